@@ -1,0 +1,34 @@
+# One INTERFACE target carries the language standard and the warnings for every target of ours.
+add_library(zo_options INTERFACE)
+target_compile_features(zo_options INTERFACE cxx_std_20)
+target_compile_options(zo_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-unused-parameter>)
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# Exported symbols of the shared libraries are explicit.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+set(ZO_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address;undefined' or 'thread'")
+if(ZO_SANITIZE)
+  list(JOIN ZO_SANITIZE "," _zo_san)
+  add_compile_options(-fsanitize=${_zo_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_zo_san})
+endif()
+
+# Registers a test that opens sockets: it runs only inside a private network namespace.
+# zo_add_netns_test(NAME name COMMAND cmd... [TOPOLOGY single|pair])
+function(zo_add_netns_test)
+  cmake_parse_arguments(A "" "NAME;TOPOLOGY" "COMMAND" ${ARGN})
+  if(NOT A_TOPOLOGY)
+    set(A_TOPOLOGY single)
+  endif()
+  add_test(NAME ${A_NAME}
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run --topology ${A_TOPOLOGY} -- ${A_COMMAND})
+  set_tests_properties(${A_NAME} PROPERTIES SKIP_RETURN_CODE 77 LABELS netns)
+endfunction()
