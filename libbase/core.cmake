@@ -2,6 +2,7 @@
 target_sources(zoBase PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/zosynchronize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/zofile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/zocoreutf8.h
   ${CMAKE_CURRENT_LIST_DIR}/src/zobase64.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/zostring.cpp)
 find_package(Iconv)
