@@ -1,0 +1,155 @@
+// The device list CSV file.
+#include "inventory/devicecsv.h"
+
+#include <zolog/zologmacro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iconv.h>
+
+namespace {
+constexpr const char* kOperation = "CVelmora::OnBnClickedButton_CSV";
+constexpr std::size_t kMaxLineBytes = 1023;  // with the line end
+constexpr int kDevicePort = 9090;
+
+// Length of the UTF-8 sequence a lead byte starts (1 for a stray byte).
+std::size_t Utf8Length(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2) return 2;
+    return 1;
+}
+
+// UTF-8 to code page 936; what cannot be converted becomes '?'.
+std::string ToCodePage936(std::string_view text)
+{
+    bool ascii = true;
+    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    if (ascii) return std::string(text);
+
+    std::string out;
+    iconv_t cd = iconv_open("CP936", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        for (unsigned char c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        return out;
+    }
+    char buffer[256];
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (done != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        // EILSEQ: a character this code page lacks, or a broken sequence; EINVAL: cut at the end.
+        out.push_back('?');
+        const std::size_t skip = std::min(inLeft, Utf8Length(static_cast<unsigned char>(*in)));
+        in += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// A field that would break its line's columns is quoted, its quotes doubled.
+void AppendField(std::string& line, std::string_view utf8)
+{
+    const std::string field = ToCodePage936(utf8);
+    line.push_back(',');
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        line += field;
+        return;
+    }
+    line.push_back('"');
+    for (char c : field) {
+        if (c == '"') line.push_back('"');
+        line.push_back(c);
+    }
+    line.push_back('"');
+}
+
+// Cuts a line longer than the limit at a character boundary, closing an open quoted field.
+void Bound(std::string& line)
+{
+    const std::size_t limit = kMaxLineBytes - 2;
+    if (line.size() <= limit) return;
+    std::size_t best = 0;
+    bool bestQuoted = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size();) {
+        if (i + (quoted ? 1 : 0) <= limit) {
+            best = i;
+            bestQuoted = quoted;
+        } else {
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == '"') quoted = !quoted;
+        i += (c >= 0x81 && c <= 0xFE && i + 1 < line.size()) ? 2 : 1;
+    }
+    line.resize(best);
+    if (bestQuoted) line.push_back('"');
+}
+
+int WriteAll(std::FILE* file, const std::string& bytes)
+{
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+}  // namespace
+
+const char kDeviceCsvHeader[] = "No,Device ID,Device Model,Software Version,MAC,Address,PORT";
+
+std::string DeviceCsvLine(const SVelmoraDevice& device)
+{
+    std::string line = std::to_string(device.number);
+    AppendField(line, device.deviceId);
+    AppendField(line, device.deviceModel);
+    AppendField(line, device.softVersion);
+    AppendField(line, device.netWorkMacAddress);
+    AppendField(line, device.netWorkIpAddress);
+    line += ',';
+    line += std::to_string(kDevicePort);
+    Bound(line);
+    line += "\r\n";
+    return line;
+}
+
+std::string DeviceCsvContent(const std::vector<const SVelmoraDevice*>& devices)
+{
+    std::string content = kDeviceCsvHeader;
+    content += "\r\n";
+    for (const SVelmoraDevice* device : devices) {
+        if (device != nullptr) content += DeviceCsvLine(*device);
+    }
+    return content;
+}
+
+std::string DeviceCsvPath(std::string_view folder)
+{
+    std::string path(folder);
+    path += "/devices.csv";
+    return path;
+}
+
+int WriteDeviceCsv(std::string_view folder, const std::vector<const SVelmoraDevice*>& devices)
+{
+    const std::string path = DeviceCsvPath(folder);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ZOLOG(64, kOperation, "open file fail, ERROR:%d", error);
+        return error != 0 ? error : EIO;
+    }
+    errno = 0;
+    int result = WriteAll(file, DeviceCsvContent(devices));
+    if (std::fclose(file) != 0 && result == 0) result = errno != 0 ? errno : EIO;
+    if (result != 0) ZOLOG(64, kOperation, "write file fail, ERROR:%d", result);
+    return result;
+}

@@ -1,0 +1,136 @@
+// The device list: a report list drawn by the program, with its own header, a check box and row
+// buttons painted into their cells. Rows point at device records they do not own. UI thread only.
+#pragma once
+
+#include <QHeaderView>
+#include <QStringList>
+#include <QTableView>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "inventory/devicefilter.h"
+
+struct SVelmoraDevice;
+
+// Messages the list sends to the window that owns it (wParam, lParam as described).
+enum DeviceListMessage : unsigned {
+    kMsgItemDeviceOps = 0x464,        // "设置": row index, column index
+    kMsgItemDeviceInfo = 0x465,       // "详情"
+    kMsgItemDeviceAPK = 0x466,        // "升级"
+    kMsgItemDeviceThreshold = 0x467,  // "参数"
+    kMsgItemDownloadLogger = 0x468,   // "日志"
+    kMsgItemCheck = 0x469,            // row check box: new state (1/0), 0
+};
+
+enum DeviceListColumn : int {
+    kColumnCheck = 0,
+    kColumnNumber = 1,
+    kColumnSerial = 2,
+    kColumnModel = 3,
+    kColumnSoftVersion = 4,
+    kColumnMac = 5,
+    kColumnIp = 6,
+    kColumnPort = 7,
+    kColumnOperations = 8,
+    kColumnStatus = 9,
+    kDeviceListColumns = 10,
+};
+
+// The header of the list: light blue-grey sections, 1.2 times the standard height, not clickable
+// and not resizable.
+class CHeaderControl : public QHeaderView {
+public:
+    explicit CHeaderControl(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+class CDeviceListModel;
+
+class CListCtrlEx : public QTableView {
+    Q_OBJECT
+public:
+    explicit CListCtrlEx(QWidget* parent = nullptr);
+    ~CListCtrlEx() override;
+
+    // Row height in pixels (the main window sets 25).
+    void SetRowHeight(int height);
+    int RowHeight() const { return m_rowHeight; }
+
+    // Columns, centred; the title is kept. Returns the column's index or -1.
+    int InsertColumn(int column, const QString& title, int width);
+    int GetColumnCount() const;
+    QString GetColumnTitle(int column) const;
+    // The ten columns of the device list with their titles and widths.
+    void InsertDeviceColumns();
+
+    // Rows, as for a report list. InsertItem returns the new row's index or -1.
+    int InsertItem(int row, const QString& text);
+    int GetItemCount() const;
+    bool SetItemText(int row, int column, const QString& text);
+    QString GetItemText(int row, int column) const;
+    bool SetItemData(int row, SVelmoraDevice* device);
+    SVelmoraDevice* GetItemData(int row) const;  // null for a row without a record
+    // Removes the row with its check box and buttons.
+    bool DeleteItem(int row);
+    // Removes every row, the last first.
+    void DeleteAllItems();
+
+    // Embedded controls. The check box sends `message` with its new state when the operator
+    // changes it; each button sends its message with (row, column).
+    bool SetItemCheckBox(int row, int column, unsigned message);
+    bool SetItemButtons(int row, int column, const QStringList& texts, const unsigned* messages,
+                        int count);
+    // False for a row without a check box or beyond the last row.
+    bool GetItemCheck(int row) const;
+    // Sets the state without sending the check box's message.
+    bool SetItemCheck(int row, bool state);
+    bool AnyItemChecked() const;
+    // Records of the checked rows that have one, in row order.
+    std::vector<SVelmoraDevice*> GetCheckedDevices() const;
+
+    // A full device row at the end: check box (0x469), number, serial, model, version, MAC, IP,
+    // "9090" when spec.showPort, the five buttons (0x464-0x468), "在线", the record. Returns the row.
+    int AppendDeviceRow(const DeviceRowSpec& spec);
+    // Replaces every row by the given ones in one step (pages, filter results, the reset view).
+    void SetDeviceRows(const std::vector<DeviceRowSpec>& rows);
+
+    // The first row whose record's MAC equals mac exactly, or -1 / null. Hash lookup.
+    int FindRowByMac(std::string_view mac) const;
+    SVelmoraDevice* FindDeviceByMac(std::string_view mac) const;
+    // Writes text into the status column of the first row of that MAC; false when none.
+    bool SetStatusByMac(std::string_view mac, const QString& text);
+
+    // Where the embedded controls are drawn, in viewport coordinates (empty when absent).
+    QRect ItemCheckRect(int row) const;
+    QRect ItemButtonRect(int row, int index) const;
+
+signals:
+    // Sent synchronously (direct connection) from the click's handler.
+    void itemMessage(unsigned message, quintptr wParam, qintptr lParam);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Hit {
+        int row = -1;
+        int button = -1;  // -1: the check box
+    };
+    Hit HitTest(const QPoint& pos) const;
+    void ToggleCheck(int row);
+
+    CDeviceListModel* m_model;
+    int m_rowHeight = 25;
+    Hit m_pressed;
+    friend class CListItemDelegate;
+};
