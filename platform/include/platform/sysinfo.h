@@ -1,0 +1,44 @@
+// Facts of the PC the program asks for: its IPv4 addresses, the lock that keeps a second copy
+// of the program from starting, and the program's own folder.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace zo {
+
+// The PC's IPv4 addresses as dotted text, in the order the system lists its interfaces, each
+// once; loopback addresses come last. Empty when the system gives none.
+std::vector<std::string> LocalIPv4Addresses();
+
+// A named lock the OS releases when the process ends (flock on "<name>.lock" in
+// $XDG_RUNTIME_DIR, or in the temporary folder when that is unset).
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& name);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True when another process holds the lock of this name.
+    bool AlreadyRunning() const { return m_taken; }
+    // Path of the lock file.
+    const QString& Path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    bool m_taken = false;
+    QString m_path;
+};
+
+// Folder of the running executable (without a trailing slash); empty when unknown.
+QString ExecutableFolder();
+
+// Path of a resource: "res/<name>" below the working folder when it exists there, else beside
+// the executable (<exe>/res, <exe>/../share/ZOBatchConfiguration/res, <exe>/../../res). Accepts
+// "\" as separator and a leading ".\". The first candidate when none exists.
+QString ResourcePath(const QString& relative);
+
+}  // namespace zo

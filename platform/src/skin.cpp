@@ -1,0 +1,233 @@
+// Painting and input handling of the skinned controls.
+#include "platform/skin.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+#include "platform/fonts.h"
+
+namespace zo {
+
+namespace {
+
+const QColor kFrameGrey(192, 192, 192);
+const QColor kDisabledText(172, 168, 153);
+
+void DrawFocusRect(QPainter& p, const QRect& r) {
+    QPen pen(Qt::black, 1, Qt::DotLine);
+    p.save();
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.restore();
+}
+
+}  // namespace
+
+CPicButton::CPicButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setAttribute(Qt::WA_Hover);
+    setFont(MakeFont("新宋体", 90));
+}
+
+int CPicButton::SetImage(const QString& path) {
+    QImage img;
+    if (path.isEmpty() || !img.load(path)) {
+        m_image = QImage();
+        update();
+        return -1;
+    }
+    m_image = img;
+    update();
+    return 0;
+}
+
+void CPicButton::SetImage(const QImage& image) {
+    m_image = image;
+    update();
+}
+
+void CPicButton::SetShowCaption(bool show) {
+    m_showCaption = show;
+    update();
+}
+
+void CPicButton::SetBackColor(const QColor& color) {
+    m_back = color;
+    update();
+}
+
+void CPicButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRect r = rect();
+    const int imageAreaWidth = m_showCaption ? r.width() / 2 : r.width();
+
+    p.setPen(QPen(kFrameGrey, 1));
+    p.setBrush(m_back);
+    p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (isDown() || hasFocus() || m_hover) DrawFocusRect(p, r.adjusted(4, 4, -4, -4));
+
+    if (!m_image.isNull()) {
+        const int side = r.height();
+        const int left = m_showCaption ? r.left() : r.left() + (r.width() - side) / 2;
+        p.drawImage(QRect(left, r.top(), side, side), m_image);
+    }
+    if (m_showCaption) {
+        QRect textRect = r;
+        if (!m_image.isNull()) {
+            textRect = QRect(r.left() + r.height() + 10, r.top(), imageAreaWidth, r.height());
+        }
+        p.setFont(font());
+        p.setPen(isEnabled() ? QColor(0, 0, 0) : kDisabledText);
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+}
+
+void CPicButton::enterEvent(QEnterEvent* event) {
+    m_hover = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void CPicButton::leaveEvent(QEvent* event) {
+    m_hover = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void CPicButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second click of a double click is a click of its own.
+    mousePressEvent(event);
+}
+
+ColorButton::ColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setAttribute(Qt::WA_Hover);
+}
+
+void ColorButton::SetCorner(int width, int height) {
+    m_cornerW = width;
+    m_cornerH = height;
+    update();
+}
+
+void ColorButton::SetFaceColor(const QColor& color) {
+    m_face = color;
+    update();
+}
+
+void ColorButton::SetTextColor(const QColor& color) {
+    m_text = color;
+    update();
+}
+
+void ColorButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRect r = rect();
+    p.setPen(QPen(m_face, 2));
+    p.setBrush(m_face);
+    p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), m_cornerW / 2.0, m_cornerH / 2.0);
+    if (isDown() || hasFocus() || m_hover) DrawFocusRect(p, r.adjusted(4, 4, -4, -4));
+    p.setFont(font());
+    p.setPen(isEnabled() ? m_text : kDisabledText);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void ColorButton::enterEvent(QEnterEvent* event) {
+    m_hover = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void ColorButton::leaveEvent(QEvent* event) {
+    m_hover = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+CEditEx::CEditEx(QWidget* parent) : QLineEdit(parent) {}
+
+bool CEditEx::AcceptsChar(QChar c) const {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return true;
+    if (u == 8 || u == 16) return true;
+    if (u == u'.') return !text().contains(QLatin1Char('.'));
+    if (u == u'-') return text().isEmpty() || selectedText() == text();
+    return false;
+}
+
+void CEditEx::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    // Only typed characters are filtered; editing keys and shortcuts (paste) pass.
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (!shortcut && typed.size() == 1 && typed.at(0).isPrint() && !AcceptsChar(typed.at(0))) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+CustomSlider::CustomSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+QRect CustomSlider::ChannelRect() const {
+    const int thumb = qMax(8, height() / 3);
+    const int left = thumb / 2 + 4;
+    const int right = qMax(left + 1, width() - thumb / 2 - 4);
+    const int mid = height() / 2;
+    return QRect(QPoint(left, mid - 2), QPoint(right, mid + 2));
+}
+
+QRect CustomSlider::ThumbRect() const {
+    const QRect ch = ChannelRect();
+    const int thumb = qMax(8, height() / 3);
+    const int span = maximum() - minimum();
+    const int x = span > 0 ? ch.left() + (value() - minimum()) * (ch.width() - 1) / span : ch.left();
+    return QRect(x - thumb / 2, 2, thumb, qMax(4, height() - 6));
+}
+
+int CustomSlider::PositionForX(int x) const {
+    const QRect ch = ChannelRect();
+    const int width = ch.right() - ch.left();
+    if (width <= 0) return minimum();
+    return (maximum() - minimum()) * (x - rect().left() - ch.left()) / width;
+}
+
+void CustomSlider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect client = rect();
+    p.fillRect(client, QColor(201, 227, 253));
+    const QRect ch = ChannelRect();
+    const QRect track(QPoint(ch.left(), client.top()), QPoint(ch.right(), client.bottom()));
+    const QColor grey(192, 192, 192);
+    p.fillRect(track, grey);
+    p.setPen(grey);
+    p.drawRect(track.adjusted(0, 0, -1, -1));
+    QRect thumb = ThumbRect();
+    thumb.setBottom(thumb.bottom() * 2);
+    const QColor purple(148, 40, 255);
+    const QRect done(QPoint(track.left(), track.top()), QPoint(thumb.left(), track.bottom()));
+    if (done.width() > 0) {
+        p.fillRect(done, purple);
+        p.setPen(purple);
+        p.drawRect(done.adjusted(0, 0, -1, -1));
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor light(240, 240, 240);
+    p.setPen(light);
+    p.setBrush(light);
+    p.drawEllipse(thumb);
+}
+
+void CustomSlider::mousePressEvent(QMouseEvent* event) {
+    QSlider::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        setValue(PositionForX(static_cast<int>(event->position().x())));
+    }
+}
+
+}  // namespace zo

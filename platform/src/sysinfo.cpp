@@ -1,0 +1,86 @@
+// Local IPv4 addresses, the single-instance lock, the executable's folder and resource paths.
+#include "platform/sysinfo.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace zo {
+
+std::vector<std::string> LocalIPv4Addresses() {
+    std::vector<std::string> normal;
+    std::vector<std::string> loopback;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return normal;
+    for (ifaddrs* it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+        if (!(it->ifa_flags & IFF_UP)) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* sin = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
+        if (!inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text)) continue;
+        auto& into = (it->ifa_flags & IFF_LOOPBACK) ? loopback : normal;
+        if (std::find(into.begin(), into.end(), text) == into.end()) into.emplace_back(text);
+    }
+    freeifaddrs(list);
+    normal.insert(normal.end(), loopback.begin(), loopback.end());
+    return normal;
+}
+
+SingleInstance::SingleInstance(const QString& name) {
+    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::tempPath() + QStringLiteral("/zo-") + QString::number(getuid());
+        QDir().mkpath(folder);
+    }
+    m_path = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) return;  // no lock to be had: do not keep the program from starting
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        m_taken = (errno == EWOULDBLOCK);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+SingleInstance::~SingleInstance() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+QString ExecutableFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return QString();
+    buf[n] = '\0';
+    return QFileInfo(QFile::decodeName(buf)).absolutePath();
+}
+
+QString ResourcePath(const QString& relative) {
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rel.startsWith(QStringLiteral("./"))) rel.remove(0, 2);
+    // rel is "res/<name>" as the windows name it; candidates below.
+    const QString exe = ExecutableFolder();
+    QStringList candidates{QDir::current().filePath(rel)};
+    if (!exe.isEmpty()) {
+        candidates << exe + QLatin1Char('/') + rel
+                   << exe + QStringLiteral("/../share/ZOBatchConfiguration/") + rel;
+    }
+    for (const QString& c : candidates) {
+        if (QFileInfo::exists(c)) return QDir::cleanPath(c);
+    }
+    return candidates.front();
+}
+
+}  // namespace zo
