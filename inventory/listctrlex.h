@@ -110,7 +110,7 @@ public:
     QRect ItemCheckRect(int row) const;
     QRect ItemButtonRect(int row, int index) const;
 
-signals:
+Q_SIGNALS:
     // Sent synchronously (direct connection) from the click's handler.
     void itemMessage(unsigned message, quintptr wParam, qintptr lParam);
 
@@ -127,6 +127,7 @@ private:
         int button = -1;  // -1: the check box
     };
     Hit HitTest(const QPoint& pos) const;
+    QRect FullCell(const QRect& visual) const;
     void ToggleCheck(int row);
 
     CDeviceListModel* m_model;

@@ -1,0 +1,668 @@
+// The device list: a table model holding the rows, and a delegate that paints the rows, the check
+// box and the row buttons; the view turns clicks on them into the owner's messages.
+#include "inventory/listctrlex.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+
+#include <platform/fonts.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "inventory/device.h"
+
+namespace {
+const QColor kHighlight(242, 245, 252);
+const QColor kOddRow(245, 245, 245);
+const QColor kButtonFace(1, 185, 209);
+const QColor kButtonBorder(192, 192, 192);
+const QColor kHeaderGap(214, 218, 228);
+constexpr double kHeaderHeightFactor = 1.2;
+
+struct ColumnInfo {
+    const char* title;
+    int width;
+};
+const ColumnInfo kDeviceColumns[kDeviceListColumns] = {
+    {"", 18},          {"编号", 50}, {"SN号", 150}, {"设备型号", 180}, {"软件版本", 230},
+    {"MAC", 180},      {"IP", 130},  {"端口号", 70}, {"操作", 170},    {"状态", 110},
+};
+
+const QFont& ListFont()
+{
+    static const QFont font = zo::MakeFont("新宋体", 110);
+    return font;
+}
+
+const QFont& ButtonFont()
+{
+    static const QFont font = zo::MakeFont("新宋体", 90);
+    return font;
+}
+
+// The five row buttons every device row carries.
+struct ButtonSet {
+    QStringList texts;
+    std::vector<unsigned> messages;
+};
+
+std::shared_ptr<const ButtonSet> DeviceButtons()
+{
+    static const std::shared_ptr<const ButtonSet> set = [] {
+        auto s = std::make_shared<ButtonSet>();
+        s->texts = {QStringLiteral("设置"), QStringLiteral("详情"), QStringLiteral("升级"),
+                    QStringLiteral("参数"), QStringLiteral("日志")};
+        s->messages = {kMsgItemDeviceOps, kMsgItemDeviceInfo, kMsgItemDeviceAPK,
+                       kMsgItemDeviceThreshold, kMsgItemDownloadLogger};
+        return std::shared_ptr<const ButtonSet>(std::move(s));
+    }();
+    return set;
+}
+
+// Button i of n in a cell: the cell shrunk by 4 on every side, n equal parts 3 pixels apart.
+QRect ButtonRect(const QRect& cell, int i, int n)
+{
+    const QRect inner = cell.adjusted(4, 4, -4, -4);
+    const int width = (inner.width() - 3 * n + 3) / n;
+    return QRect(inner.left() + i * (width + 3), inner.top(), width, inner.height());
+}
+
+// The check box follows its cell: 30 pixels wide from the cell's left, shrunk by 2.
+QRect CheckRect(const QRect& cell)
+{
+    return QRect(cell.left(), cell.top(), 30, cell.height()).adjusted(2, 2, -2, -2);
+}
+}  // namespace
+
+struct ListRow {
+    std::vector<QString> texts;
+    SVelmoraDevice* data = nullptr;
+    int checkColumn = -1;
+    unsigned checkMessage = 0;
+    bool checked = false;
+    int buttonColumn = -1;
+    std::shared_ptr<const ButtonSet> buttons;
+};
+
+class CDeviceListModel : public QAbstractTableModel {
+public:
+    explicit CDeviceListModel(QObject* parent) : QAbstractTableModel(parent) {}
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endRemoveRows;
+    using QAbstractTableModel::endResetModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(titles.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!Valid(index.row(), index.column())) return QVariant();
+        if (role == Qt::DisplayRole) return Text(index.row(), index.column());
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+        if (role == Qt::CheckStateRole && rows[index.row()].checkColumn == index.column()) {
+            return rows[index.row()].checked ? Qt::Checked : Qt::Unchecked;
+        }
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 ||
+            section >= static_cast<int>(titles.size())) {
+            return QVariant();
+        }
+        if (role == Qt::DisplayRole) return titles[section];
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+        return QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    bool Valid(int row, int column) const
+    {
+        return row >= 0 && row < static_cast<int>(rows.size()) && column >= 0 &&
+               column < static_cast<int>(titles.size());
+    }
+    QString Text(int row, int column) const
+    {
+        const auto& texts = rows[row].texts;
+        return column < static_cast<int>(texts.size()) ? texts[column] : QString();
+    }
+    void ChangedCell(int row, int column) { Q_EMIT dataChanged(index(row, column), index(row, column)); }
+
+    void MacIndexDirty() { macIndexValid = false; }
+    int RowOfMac(std::string_view mac) const
+    {
+        if (!macIndexValid) {
+            macIndex.clear();
+            for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+                if (rows[r].data != nullptr) macIndex.try_emplace(rows[r].data->netWorkMacAddress, r);
+            }
+            macIndexValid = true;
+        }
+        auto found = macIndex.find(std::string(mac));
+        return found == macIndex.end() ? -1 : found->second;
+    }
+
+    std::vector<ListRow> rows;
+    std::vector<QString> titles;
+
+private:
+    mutable std::unordered_map<std::string, int> macIndex;
+    mutable bool macIndexValid = false;
+};
+
+class CListItemDelegate : public QStyledItemDelegate {
+public:
+    explicit CListItemDelegate(CListCtrlEx* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const CDeviceListModel* model = m_list->m_model;
+        const int row = index.row();
+        const int column = index.column();
+        if (!model->Valid(row, column)) return;
+        const ListRow& r = model->rows[row];
+        const QRect cell = m_list->FullCell(option.rect);
+
+        const bool highlighted = option.state & QStyle::State_Selected;
+        painter->fillRect(cell, highlighted ? kHighlight : (row % 2 == 1 ? kOddRow : Qt::white));
+
+        if (column == r.checkColumn) {
+            PaintCheck(painter, option, CheckRect(cell), r.checked);
+            return;
+        }
+        if (column == r.buttonColumn && r.buttons) {
+            const int n = static_cast<int>(r.buttons->texts.size());
+            for (int i = 0; i < n; ++i) {
+                const bool down = m_list->m_pressed.row == row && m_list->m_pressed.button == i;
+                PaintButton(painter, ButtonRect(cell, i, n), r.buttons->texts[i], down);
+            }
+            return;
+        }
+        const QString text = model->Text(row, column);
+        if (text.isEmpty()) return;
+        painter->save();
+        painter->setFont(ListFont());
+        painter->setPen(Qt::black);
+        painter->setClipRect(cell);
+        painter->drawText(cell.adjusted(5, 0, -1, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+
+private:
+    void PaintCheck(QPainter* painter, const QStyleOptionViewItem& option, const QRect& box,
+                    bool checked) const
+    {
+        QStyle* style = m_list->style();
+        QStyleOptionButton check;
+        check.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_list);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, m_list);
+        // The indicator sits at the left of its box, within the narrow first column.
+        check.rect = QRect(box.left(), box.top() + (box.height() - h) / 2, w, h)
+                         .intersected(option.rect.adjusted(0, 0, 0, 0));
+        if (check.rect.width() < w) check.rect = QRect(box.left(), check.rect.top(), w, h);
+        check.palette = option.palette;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, m_list);
+    }
+
+    static void PaintButton(QPainter* painter, const QRect& rect, const QString& text, bool down)
+    {
+        painter->save();
+        painter->setPen(kButtonBorder);
+        painter->setBrush(kButtonFace);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        if (down) {
+            painter->setPen(QPen(Qt::white, 1, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(rect.adjusted(2, 2, -3, -3));
+        }
+        painter->setFont(ButtonFont());
+        painter->setPen(Qt::white);
+        painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+
+    CListCtrlEx* m_list;
+};
+
+// ---- CHeaderControl ----
+
+CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setFont(ListFont());
+    setSectionsClickable(false);
+    setSectionsMovable(false);
+    setHighlightSections(false);
+    setSectionResizeMode(QHeaderView::Fixed);
+    setStretchLastSection(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    setEnabled(false);  // columns can be neither resized nor clicked
+}
+
+QSize CHeaderControl::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    size.setHeight(static_cast<int>(size.height() * kHeaderHeightFactor));
+    return size;
+}
+
+void CHeaderControl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!rect.isValid()) return;
+    painter->save();
+    painter->fillRect(rect, kHeaderGap);
+    painter->fillRect(rect.adjusted(1, 0, 0, 0), kHighlight);
+    painter->setFont(ListFont());
+    painter->setPen(Qt::black);
+    const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString()
+                                 : QString();
+    painter->drawText(rect.adjusted(1, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+// ---- CListCtrlEx ----
+
+CListCtrlEx::CListCtrlEx(QWidget* parent) : QTableView(parent), m_model(new CDeviceListModel(this))
+{
+    setModel(m_model);
+    setHorizontalHeader(new CHeaderControl(this));
+    setItemDelegate(new CListItemDelegate(this));
+    setFont(ListFont());
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    setPalette(pal);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SetRowHeight(m_rowHeight);
+}
+
+CListCtrlEx::~CListCtrlEx() = default;
+
+void CListCtrlEx::SetRowHeight(int height)
+{
+    if (height <= 0) return;
+    m_rowHeight = height;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+int CListCtrlEx::InsertColumn(int column, const QString& title, int width)
+{
+    const int count = static_cast<int>(m_model->titles.size());
+    if (column < 0 || column > count) column = count;
+    m_model->beginInsertColumns(QModelIndex(), column, column);
+    m_model->titles.insert(m_model->titles.begin() + column, title);
+    for (ListRow& row : m_model->rows) {
+        if (static_cast<int>(row.texts.size()) > column) {
+            row.texts.insert(row.texts.begin() + column, QString());
+        }
+        if (row.checkColumn >= column) ++row.checkColumn;
+        if (row.buttonColumn >= column) ++row.buttonColumn;
+    }
+    m_model->endInsertColumns();
+    horizontalHeader()->resizeSection(column, width);
+    return column;
+}
+
+int CListCtrlEx::GetColumnCount() const
+{
+    return static_cast<int>(m_model->titles.size());
+}
+
+QString CListCtrlEx::GetColumnTitle(int column) const
+{
+    if (column < 0 || column >= GetColumnCount()) return QString();
+    return m_model->titles[column];
+}
+
+void CListCtrlEx::InsertDeviceColumns()
+{
+    for (int c = 0; c < kDeviceListColumns; ++c) {
+        InsertColumn(GetColumnCount(), QString::fromUtf8(kDeviceColumns[c].title),
+                     kDeviceColumns[c].width);
+    }
+}
+
+int CListCtrlEx::InsertItem(int row, const QString& text)
+{
+    const int count = GetItemCount();
+    if (row < 0 || row > count) row = count;
+    m_model->beginInsertRows(QModelIndex(), row, row);
+    ListRow fresh;
+    fresh.texts.resize(std::max<std::size_t>(1, m_model->titles.size()));
+    fresh.texts[0] = text;
+    m_model->rows.insert(m_model->rows.begin() + row, std::move(fresh));
+    m_model->MacIndexDirty();
+    m_model->endInsertRows();
+    return row;
+}
+
+int CListCtrlEx::GetItemCount() const
+{
+    return static_cast<int>(m_model->rows.size());
+}
+
+bool CListCtrlEx::SetItemText(int row, int column, const QString& text)
+{
+    if (!m_model->Valid(row, column)) return false;
+    auto& texts = m_model->rows[row].texts;
+    if (static_cast<int>(texts.size()) <= column) texts.resize(column + 1);
+    texts[column] = text;
+    m_model->ChangedCell(row, column);
+    return true;
+}
+
+QString CListCtrlEx::GetItemText(int row, int column) const
+{
+    if (!m_model->Valid(row, column)) return QString();
+    return m_model->Text(row, column);
+}
+
+bool CListCtrlEx::SetItemData(int row, SVelmoraDevice* device)
+{
+    if (row < 0 || row >= GetItemCount()) return false;
+    m_model->rows[row].data = device;
+    m_model->MacIndexDirty();
+    return true;
+}
+
+SVelmoraDevice* CListCtrlEx::GetItemData(int row) const
+{
+    if (row < 0 || row >= GetItemCount()) return nullptr;
+    return m_model->rows[row].data;
+}
+
+bool CListCtrlEx::DeleteItem(int row)
+{
+    if (row < 0 || row >= GetItemCount()) return false;
+    if (m_pressed.row == row) m_pressed = Hit{};
+    m_model->beginRemoveRows(QModelIndex(), row, row);
+    m_model->rows.erase(m_model->rows.begin() + row);
+    m_model->MacIndexDirty();
+    m_model->endRemoveRows();
+    return true;
+}
+
+void CListCtrlEx::DeleteAllItems()
+{
+    if (GetItemCount() == 0) return;
+    m_pressed = Hit{};
+    m_model->beginResetModel();
+    m_model->rows.clear();
+    m_model->MacIndexDirty();
+    m_model->endResetModel();
+}
+
+bool CListCtrlEx::SetItemCheckBox(int row, int column, unsigned message)
+{
+    if (!m_model->Valid(row, column)) return false;
+    ListRow& r = m_model->rows[row];
+    r.checkColumn = column;
+    r.checkMessage = message;
+    r.checked = false;
+    m_model->ChangedCell(row, column);
+    return true;
+}
+
+bool CListCtrlEx::SetItemButtons(int row, int column, const QStringList& texts,
+                                 const unsigned* messages, int count)
+{
+    if (!m_model->Valid(row, column) || count <= 0 || messages == nullptr ||
+        texts.size() < count) {
+        return false;
+    }
+    auto set = std::make_shared<ButtonSet>();
+    set->texts = texts.mid(0, count);
+    set->messages.assign(messages, messages + count);
+    m_model->rows[row].buttonColumn = column;
+    m_model->rows[row].buttons = std::move(set);
+    m_model->ChangedCell(row, column);
+    return true;
+}
+
+bool CListCtrlEx::GetItemCheck(int row) const
+{
+    if (row < 0 || row >= GetItemCount()) return false;
+    const ListRow& r = m_model->rows[row];
+    return r.checkColumn >= 0 && r.checked;
+}
+
+bool CListCtrlEx::SetItemCheck(int row, bool state)
+{
+    if (row < 0 || row >= GetItemCount()) return false;
+    ListRow& r = m_model->rows[row];
+    if (r.checkColumn < 0) return false;
+    if (r.checked != state) {
+        r.checked = state;
+        m_model->ChangedCell(row, r.checkColumn);
+    }
+    return true;
+}
+
+bool CListCtrlEx::AnyItemChecked() const
+{
+    for (const ListRow& r : m_model->rows) {
+        if (r.checkColumn >= 0 && r.checked) return true;
+    }
+    return false;
+}
+
+std::vector<SVelmoraDevice*> CListCtrlEx::GetCheckedDevices() const
+{
+    std::vector<SVelmoraDevice*> devices;
+    for (const ListRow& r : m_model->rows) {
+        if (r.checkColumn >= 0 && r.checked && r.data != nullptr) devices.push_back(r.data);
+    }
+    return devices;
+}
+
+namespace {
+ListRow DeviceRow(const DeviceRowSpec& spec, std::size_t columns)
+{
+    static const QString kPort = QStringLiteral("9090");
+    static const QString kOnline = QStringLiteral("在线");
+    ListRow row;
+    row.texts.resize(std::max<std::size_t>(columns, kDeviceListColumns));
+    row.data = spec.device;
+    row.checkColumn = kColumnCheck;
+    row.checkMessage = kMsgItemCheck;
+    row.buttonColumn = kColumnOperations;
+    row.buttons = DeviceButtons();
+    row.texts[kColumnNumber] = QString::number(spec.shownNumber);
+    if (spec.device != nullptr) {
+        const SVelmoraDevice& d = *spec.device;
+        row.texts[kColumnSerial] = QString::fromStdString(d.deviceId);
+        row.texts[kColumnModel] = QString::fromStdString(d.deviceModel);
+        row.texts[kColumnSoftVersion] = QString::fromStdString(d.softVersion);
+        row.texts[kColumnMac] = QString::fromStdString(d.netWorkMacAddress);
+        row.texts[kColumnIp] = QString::fromStdString(d.netWorkIpAddress);
+    }
+    if (spec.showPort) row.texts[kColumnPort] = kPort;
+    row.texts[kColumnStatus] = kOnline;
+    return row;
+}
+}  // namespace
+
+int CListCtrlEx::AppendDeviceRow(const DeviceRowSpec& spec)
+{
+    const int row = GetItemCount();
+    m_model->beginInsertRows(QModelIndex(), row, row);
+    m_model->rows.push_back(DeviceRow(spec, m_model->titles.size()));
+    m_model->MacIndexDirty();
+    m_model->endInsertRows();
+    return row;
+}
+
+void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows)
+{
+    m_pressed = Hit{};
+    m_model->beginResetModel();
+    m_model->rows.clear();
+    m_model->rows.reserve(rows.size());
+    for (const DeviceRowSpec& spec : rows) {
+        m_model->rows.push_back(DeviceRow(spec, m_model->titles.size()));
+    }
+    m_model->MacIndexDirty();
+    m_model->endResetModel();
+}
+
+int CListCtrlEx::FindRowByMac(std::string_view mac) const
+{
+    return m_model->RowOfMac(mac);
+}
+
+SVelmoraDevice* CListCtrlEx::FindDeviceByMac(std::string_view mac) const
+{
+    return GetItemData(FindRowByMac(mac));
+}
+
+bool CListCtrlEx::SetStatusByMac(std::string_view mac, const QString& text)
+{
+    const int row = FindRowByMac(mac);
+    return row >= 0 && SetItemText(row, kColumnStatus, text);
+}
+
+QRect CListCtrlEx::ItemCheckRect(int row) const
+{
+    if (row < 0 || row >= GetItemCount() || m_model->rows[row].checkColumn < 0) return QRect();
+    return CheckRect(FullCell(visualRect(m_model->index(row, m_model->rows[row].checkColumn))));
+}
+
+QRect CListCtrlEx::ItemButtonRect(int row, int index) const
+{
+    if (row < 0 || row >= GetItemCount()) return QRect();
+    const ListRow& r = m_model->rows[row];
+    if (r.buttonColumn < 0 || !r.buttons) return QRect();
+    const int n = static_cast<int>(r.buttons->texts.size());
+    if (index < 0 || index >= n) return QRect();
+    return ButtonRect(FullCell(visualRect(m_model->index(row, r.buttonColumn))), index, n);
+}
+
+QRect CListCtrlEx::FullCell(const QRect& visual) const
+{
+    // The view leaves the grid line out of a cell; the layout counts it in, as the column widths do.
+    return showGrid() ? visual.adjusted(0, 0, 1, 1) : visual;
+}
+
+CListCtrlEx::Hit CListCtrlEx::HitTest(const QPoint& pos) const
+{
+    const int row = rowAt(pos.y());
+    if (row < 0) return Hit{};
+    if (ItemCheckRect(row).contains(pos)) return Hit{row, -1};
+    const ListRow& r = m_model->rows[row];
+    if (r.buttons) {
+        for (int i = 0; i < static_cast<int>(r.buttons->texts.size()); ++i) {
+            if (ItemButtonRect(row, i).contains(pos)) return Hit{row, i};
+        }
+    }
+    return Hit{-2, -1};  // a row, but none of its controls
+}
+
+void CListCtrlEx::ToggleCheck(int row)
+{
+    ListRow& r = m_model->rows[row];
+    r.checked = !r.checked;
+    m_model->ChangedCell(row, r.checkColumn);
+    const unsigned message = r.checkMessage;
+    const bool state = r.checked;
+    Q_EMIT itemMessage(message, state ? 1u : 0u, 0);  // may rebuild the rows: touch none after
+}
+
+void CListCtrlEx::mousePressEvent(QMouseEvent* event)
+{
+    const Hit hit = event->button() == Qt::LeftButton ? HitTest(event->position().toPoint()) : Hit{};
+    if (hit.row < 0) {
+        m_pressed = Hit{};
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    m_pressed = hit;
+    viewport()->update();
+    event->accept();
+}
+
+void CListCtrlEx::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressed.row < 0) {
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void CListCtrlEx::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressed.row < 0) {
+        QTableView::mouseReleaseEvent(event);
+        return;
+    }
+    const Hit pressed = m_pressed;
+    m_pressed = Hit{};
+    viewport()->update();
+    event->accept();
+    const Hit hit = HitTest(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || hit.row != pressed.row ||
+        hit.button != pressed.button) {
+        return;  // released elsewhere: no click
+    }
+    const ListRow& r = m_model->rows[hit.row];
+    if (hit.button < 0) {
+        ToggleCheck(hit.row);
+        return;
+    }
+    const unsigned message = r.buttons->messages[hit.button];
+    const int column = r.buttonColumn;
+    Q_EMIT itemMessage(message, static_cast<quintptr>(hit.row), column);
+}
+
+void CListCtrlEx::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A second quick click on a control is a click of its own, as with real buttons.
+    if (event->button() == Qt::LeftButton && HitTest(event->position().toPoint()).row >= 0) {
+        mousePressEvent(event);
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void CListCtrlEx::keyPressEvent(QKeyEvent* event)
+{
+    const int row = currentIndex().row();
+    if (event->key() == Qt::Key_Space && row >= 0 && row < GetItemCount() &&
+        m_model->rows[row].checkColumn >= 0) {
+        ToggleCheck(row);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
