@@ -163,7 +163,8 @@ std::string CBase64::Decode(const char* text, int length, int& outLength) {
     bytes.reserve(static_cast<size_t>(length) / 4 * 3 + 3);
     long pos = 0;
     for (long consumed = 0; consumed < length; consumed += 4) {
-        uint32_t value = (uint32_t{kLenient[at(pos)]} << 18) | (uint32_t{kLenient[at(pos + 1)]} << 12);
+        uint32_t value =
+            (uint32_t{kLenient[at(pos)]} << 18) | (uint32_t{kLenient[at(pos + 1)]} << 12);
         pos += 2;
         bytes += static_cast<char>(value >> 16);
         if (at(pos) != '=') {
@@ -183,7 +184,7 @@ std::string CBase64::Decode(const char* text, int length, int& outLength) {
 
 std::string CBase64::Decode(std::string text) {
     int count = 0;
-    const int length = text.size() > static_cast<size_t>(INT_MAX) ? INT_MAX
-                                                                  : static_cast<int>(text.size());
+    const int length =
+        text.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(text.size());
     return Decode(text.data(), length, count);
 }

@@ -1,5 +1,5 @@
-// Internal UTF-8 helpers of the libzoBase core: wide (UTF-32 wchar_t) text to UTF-8 for the
-// file system, and counting characters of a UTF-8 name.
+// Internal UTF-8 helpers of the libzoBase core: code points and wide (UTF-32 wchar_t) text to
+// UTF-8, and counting the characters of a UTF-8 name.
 #pragma once
 
 #include <cstddef>
@@ -7,30 +7,34 @@
 
 namespace zobase_core {
 
+// Appends the UTF-8 form of one Unicode scalar value.
+inline void appendCodePoint(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 // Appends the UTF-8 form of n wide characters; false (out unspecified) for a value that is not
 // a Unicode scalar (a surrogate or above 0x10FFFF).
 inline bool appendUtf8(const wchar_t* text, size_t n, std::string& out) {
     for (size_t i = 0; i < n; ++i) {
-        const unsigned long c = static_cast<unsigned long>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            return false;
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c <= 0x10FFFF) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        const char32_t c = static_cast<char32_t>(text[i]);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
             return false;
         }
+        appendCodePoint(c, out);
     }
     return true;
 }

@@ -107,7 +107,9 @@ int zoCreateFolderA(const char* path) {
     return mkdir(path, 0777) == 0 ? 0 : -1;
 }
 
-int zoMakeDir(const char* path) { return zoCreateFolderA(path); }
+int zoMakeDir(const char* path) {
+    return zoCreateFolderA(path);
+}
 
 int zoDeleteFile(const char* path) {
     if (path == nullptr) {
@@ -171,8 +173,8 @@ void zoGetLocalTime(LocalTimeFields* fields) {
 uint64_t zoGetSysTime() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                        static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    const uint64_t ms =
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return ms & 0xFFFFFFFFu;
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "zocoreutf8.h"
+
 namespace {
 
 constexpr const char* kCodePage936 = "CP936";
@@ -145,6 +147,33 @@ std::string ws2s(const std::wstring& text) {
     return narrow;
 }
 
+namespace {
+
+// UTF-16LE bytes to UTF-8; pairs are combined, a lone surrogate becomes U+FFFD and an odd last
+// byte is dropped.
+std::string utf16leToUtf8(const unsigned char* data, size_t n) {
+    std::string out;
+    out.reserve(n / 2 * 3);
+    const size_t units = n / 2;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t c = data[2 * i] | (uint32_t{data[2 * i + 1]} << 8);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+            const uint32_t low = data[2 * i + 2] | (uint32_t{data[2 * i + 3]} << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        zobase_core::appendCodePoint(c, out);
+    }
+    return out;
+}
+
+}  // namespace
+
 extern "C" {
 
 int isNumber(const char* text, int length) {
@@ -196,51 +225,6 @@ int zowcslen(const wchar_t* text) {
     return text != nullptr ? static_cast<int>(std::wcslen(text)) : 0;
 }
 
-namespace {
-
-void appendUtf8(uint32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16LE bytes to UTF-8; pairs are combined, a lone surrogate becomes U+FFFD and an odd last
-// byte is dropped.
-std::string utf16leToUtf8(const unsigned char* data, size_t n) {
-    std::string out;
-    out.reserve(n / 2 * 3);
-    const size_t units = n / 2;
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t c = data[2 * i] | (uint32_t{data[2 * i + 1]} << 8);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = data[2 * i + 2] | (uint32_t{data[2 * i + 3]} << 8);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        appendUtf8(c, out);
-    }
-    return out;
-}
-
-}  // namespace
-
 int ConvertUnicodeToUTF8(const unsigned char* block, int length, char** buffer, int* textLength) {
     if (buffer == nullptr || textLength == nullptr || (block == nullptr && length > 0)) {
         return static_cast<int>(0x80000004u);
@@ -266,6 +250,8 @@ int ConvertUnicodeToUTF8(const unsigned char* block, int length, char** buffer, 
     return 0;
 }
 
-void zoFreeText(char* text) { std::free(text); }
+void zoFreeText(char* text) {
+    std::free(text);
+}
 
 }  // extern "C"

@@ -40,9 +40,13 @@ bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, un
 // ---------------------------------------------------------------------------------------------
 // ZOMutex
 
-ZOMutex::ZOMutex() : m_locked(false) { initRecursive(&m_mutex); }
+ZOMutex::ZOMutex() : m_locked(false) {
+    initRecursive(&m_mutex);
+}
 
-ZOMutex::~ZOMutex() { pthread_mutex_destroy(&m_mutex); }
+ZOMutex::~ZOMutex() {
+    pthread_mutex_destroy(&m_mutex);
+}
 
 void ZOMutex::lock() {
     pthread_mutex_lock(&m_mutex);
@@ -55,7 +59,9 @@ void ZOMutex::unlock() {
     pthread_mutex_unlock(&m_mutex);
 }
 
-bool ZOMutex::islock() const { return m_locked.load(std::memory_order_acquire); }
+bool ZOMutex::islock() const {
+    return m_locked.load(std::memory_order_acquire);
+}
 
 // ---------------------------------------------------------------------------------------------
 // ZOSmartLock
@@ -67,7 +73,9 @@ ZOSmartLock::ZOSmartLock(ZOMutex* mutex) : m_mutex(mutex), m_held(false) {
     }
 }
 
-ZOSmartLock::~ZOSmartLock() { unlock(); }
+ZOSmartLock::~ZOSmartLock() {
+    unlock();
+}
 
 void ZOSmartLock::unlock() {
     if (m_mutex != nullptr && m_held) {
@@ -89,16 +97,26 @@ bool ZOSmartLock::relock() {
 // ---------------------------------------------------------------------------------------------
 // zoMutex
 
-zoMutex::zoMutex() { initRecursive(&m_mutex); }
+zoMutex::zoMutex() {
+    initRecursive(&m_mutex);
+}
 
-zoMutex::~zoMutex() { pthread_mutex_destroy(&m_mutex); }
+zoMutex::~zoMutex() {
+    pthread_mutex_destroy(&m_mutex);
+}
 
-void zoMutex::lock() { pthread_mutex_lock(&m_mutex); }
+void zoMutex::lock() {
+    pthread_mutex_lock(&m_mutex);
+}
 
-void zoMutex::unlock() { pthread_mutex_unlock(&m_mutex); }
+void zoMutex::unlock() {
+    pthread_mutex_unlock(&m_mutex);
+}
 
 // 0 when the mutex was taken without waiting, -1 when another thread holds it.
-int zoMutex::trylock() { return pthread_mutex_trylock(&m_mutex) == 0 ? 0 : -1; }
+int zoMutex::trylock() {
+    return pthread_mutex_trylock(&m_mutex) == 0 ? 0 : -1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // zoSemaphore
@@ -126,7 +144,9 @@ zoSemaphore::zoSemaphore(unsigned int maximum, unsigned int initial)
     }
 }
 
-zoSemaphore::~zoSemaphore() { delete m_state; }
+zoSemaphore::~zoSemaphore() {
+    delete m_state;
+}
 
 unsigned int zoSemaphore::up(unsigned int count) {
     if (m_state == nullptr || count == 0) {
@@ -165,7 +185,9 @@ unsigned int zoSemaphore::wait(unsigned int ms) {
     return 0;
 }
 
-unsigned int zoSemaphore::getvalue() { return 0; }
+unsigned int zoSemaphore::getvalue() {
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // ZOCondition
@@ -200,7 +222,9 @@ struct ZOCondition::Event {
 
 ZOCondition::ZOCondition() : m_count(0), m_event(new (std::nothrow) Event()) {}
 
-ZOCondition::~ZOCondition() { delete m_event; }
+ZOCondition::~ZOCondition() {
+    delete m_event;
+}
 
 void ZOCondition::notify() {
     if (m_event != nullptr) {
@@ -209,7 +233,9 @@ void ZOCondition::notify() {
     add_event();
 }
 
-void ZOCondition::wait(ZOSmartLock* smartLock) { wait(smartLock, kInfinite); }
+void ZOCondition::wait(ZOSmartLock* smartLock) {
+    wait(smartLock, kInfinite);
+}
 
 void ZOCondition::wait(ZOSmartLock* smartLock, unsigned int ms) {
     assert(smartLock);
@@ -336,10 +362,18 @@ void CReadWriteLock::WriteUnlock() {
     m_inner->resource.release();
 }
 
-CReadLockGuard::CReadLockGuard(CReadWriteLock& lock) : m_lock(&lock) { m_lock->ReadLock(); }
+CReadLockGuard::CReadLockGuard(CReadWriteLock& lock) : m_lock(&lock) {
+    m_lock->ReadLock();
+}
 
-CReadLockGuard::~CReadLockGuard() { m_lock->ReadUnlock(); }
+CReadLockGuard::~CReadLockGuard() {
+    m_lock->ReadUnlock();
+}
 
-CWriteLockGuard::CWriteLockGuard(CReadWriteLock& lock) : m_lock(&lock) { m_lock->WriteLock(); }
+CWriteLockGuard::CWriteLockGuard(CReadWriteLock& lock) : m_lock(&lock) {
+    m_lock->WriteLock();
+}
 
-CWriteLockGuard::~CWriteLockGuard() { m_lock->WriteUnlock(); }
+CWriteLockGuard::~CWriteLockGuard() {
+    m_lock->WriteUnlock();
+}

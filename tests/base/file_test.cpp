@@ -20,9 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The temporary paths are ASCII, so widening is a plain copy.
-std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring widen(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
-void writeFile(const std::string& path) { std::ofstream(path) << "content"; }
+void writeFile(const std::string& path) {
+    std::ofstream(path) << "content";
+}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -80,8 +84,8 @@ TEST_F(FileHelpersTest, AccessModes) {
         int expected;
     };
     const Case cases[] = {
-        {nullptr, 0, 0},       {nullptr, 6, 0},        {file.c_str(), 0, 0},
-        {file.c_str(), 2, 0},  {file.c_str(), 4, 0},   {file.c_str(), 6, 0},
+        {nullptr, 0, 0},       {nullptr, 6, 0},       {file.c_str(), 0, 0},
+        {file.c_str(), 2, 0},  {file.c_str(), 4, 0},  {file.c_str(), 6, 0},
         {root_.c_str(), 0, 0}, {file.c_str(), 1, -1},  // execute is not a mode of this test
     };
     for (const Case& c : cases) {

@@ -50,13 +50,13 @@ TEST(CBase64Test, BufferDecoderSkipsPadsAndRejects) {
         {"YWI=", 2, "ab"},
         {"YQ==", 1, "a"},
         {"", 0, ""},
-        {"YW Jj\r\n", 3, "abc"},         // line feed, carriage return and space are skipped
-        {"YW\tJj", -1, ""},              // a tab is not
-        {"YWJj\x01", -1, "abc"},         // what was decoded before the bad byte stays
-        {"YWJjZA", 3, "abc"},            // an unfinished group is dropped
+        {"YW Jj\r\n", 3, "abc"},  // line feed, carriage return and space are skipped
+        {"YW\tJj", -1, ""},       // a tab is not
+        {"YWJj\x01", -1, "abc"},  // what was decoded before the bad byte stays
+        {"YWJjZA", 3, "abc"},     // an unfinished group is dropped
         {"YWJjY", 3, "abc"},
-        {"YQ==YWJj", 2, "aa"},           // padding shortens every later group
-        {"YWJj\xc3\xa9", -1, "abc"},     // bytes above 127 are invalid
+        {"YQ==YWJj", 2, "aa"},        // padding shortens every later group
+        {"YWJj\xc3\xa9", -1, "abc"},  // bytes above 127 are invalid
         {"A===", 1, std::string(1, '\0')},
     };
     for (const Case& c : cases) {
@@ -79,10 +79,10 @@ TEST(CBase64Test, StringDecoderIsLenientAndBounded) {
         {"YWJj", 4, "abc"},
         {"YWI=", 4, "ab"},
         {"YQ==", 4, "a"},
-        {"YWJjYWJj", 4, "abc"},                        // only length characters are read
+        {"YWJjYWJj", 4, "abc"},  // only length characters are read
         {"YWJj", 0, ""},
-        {"YQ", 2, std::string("a\0\0", 3)},            // positions past the end read as zero
-        {"Y*Jj", 4, std::string("`\x02\x63", 3)},      // "*" counts as zero
+        {"YQ", 2, std::string("a\0\0", 3)},        // positions past the end read as zero
+        {"Y*Jj", 4, std::string("`\x02\x63", 3)},  // "*" counts as zero
         {"YW\nJj", 5, std::string("a`\x09\x8c\x00\x00", 6)},
     };
     for (const Case& c : cases) {
@@ -118,9 +118,8 @@ TEST(IsNumberTest, Table) {
         int expected;
     };
     const Case cases[] = {
-        {"-12", 3, 1}, {"-", 1, 0},  {"1-2", 3, 0}, {"", 0, 1},   {nullptr, 3, -1},
-        {"0", 1, 1},   {"12a", 3, 0}, {"12a", 2, 1}, {"--1", 3, 0}, {" 1", 2, 0},
-        {"x", -1, 1},
+        {"-12", 3, 1}, {"-", 1, 0},   {"1-2", 3, 0}, {"", 0, 1},   {nullptr, 3, -1}, {"0", 1, 1},
+        {"12a", 3, 0}, {"12a", 2, 1}, {"--1", 3, 0}, {" 1", 2, 0}, {"x", -1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isNumber(c.text, c.length), c.expected)
@@ -169,8 +168,8 @@ TEST(CodePage936Test, ChineseRoundTrip) {
 
 TEST(CodePage936Test, UnconvertibleTextGivesAnEmptyResult) {
     const std::wstring wideCases[] = {
-        L"\u4e2d\u0e01",                                // Thai is not in the code page
-        L"ok \U0001F600",                               // nor are emoji
+        L"\u4e2d\u0e01",                                    // Thai is not in the code page
+        L"ok \U0001F600",                                   // nor are emoji
         std::wstring(L"a") + static_cast<wchar_t>(0xD800),  // not a character at all
     };
     for (const std::wstring& w : wideCases) {
@@ -204,8 +203,11 @@ TEST(ConvertUnicodeToUtf8Test, CopiesOrConvertsTheBlockOnly) {
     const Case cases[] = {
         {"abc", "abc"},
         {"", ""},
-        {std::string("\xff\xfe\x2d\x4e\x41\x00", 6), "\xef\xbb\xbf\xe4\xb8\xad" "A"},
-        {std::string("\xff\xfe\x3d\xd8\x00\xde\x41", 7), "\xef\xbb\xbf\xf0\x9f\x98\x80"},  // odd byte
+        {std::string("\xff\xfe\x2d\x4e\x41\x00", 6),
+         "\xef\xbb\xbf\xe4\xb8\xad"
+         "A"},
+        {std::string("\xff\xfe\x3d\xd8\x00\xde\x41", 7),
+         "\xef\xbb\xbf\xf0\x9f\x98\x80"},                                  // odd byte
         {std::string("\xff\xfe\x00\xd8", 4), "\xef\xbb\xbf\xef\xbf\xbd"},  // lone surrogate
         {std::string("\xfe\xff\x4e\x2d", 4), std::string("\xfe\xff\x4e\x2d", 4)},
     };
@@ -213,9 +215,9 @@ TEST(ConvertUnicodeToUtf8Test, CopiesOrConvertsTheBlockOnly) {
     for (const Case& c : cases) {
         std::vector<unsigned char> block(c.block.begin(), c.block.end());  // exactly sized
         int length = -1;
-        ASSERT_EQ(ConvertUnicodeToUTF8(block.data(), static_cast<int>(block.size()), &buffer,
-                                       &length),
-                  0);
+        ASSERT_EQ(
+            ConvertUnicodeToUTF8(block.data(), static_cast<int>(block.size()), &buffer, &length),
+            0);
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(length, static_cast<int>(c.text.size() + 1));
         EXPECT_EQ(std::string(buffer, c.text.size() + 1), c.text + std::string(1, '\0'));

@@ -7,8 +7,7 @@
 #include "zobase_export.h"
 
 // printf-style formatting; a format the formatter rejects gives an empty string.
-ZOBASE_API std::string string_format(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+ZOBASE_API std::string string_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 ZOBASE_API std::wstring wstring_format(const wchar_t* format, ...);
 
 // Code page 936 (Chinese Simplified) text to wide (UTF-32) text and back. A character that
