@@ -100,7 +100,13 @@ int ZoDialog::Create() {
         if (!w) w = BuildStandard(spec, this, px);
         if (!w) continue;
         if (w->parentWidget() != this) w->setParent(this);
-        w->setGeometry(px);
+        QRect geometry = px;
+        if (spec.kind == Ctl::ComboDropList || spec.kind == Ctl::ComboDropDown) {
+            // A combo box's table height includes its drop-down list; the box itself is one
+            // edit line high.
+            geometry.setHeight(qMin(px.height(), MapDialogRect(0, 0, 0, 14).height()));
+        }
+        w->setGeometry(geometry);
         w->setProperty(kIdProperty, spec.id);
         if (auto* b = dynamic_cast<QPushButton*>(w)) {
             b->setAutoDefault(false);

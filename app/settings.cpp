@@ -1,0 +1,83 @@
+// Reading and writing of the settings file.
+#include "app/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <json/json.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "inventory/replyjson.h"
+
+std::string FormatSettings(std::string_view account) {
+    std::string out = "{\n   \"account\" : \"";
+    for (unsigned char c : account) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                    out += esc;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += "\"\n}\n";
+    return out;
+}
+
+int ParseSettings(std::string_view text, std::string* account) {
+    Json::Value root;
+    if (!ParseJsonObject(text, &root)) return kSettingsNotJson;
+    std::string value;
+    if (!JsonMemberText(root["account"], &value) || !root["account"].isString()) value.clear();
+    if (account) *account = value;
+    return kSettingsOk;
+}
+
+int ReadSettingsFile(const char* path, std::string* account) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return kSettingsCannotOpen;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseSettings(text.str(), account);
+}
+
+int WriteSettingsFile(const char* path, std::string_view account) {
+    const std::string text = FormatSettings(account);
+    const std::string temp = std::string(path) + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return kSettingsCannotWrite;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return kSettingsCannotWrite;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        return kSettingsCannotWrite;
+    }
+    if (::rename(temp.c_str(), path) != 0) {
+        ::unlink(temp.c_str());
+        return kSettingsCannotWrite;
+    }
+    return kSettingsOk;
+}

@@ -1,0 +1,78 @@
+// Start-up of the program: the single-instance lock, the main window, the demonstration run.
+#include "app/velmora.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <zolog/zologmacro.h>
+
+#include "app/velmorawin.h"
+#include "platform/dialog.h"
+#include "platform/sysinfo.h"
+#include "platform/uiseam.h"
+
+CVelmoraApp::CVelmoraApp() = default;
+CVelmoraApp::~CVelmoraApp() = default;
+
+bool CVelmoraApp::InitInstance() {
+    m_instance = std::make_unique<zo::SingleInstance>(QStringLiteral("Vintrel"));
+    if (m_instance->AlreadyRunning()) {
+        m_instance.reset();
+        zo::MessageBox(nullptr, QString::fromUtf8("已打开"),
+                       QStringLiteral("ZOBatchConfiguration"), zo::MB_OK);
+        m_exitCode = 1;
+        return false;
+    }
+    // The shell, visual-manager and profile steps of the original platform have no meaning
+    // here; the common controls need no initialisation.
+    CVelmora window;
+    if (!m_demoScreenshot.isEmpty()) {
+        RunDemo(window);
+    } else {
+        window.DoModal();
+    }
+    return false;
+}
+
+void CVelmoraApp::RunDemo(CVelmora& window) {
+    window.Create();
+    m_exitCode = 2;
+    auto* poll = new QTimer(&window);
+    auto* clock = new QElapsedTimer;
+    auto* quiet = new QElapsedTimer;
+    auto lastCount = std::make_shared<std::size_t>(0);
+    QTimer::singleShot(500, &window, [&window, clock, quiet, poll] {
+        window.ClickDlgItem(IDC_REFRESH);
+        clock->start();
+        quiet->start();
+        poll->start(100);
+    });
+    QObject::connect(poll, &QTimer::timeout, &window, [this, &window, clock, quiet, poll,
+                                                       lastCount] {
+        const std::size_t count = window.deviceStore.Size();
+        if (count != *lastCount) {
+            *lastCount = count;
+            quiet->restart();
+        }
+        // Done once the answers have stopped for a while, or after a generous limit.
+        const bool settled = count > 0 && quiet->elapsed() > 1500;
+        if (!settled && clock->elapsed() < 15000) return;
+        poll->stop();
+        const QPixmap picture = window.grab();
+        if (picture.save(m_demoScreenshot, "PNG")) {
+            std::printf("%s\n", m_demoScreenshot.toLocal8Bit().constData());
+            std::fflush(stdout);
+            m_exitCode = count > 0 ? 0 : 2;
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", m_demoScreenshot.toLocal8Bit().constData());
+        }
+        std::fprintf(stderr, "devices listed: %zu\n", count);
+        delete clock;
+        delete quiet;
+        window.EndDialog(zo::IDOK);
+    });
+    window.DoModal();
+}

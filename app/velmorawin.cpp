@@ -1,0 +1,822 @@
+// The main window: construction, initialisation order, controls and skins, enabling, resizing,
+// closing, discovery, reply dispatch, paging, filter, selection and the CSV export.
+#include "app/velmorawin.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <zolog/zologmacro.h>
+
+#include "app/settings.h"
+#include "inventory/devicecsv.h"
+#include "inventory/devicefilter.h"
+#include "inventory/deviceresult.h"
+#if __has_include("inventory/exportwnd.h")
+#include "inventory/exportwnd.h"
+#define ZO_HAVE_EXPORTWND 1
+#endif
+#include "inventory/listctrlex.h"
+#include "link/request.h"
+#include "platform/fonts.h"
+#include "platform/skin.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "platform/threadcall.h"
+#include "platform/uiseam.h"
+
+using namespace zo;
+
+namespace {
+
+constexpr const char* kCaption = "设备批量配置工具_V1.1.1.230518";
+constexpr const char* kVersionLine = "VERSION:V1.1.1.230712A";
+
+// clang-format off
+const ControlSpec kControls[] = {
+    {IDC_GROUP_COMMON, Ctl::GroupBox, "公共信息", 3, 0, 738, 42},
+    {IDC_LABEL_USER, Ctl::Text, "默认用户名", 9, 19, 60, 14, CS_RIGHT},
+    {IDC_EDIT_USER, Ctl::Edit, "", 71, 19, 98, 14},
+    {IDC_LABEL_PASSWORD, Ctl::Text, "默认密码", 199, 19, 60, 14, CS_RIGHT},
+    {IDC_EDIT_PASSWORD, Ctl::Edit, "", 263, 19, 98, 14, CS_PASSWORD},
+    {IDC_SEE, Ctl::OwnerDrawButton, "查看", 365, 19, 17, 12, CS_HIDDEN},
+    {IDC_LABEL_ADDRESS, Ctl::Text, "本机地址", 385, 19, 49, 11, CS_RIGHT},
+    {IDC_LOCAL_ADDRESS, Ctl::ComboDropList, "", 437, 18, 98, 30},
+    {IDC_GROUP_FILTER, Ctl::GroupBox, "筛选信息", 3, 43, 738, 58},
+    {IDC_LABEL_SN, Ctl::Text, "SN号", 3, 59, 36, 14, CS_RIGHT},
+    {IDC_FILTER_SN, Ctl::Edit, "", 42, 58, 98, 14},
+    {IDC_LABEL_MODEL, Ctl::Text, "设备型号", 167, 59, 54, 14, CS_RIGHT},
+    {IDC_FILTER_MODEL, Ctl::Edit, "", 224, 58, 98, 14},
+    {IDC_LABEL_VERSION, Ctl::Text, "软件版本", 355, 59, 51, 14, CS_RIGHT},
+    {IDC_FILTER_VERSION, Ctl::Edit, "", 409, 58, 98, 14},
+    {IDC_LABEL_MAC, Ctl::Text, "MAC", 3, 80, 36, 14, CS_RIGHT},
+    {IDC_FILTER_MAC, Ctl::Edit, "", 42, 79, 98, 14},
+    {IDC_LABEL_IP, Ctl::Text, "IP", 185, 80, 36, 14, CS_RIGHT},
+    {IDC_FILTER_IP, Ctl::Edit, "", 224, 79, 98, 14},
+    {IDC_SEARCH, Ctl::OwnerDrawButton, "筛选", 409, 77, 48, 14},
+    {IDC_RESET, Ctl::OwnerDrawButton, "重置", 459, 77, 48, 14},
+    {IDC_GROUP_BATCH, Ctl::GroupBox, "批量操作", 3, 102, 738, 58},
+    {IDC_REFRESH, Ctl::OwnerDrawButton, "刷新", 42, 114, 84, 16},
+    {IDC_RECOVE, Ctl::OwnerDrawButton, "恢复默认参数", 42, 139, 84, 16},
+    {IDC_RESTART, Ctl::OwnerDrawButton, "重启", 145, 114, 84, 16},
+    {IDC_ADDRESS, Ctl::OwnerDrawButton, "修改IP", 145, 139, 84, 16},
+    {IDC_UPDATEAPK, Ctl::OwnerDrawButton, "升级", 245, 114, 84, 16},
+    {IDC_PASSWORD, Ctl::OwnerDrawButton, "修改密码", 245, 139, 84, 16},
+    {IDC_IMPORT, Ctl::OwnerDrawButton, "配置导入", 342, 114, 84, 16},
+    {IDC_TIMING, Ctl::OwnerDrawButton, "校时", 342, 139, 84, 16},
+    {IDC_EXPORT, Ctl::OwnerDrawButton, "配置导出", 442, 114, 84, 16},
+    {IDC_ENCRYPT, Ctl::OwnerDrawButton, "加密", 442, 139, 84, 16, CS_HIDDEN},
+    {IDC_STATIC, Ctl::StaticLine, "", 542, 114, 1, 39},
+    {IDC_CSV, Ctl::OwnerDrawButton, "导出CSV", 557, 114, 84, 16},
+    {IDC_GROUP_LIST, Ctl::GroupBox, "设备列表", 3, 162, 738, 29},
+    {IDC_TOTAL, Ctl::Text, "设备总数:0", 8, 175, 93, 11},
+    {IDC_LIST, Ctl::ListView, "", 4, 193, 738, 162},
+    {IDC_SELECT_ALL, Ctl::CheckBox, "全选", 5, 357, 30, 10},
+    {IDC_PREV, Ctl::OwnerDrawButton, "<<", 688, 357, 16, 12},
+    {IDC_PAGE, Ctl::Text, "0", 706, 358, 18, 11, CS_CENTER},
+    {IDC_NEXT, Ctl::OwnerDrawButton, ">>", 726, 357, 16, 12},
+};
+// clang-format on
+
+const DialogTemplate kTemplate = MakeTemplate(IDD_VELMORA, kCaption, 748, 372, "MS Shell Dlg", 9,
+                                              DS_MINIMIZEBOX | DS_MAXIMIZEBOX, kControls);
+
+const int kBatchButtons[] = {IDC_RECOVE, IDC_RESTART,  IDC_ADDRESS, IDC_UPDATEAPK, IDC_PASSWORD,
+                             IDC_EXPORT, IDC_TIMING,   IDC_IMPORT,  IDC_CSV};
+
+const int kInputControls[] = {IDC_EDIT_USER,   IDC_EDIT_PASSWORD, IDC_FILTER_SN, IDC_FILTER_MODEL,
+                              IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP, IDC_LOCAL_ADDRESS,
+                              IDC_SEARCH,      IDC_RESET,         IDC_LIST,      IDC_REFRESH,
+                              IDC_PREV,        IDC_NEXT,          IDC_SELECT_ALL};
+
+struct PictureSkin {
+    int id;
+    const char* image;
+    bool caption;
+};
+
+const PictureSkin kPictureSkins[] = {
+    {IDC_SEE, ".\\res\\see.png", false},          {IDC_REFRESH, ".\\res\\refresh.png", true},
+    {IDC_RECOVE, ".\\res\\recovery.png", true},   {IDC_RESTART, ".\\res\\restart.png", true},
+    {IDC_ADDRESS, ".\\res\\IP.png", true},        {IDC_UPDATEAPK, ".\\res\\upgrade.png", true},
+    {IDC_PASSWORD, ".\\res\\password.png", true}, {IDC_EXPORT, ".\\res\\export.png", true},
+    {IDC_TIMING, ".\\res\\tim.png", true},        {IDC_IMPORT, ".\\res\\import.png", true},
+    {IDC_CSV, ".\\res\\csv.png", true},           {IDC_PREV, ".\\res\\pre.png", false},
+    {IDC_NEXT, ".\\res\\next.png", false},
+};
+
+// Copies text with its terminating zero when it fits below size. 0, or -1 when it does not.
+int CopyBounded(const std::string& text, char* buffer, std::size_t size) {
+    if (text.size() >= size) return -1;
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return 0;
+}
+
+}  // namespace
+
+CVelmora::CVelmora(QWidget* parent)
+    : ZoDialog(kTemplate, parent), deviceStoreMutex(deviceStore.Mutex()) {
+    QPixmap icon(64, 64);
+    icon.fill(Qt::transparent);
+    {
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(1, 185, 209));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(20, 12, 24, 24));
+        p.drawRoundedRect(QRectF(14, 40, 36, 14), 6, 6);
+    }
+    QPixmap fromFile(ResourcePath(QStringLiteral("res/velmora.png")));
+    m_icon = QIcon(fromFile.isNull() ? icon : fromFile);
+}
+
+CVelmora::~CVelmora() {
+    transferEnabled = false;
+    m_socket.CloseSocket();
+    // The socket buffer is freed by its owner; the transfer workers are joined by the
+    // operations that start them before this point.
+}
+
+QWidget* CVelmora::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&) {
+    const QString text = QString::fromUtf8(spec.text);
+    switch (spec.id) {
+        case IDC_SEARCH:
+        case IDC_RESET:
+            return new ColorButton(text, parent);
+        case IDC_LIST:
+            m_list = new CListCtrlEx(parent);
+            return m_list;
+        default:
+            break;
+    }
+    if (spec.kind == Ctl::OwnerDrawButton) return new CPicButton(text, parent);
+    return nullptr;
+}
+
+bool CVelmora::OnInitDialog() {
+    setWindowIcon(m_icon);
+    InitLoggerFile();
+    // Sockets need no start-up on this system.
+    if (!m_sockBuffer.GetSockBuffer(zolink::kSockBufferSize)) {
+        ZOLOG(64, "CVelmora::OnInitDialog", "GetSockBuffer fail");
+    }
+    CreateCtrlFont();
+    SetCtrlFont();
+    SetButtonCtrl();
+    SetListCtrl();
+    GetLocalIp();
+    m_clientWidth = width();
+    m_clientHeight = height();
+    EnableButton(false);
+    ReadConfig();
+    BindMessageMap();
+    return true;
+}
+
+void CVelmora::InitLoggerFile() {
+    LogInit();
+    const QDate today = QDate::currentDate();
+    char path[512];
+    std::snprintf(path, sizeof path, "./%04d%02d%02d.log", today.year(), today.month(),
+                  today.day());
+    SetLogFilePathA(path);
+    SetLogAttribute(16, 0xA00000, 0, 0, 0, 0, 0);
+    ZOLOG(32, "CVelmora::InitLoggerFile", "%s", kVersionLine);
+}
+
+void CVelmora::CreateCtrlFont() {
+    m_fontLarge = MakeFont("新宋体", 230);
+    m_fontMedium = MakeFont("新宋体", 110);
+    m_fontSmall = MakeFont("新宋体", 90);
+}
+
+void CVelmora::SetCtrlFont() {
+    // The large font belongs to the window itself; it draws no text of its own, so it is kept
+    // rather than cascaded onto every child.
+    for (int id : {IDC_GROUP_COMMON, IDC_GROUP_FILTER, IDC_GROUP_BATCH, IDC_GROUP_LIST,
+                   IDC_LOCAL_ADDRESS}) {
+        if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontMedium);
+    }
+    for (int id : {IDC_LABEL_USER, IDC_LABEL_PASSWORD, IDC_LABEL_ADDRESS, IDC_LABEL_SN,
+                   IDC_LABEL_MODEL, IDC_LABEL_VERSION, IDC_LABEL_MAC, IDC_LABEL_IP, IDC_TOTAL,
+                   IDC_PAGE, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_FILTER_SN, IDC_FILTER_MODEL,
+                   IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
+        if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontSmall);
+    }
+}
+
+void CVelmora::SetButtonCtrl() {
+    if (auto* e = Item<QLineEdit>(IDC_EDIT_PASSWORD)) e->setEchoMode(QLineEdit::Password);
+    if (auto* b = Item<ColorButton>(IDC_SEARCH)) {
+        b->SetCorner(20, 20);
+        b->SetFaceColor(QColor(1, 185, 209));
+        b->SetTextColor(QColor(255, 255, 255));
+    }
+    if (auto* b = Item<ColorButton>(IDC_RESET)) {
+        b->SetCorner(20, 20);
+        b->SetFaceColor(QColor(186, 181, 184));
+        b->SetTextColor(QColor(255, 255, 255));
+    }
+    for (const PictureSkin& skin : kPictureSkins) {
+        auto* b = Item<CPicButton>(skin.id);
+        if (!b) continue;
+        b->SetShowCaption(skin.caption);
+        if (!skin.caption) b->SetBackColor(QColor(240, 240, 240));
+        if (b->SetImage(ResourcePath(QString::fromUtf8(skin.image))) != 0) {
+            ZOLOG(64, "CVelmora::SetButtonCtrl", "load image fail %s", skin.image);
+        }
+    }
+}
+
+void CVelmora::SetListCtrl() {
+    if (!m_list) return;
+    m_list->setFont(m_fontMedium);
+    m_list->horizontalHeader()->setFont(m_fontMedium);
+    m_list->SetRowHeight(25);
+    m_list->InsertDeviceColumns();
+    QObject::connect(m_list, &CListCtrlEx::itemMessage, this,
+                     [this](unsigned message, quintptr wParam, qintptr lParam) {
+                         SendMessage(message, wParam, lParam);
+                     });
+}
+
+void CVelmora::BindMessageMap() {
+    BindCommand(IDC_SEE, Notify::Clicked, [this] { OnBnClickedButton_See(); });
+    BindCommand(IDC_SEARCH, Notify::Clicked, [this] { OnBnClickedButton_Search(); });
+    BindCommand(IDC_RESET, Notify::Clicked, [this] { OnBnClickedButton_Reset(); });
+    BindCommand(IDC_REFRESH, Notify::Clicked, [this] { OnBnClickedButton_Refresh(); });
+    BindCommand(IDC_RECOVE, Notify::Clicked, [this] { OnBnClickedButton_Recove(); });
+    BindCommand(IDC_RESTART, Notify::Clicked, [this] { OnBnClickedButton_Restart(); });
+    BindCommand(IDC_ADDRESS, Notify::Clicked, [this] { OnBnClickedButton_Address(); });
+    BindCommand(IDC_UPDATEAPK, Notify::Clicked, [this] { OnBnClickedButton_UpdateAPK(); });
+    BindCommand(IDC_PASSWORD, Notify::Clicked, [this] { OnBnClickedButton_Password(); });
+    BindCommand(IDC_EXPORT, Notify::Clicked, [this] { OnBnClickedButton_Export(); });
+    BindCommand(IDC_IMPORT, Notify::Clicked, [this] { OnBnClickedButton_Import(); });
+    BindCommand(IDC_TIMING, Notify::Clicked, [this] { OnBnClickedButton_Timing(); });
+    BindCommand(IDC_CSV, Notify::Clicked, [this] { OnBnClickedButton_CSV(); });
+    BindCommand(IDC_SELECT_ALL, Notify::Clicked, [this] { OnBnClickedCheck_Select(); });
+    BindCommand(IDC_PREV, Notify::Clicked, [this] { OnBnClickedButton_Prev(); });
+    BindCommand(IDC_NEXT, Notify::Clicked, [this] { OnBnClickedButton_Next(); });
+    BindCommand(IDC_LOCAL_ADDRESS, Notify::SelChange, [this] { OnCbnSelchangeCombo1(); });
+
+    using std::placeholders::_1;
+    using std::placeholders::_2;
+    BindMessage(WM_ITEM_DEVICE_OPS, std::bind(&CVelmora::OnItemDeviceOps, this, _1, _2));
+    BindMessage(WM_ITEM_DEVICE_INFO, std::bind(&CVelmora::OnItemDeiceInfo, this, _1, _2));
+    BindMessage(WM_ITEM_DEVICE_APK, std::bind(&CVelmora::OnItemDeviceAPK, this, _1, _2));
+    BindMessage(WM_ITEM_DEVICE_THRESHOLD,
+                std::bind(&CVelmora::OnItemDeviceThreshold, this, _1, _2));
+    BindMessage(WM_ITEM_DOWNLOAD_LOGGER, std::bind(&CVelmora::OnItemDownloadLogger, this, _1, _2));
+    BindMessage(WM_ITEM_CHECK, std::bind(&CVelmora::OnItemCheck, this, _1, _2));
+    BindMessage(WM_APPEND_DEVICE, std::bind(&CVelmora::OnAppendDevice, this, _1, _2));
+    BindMessage(WM_SOCKET_MESSAGE, std::bind(&CVelmora::OnSocketMessage, this, _1, _2));
+
+    using Handler = void (CVelmora::*)(const char*, int);
+    const Handler handlers[CReplyDispatcher::kCommandCount] = {
+        &CVelmora::ParseSearchCmd,          &CVelmora::ParseRecoveCmd,
+        &CVelmora::ParseReStartCmd,         &CVelmora::ParseResetAddrCmd,
+        &CVelmora::ParseUpdateAPKCmd,       &CVelmora::ParseResetPasswordCmd,
+        &CVelmora::ParseImportThresholdCmd, &CVelmora::ParseTimingCmd,
+        &CVelmora::ParseExportConfigCmd,    &CVelmora::ParseSetThresholdCmd,
+        &CVelmora::ParseDownloadLogger,     &CVelmora::ParseUploadAudioCmd,
+    };
+    for (std::uint8_t code = 0; code < CReplyDispatcher::kCommandCount; ++code) {
+        const Handler h = handlers[code];
+        m_dispatcher.Bind(code, [this, h](const ReplyDatagram& reply) {
+            m_replyFrom = reply.from;
+            (this->*h)(reply.body, reply.isFinal);
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enabling, resizing, closing
+
+void CVelmora::EnableButton(bool enable) {
+    for (int id : kBatchButtons) EnableDlgItem(id, enable);
+}
+
+void CVelmora::EnableControls(bool enable) {
+    for (int id : kInputControls) EnableDlgItem(id, enable);
+    EnableButton(enable && m_list && m_list->AnyItemChecked());
+}
+
+void CVelmora::OnSize(int type, int cx, int cy) {
+    if (type == SIZE_MINIMIZED) return;
+    if (m_clientWidth <= 0 || m_clientHeight <= 0) return;
+    const float fx = static_cast<float>(cx) / static_cast<float>(m_clientWidth);
+    const float fy = static_cast<float>(cy) / static_cast<float>(m_clientHeight);
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow()) continue;
+        const QRect r = w->geometry();
+        const int left = static_cast<int>(static_cast<float>(r.left()) * fx);
+        const int right = static_cast<int>(static_cast<float>(r.left() + r.width()) * fx);
+        const int top = static_cast<int>(static_cast<float>(r.top()) * fy);
+        const int bottom = static_cast<int>(static_cast<float>(r.top() + r.height()) * fy);
+        w->setGeometry(left, top, right - left, bottom - top);
+    }
+    m_clientWidth = cx;
+    m_clientHeight = cy;
+    update();
+}
+
+void CVelmora::OnClose() {
+    WriteConfig();
+    transferEnabled = false;
+    EndDialog(IDCANCEL);
+}
+
+void CVelmora::OnTimer(int id) {
+    if (id == kPasswordTimer) {
+        m_showPassword = false;
+        KillTimer(kPasswordTimer);
+        if (auto* e = Item<QLineEdit>(IDC_EDIT_PASSWORD)) {
+            e->setEchoMode(QLineEdit::Password);
+            e->update();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operator credentials and settings
+
+void CVelmora::GetLocalIp() {
+    ZOLOG(32, "CVelmora::GetLocalIp", "GetLocalIp before");
+    char host[65] = {};
+    gethostname(host, sizeof host - 1);
+    ZOLOG(32, "CVelmora::GetLocalIp", "windows name:%s", host);
+    const std::vector<std::string> addresses = LocalIPv4Addresses();
+    if (addresses.empty()) return;
+    auto* combo = Item<QComboBox>(IDC_LOCAL_ADDRESS);
+    for (const std::string& a : addresses) {
+        ZOLOG(32, "CVelmora::GetLocalIp", "%s", a.c_str());
+        if (localAddress.empty()) localAddress = a;
+        if (combo) combo->addItem(QString::fromStdString(a));
+    }
+    if (combo && combo->count() > 0) combo->setCurrentIndex(0);
+    ZOLOG(32, "CVelmora::GetLocalIp", "GetLocalIp after");
+}
+
+void CVelmora::OnCbnSelchangeCombo1() {
+    auto* combo = Item<QComboBox>(IDC_LOCAL_ADDRESS);
+    char* text = CTSTR2STR(combo ? combo->currentText() : QString());
+    if (text) {
+        localAddress = text;
+        delete[] text;
+    } else {
+        ZOLOG(64, "CVelmora::OnCbnSelchangeCombo1", "CTSTR2STR fail");
+    }
+}
+
+int CVelmora::GetLocalAddress(char* buffer, std::size_t size) {
+    if (!buffer) return -1;
+    auto* combo = Item<QComboBox>(IDC_LOCAL_ADDRESS);
+    const QString text = (combo && combo->currentIndex() >= 0) ? combo->currentText() : QString();
+    return CopyBounded(ToAnsi(text), buffer, size);
+}
+
+int CVelmora::GetEditContent(int controlId, char* buffer, std::size_t size) {
+    ZOLOG(32, "CVelmora::GetEditContent", "GetEditContent before");
+    int result = 0;
+    if (!buffer || size == 0) {
+        result = -1;
+        ZOLOG(64, "CVelmora::GetEditContent", "invalid param");
+    } else {
+        const QString text = GetDlgItemText(controlId);
+        if (text.isEmpty()) {
+            result = -2;
+            ZOLOG(64, "CVelmora::GetEditContent", "%d is empty", controlId);
+        } else {
+            const std::string narrow = ToAnsi(text);
+            if (CopyBounded(narrow, buffer, size) != 0) {
+                result = -1;
+                ZOLOG(64, "CVelmora::GetEditContent", "input buffer < %d",
+                      static_cast<int>(narrow.size()));
+            }
+        }
+    }
+    ZOLOG(32, "CVelmora::GetEditContent", "GetEditContent after, ERROR:%d", result);
+    return result;
+}
+
+int CVelmora::GetUserInfor(char* userName, std::size_t userNameSize, char* password,
+                           std::size_t passwordSize, char* address, std::size_t addressSize) {
+    ZOLOG(32, "CVelmora::GetUserInfor", "GetUserInfor before");
+    int result = 0;
+    if (!userName || !password || !address) {
+        result = -1;
+        ZOLOG(64, "CVelmora::GetUserInfor", "invalid input param");
+    } else if ((result = GetLocalAddress(address, addressSize)) != 0) {
+        MessageBox(this, QString::fromUtf8("读取IP地址错误"), QString::fromUtf8("提示"),
+                   MB_ICONERROR);
+        ZOLOG(64, "CVelmora::GetUserInfor", "GetLocalAddress fail, ERROR:%d", result);
+    } else if ((result = GetEditContent(IDC_EDIT_USER, userName, userNameSize)) != 0) {
+        MessageBox(this, QString::fromUtf8("用户名错误"), QString::fromUtf8("提示"), MB_ICONERROR);
+        ZOLOG(64, "CVelmora::GetUserInfor", "GetEditContent fail, ERROR:%d", result);
+    } else if ((result = GetEditContent(IDC_EDIT_PASSWORD, password, passwordSize)) != 0) {
+        MessageBox(this, QString::fromUtf8("密码错误"), QString::fromUtf8("提示"), MB_ICONERROR);
+        ZOLOG(64, "CVelmora::GetUserInfor", "GetEditContent fail, ERROR:%d", result);
+    }
+    ZOLOG(32, "CVelmora::GetUserInfor", "GetUserInfor after\xEF\xBC\x8C ERROR:%d", result);
+    return result;
+}
+
+void CVelmora::ReadConfig() {
+    std::string account;
+    const int r = ReadSettingsFile(kSettingsPath, &account);
+    if (r == kSettingsCannotOpen) {
+        ZOLOG(64, "CVelmora::ReadConfig", "open config file fail");
+        return;
+    }
+    if (r == kSettingsNotJson) {
+        ZOLOG(64, "CVelmora::ReadConfig", "parse config file fail");
+        return;
+    }
+    savedAccount = account;
+    SetDlgItemText(IDC_EDIT_USER, FromAnsi(account));
+}
+
+void CVelmora::WriteConfig() {
+    char* text = CTSTR2STR(GetDlgItemText(IDC_EDIT_USER));
+    if (!text) return;
+    const int r = WriteSettingsFile(kSettingsPath, text);
+    delete[] text;
+    if (r != 0) ZOLOG(64, "CVelmora::WriteConfig", "open config file fail");
+}
+
+void CVelmora::OnBnClickedButton_See() {
+    if (m_showPassword) return;
+    m_showPassword = true;
+    if (auto* e = Item<QLineEdit>(IDC_EDIT_PASSWORD)) {
+        e->setEchoMode(QLineEdit::Normal);
+        e->update();
+    }
+    SetTimer(kPasswordTimer, 1000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Discovery
+
+void CVelmora::SetTotalLabel() {
+    SetDlgItemText(IDC_TOTAL, QStringLiteral("设备总数:%1").arg(deviceStore.Size()));
+}
+
+void CVelmora::OnBnClickedButton_Refresh() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Refresh", "OnBnClickedButton_Refresh before");
+    if (m_list && m_list->GetItemCount() > 0 &&
+        MessageBox(this, QString::fromUtf8("刷新设备列表"), QString::fromUtf8("提示"),
+                   MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    if (m_list) m_list->DeleteAllItems();
+    EnableButton(false);
+    CheckDlgButton(IDC_SELECT_ALL, 0);
+
+    auto* combo = Item<QComboBox>(IDC_LOCAL_ADDRESS);
+    const int selected = combo ? combo->currentIndex() : -1;
+    if (selected != boundAddressIndex) {
+        m_socket.CloseSocket();
+        boundAddressIndex = selected;
+        char* text = CTSTR2STR(combo->itemText(selected));
+        if (!text) {
+            MessageBox(this, QString::fromUtf8("读取IP地址错误"), QString::fromUtf8("提示"),
+                       MB_ICONERROR);
+            return;
+        }
+        if (m_socket.OpenSocket(inet_addr(text), zolink::kLocalPort) == 0) {
+            m_socket.SetCallback(&CVelmora::NotifySocketReadable, this);
+        }
+        delete[] text;
+    }
+    // A new search: half-received answers of the last one mean nothing any more.
+    m_discovery.Clear();
+    EnumDevice();
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Refresh", "OnBnClickedButton_Refresh after");
+}
+
+int CVelmora::EnumDevice() {
+    ZOLOG(32, "CVelmora::EnumDevice", "EnumDevice before");
+    {
+        ZOSmartLock lock(&deviceStoreMutex);
+        deviceStore.Clear();
+    }
+    SetDlgItemText(IDC_TOTAL, QStringLiteral("设备总数:0"));
+    char address[64] = {};
+    int result = GetLocalAddress(address, sizeof address);
+    if (result != 0) {
+        ZOLOG(64, "CVelmora::EnumDevice", "GetLocalAddress fail, ERROR:%d", result);
+        return result;
+    }
+    SockBuffer* buffer = m_sockBuffer.Buffer();
+    if (!buffer) {
+        ZOLOG(64, "CVelmora::EnumDevice", "GetSockBuffer fail");
+        return -1;
+    }
+    currentPage = 1;
+    RequestWriter writer(buffer);
+    writer.Append("{\"ip\":\"%s\"}", address);
+    result = writer.Finish(DeviceCommand::Search);
+    if (result == 0) result = m_socket.SendTo(buffer, zolink::kDevicePort);
+    SetDlgItemInt(IDC_PAGE, currentPage);
+    ZOLOG(32, "CVelmora::EnumDevice", "EnumDevice after, ERROR:%d", result);
+    return result;
+}
+
+void CVelmora::ParseSearchCmd(const char* body, int isFinal) {
+    // The discovery core writes this handler's log lines.
+    const std::string_view text = body ? std::string_view(body) : std::string_view();
+    std::unique_ptr<SVelmoraDevice> device =
+        m_discovery.OnSearchDatagram(m_replyFrom.sin_addr.s_addr, m_replyFrom.sin_port, text,
+                                     isFinal != 0, localAddress, deviceStore);
+    if (device) {
+        SendMessage(WM_APPEND_DEVICE, 0, reinterpret_cast<std::intptr_t>(device.release()));
+    }
+}
+
+std::intptr_t CVelmora::OnAppendDevice(std::uintptr_t, std::intptr_t lParam) {
+    ZOLOG(32, "CVelmora::OnAppendDevice", "OnAppendDevice before");
+    std::unique_ptr<SVelmoraDevice> device(reinterpret_cast<SVelmoraDevice*>(lParam));
+    if (!device) {
+        ZOLOG(64, "CVelmora::OnAppendDevice", "device empty");
+    } else if (!deviceStore.FindByMac(device->netWorkMacAddress)) {
+        SVelmoraDevice* record = device.get();
+        {
+            ZOSmartLock lock(&deviceStoreMutex);
+            deviceStore.Append(std::move(device));
+            SetTotalLabel();
+        }
+        if (m_list && m_list->GetItemCount() < kDevicePageSize) {
+            m_list->AppendDeviceRow(DeviceRowSpec{record, record->number, true});
+        }
+    }
+    ZOLOG(32, "CVelmora::OnAppendDevice", "OnAppendDevice after, ERROR:%d", 0);
+    return 0;
+}
+
+bool CVelmora::IsLocalAddress(const char* text) const {
+    return ::IsLocalAddress(text, localAddress);
+}
+
+SVelmoraDevice* CVelmora::FindDeviceByMac(const std::string& mac) const {
+    return m_list ? m_list->FindDeviceByMac(mac) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reply dispatch
+
+void CVelmora::NotifySocketReadable(void* userValue) {
+    auto* window = static_cast<CVelmora*>(userValue);
+    if (!window) return;
+    BlockingCall(
+        window, [window] { window->SendMessage(WM_SOCKET_MESSAGE, 0, 0); },
+        [window] { return window->m_socket.IsRunning(); });
+}
+
+std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
+    ZOLOG(32, "CVelmora::OnSocketMessage", "OnSocketMessage before");
+    int result = 0;
+    SockBuffer* buffer = m_sockBuffer.Buffer();
+    if (!buffer) {
+        result = errno ? errno : -1;
+        ZOLOG(64, "CVelmora::OnSocketMessage", "GetSockBuffer fail");
+    } else {
+        ClearSockBuffer(buffer);
+        sockaddr_in from{};
+        result = m_socket.RecvFrom(buffer, &from);
+        if (result != 0) {
+            ZOLOG(64, "CVelmora::OnSocketMessage", "RecvFrom fail");
+        } else {
+            m_dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
+        }
+    }
+    ZOLOG(32, "CVelmora::OnSocketMessage", "OnSocketMessage after, ERROR:%d", result);
+    return 0;
+}
+
+void CVelmora::ParseErrorMsg(const char* body, int) {
+    SDeviceResult reply;
+    const int r = ReadDeviceResult(body ? std::string_view(body) : std::string_view(),
+                                   localAddress, &reply);
+    if (r == kDeviceResultNotObject || r == kDeviceResultBadMember) {
+        ZOLOG(64, "CVelmora::ParseErrorMsg", "parse msg fail");
+        return;
+    }
+    if (r != kDeviceResultOk || !m_list) return;
+    m_list->SetStatusByMac(reply.netWorkMacAddress,
+                           QString::fromUtf8(DeviceResultText(reply.errorCode)));
+}
+
+void CVelmora::ForwardResult(const char* name, const char* body, int isFinal) {
+    const std::string function = std::string("CVelmora::") + name;
+    ZOLOG(32, function.c_str(), "%s before\n%s", name, body ? body : "");
+    ParseErrorMsg(body, isFinal);
+    ZOLOG(32, function.c_str(), "%s after", name);
+}
+
+void CVelmora::ParseRecoveCmd(const char* body, int isFinal) {
+    ForwardResult("ParseRecoveCmd", body, isFinal);
+}
+void CVelmora::ParseReStartCmd(const char* body, int isFinal) {
+    ForwardResult("ParseReStartCmd", body, isFinal);
+}
+void CVelmora::ParseResetAddrCmd(const char* body, int isFinal) {
+    ForwardResult("ParseResetAddrCmd", body, isFinal);
+}
+void CVelmora::ParseResetPasswordCmd(const char* body, int isFinal) {
+    ForwardResult("ParseResetPasswordCmd", body, isFinal);
+}
+void CVelmora::ParseImportThresholdCmd(const char* body, int isFinal) {
+    ForwardResult("ParseImportThresholdCmd", body, isFinal);
+}
+void CVelmora::ParseTimingCmd(const char* body, int isFinal) {
+    ForwardResult("ParseTimingCmd", body, isFinal);
+}
+
+// Handlers whose operations join the window later: they log what arrived.
+void CVelmora::ParseUpdateAPKCmd(const char* body, int) {
+    ZOLOG(32, "CVelmora::ParseUpdateAPKCmd", "ParseUpdateAPKCmd\n%s", body ? body : "");
+}
+void CVelmora::ParseExportConfigCmd(const char* body, int) {
+    ZOLOG(32, "CVelmora::ParseExportConfigCmd", "ParseExportConfigCmd\n%s", body ? body : "");
+}
+void CVelmora::ParseSetThresholdCmd(const char* body, int) {
+    ZOLOG(32, "CVelmora::ParseSetThresholdCmd", "ParseSetThresholdCmd\n%s", body ? body : "");
+}
+void CVelmora::ParseDownloadLogger(const char* body, int) {
+    ZOLOG(32, "CVelmora::ParseDownloadLogger", "ParseDownloadLogger\n%s", body ? body : "");
+}
+void CVelmora::ParseUploadAudioCmd(const char* body, int) {
+    ZOLOG(32, "CVelmora::ParseUploadAudioCmd", "ParseUploadAudioCmd\n%s", body ? body : "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paging, filter, selection
+
+void CVelmora::OnBnClickedButton_Next() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Next", "OnBnClickedButton_Next before");
+    std::vector<DeviceRowSpec> rows;
+    {
+        ZOSmartLock lock(&deviceStoreMutex);
+        if (!IsLastDevicePage(currentPage, deviceStore.Size())) {
+            ++currentPage;
+            rows = DevicePageRows(deviceStore, currentPage);
+        } else {
+            lock.unlock();
+            MessageBox(this, QString::fromUtf8("最后一页"), QString::fromUtf8("提示"),
+                       MB_ICONEXCLAMATION);
+            return;
+        }
+        if (m_list) m_list->SetDeviceRows(rows);
+    }
+    SetDlgItemInt(IDC_PAGE, currentPage);
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Next", "OnBnClickedButton_Next after");
+}
+
+void CVelmora::OnBnClickedButton_Prev() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Prev", "OnBnClickedButton_Prev before");
+    if (IsFirstDevicePage(currentPage)) {
+        MessageBox(this, QString::fromUtf8("第一页"), QString::fromUtf8("提示"),
+                   MB_ICONEXCLAMATION);
+        return;
+    }
+    --currentPage;
+    {
+        ZOSmartLock lock(&deviceStoreMutex);
+        if (m_list) m_list->SetDeviceRows(DevicePageRows(deviceStore, currentPage));
+    }
+    SetDlgItemInt(IDC_PAGE, currentPage);
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Prev", "OnBnClickedButton_Prev after");
+}
+
+void CVelmora::OnBnClickedButton_Search() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Search", "OnBnClickedButton_Search before");
+    DeviceFilter filter;
+    filter.deviceId = GetDlgItemText(IDC_FILTER_SN).toStdString();
+    filter.deviceModel = GetDlgItemText(IDC_FILTER_MODEL).toStdString();
+    filter.softVersion = GetDlgItemText(IDC_FILTER_VERSION).toStdString();
+    filter.netWorkMacAddress = GetDlgItemText(IDC_FILTER_MAC).toStdString();
+    filter.netWorkIpAddress = GetDlgItemText(IDC_FILTER_IP).toStdString();
+    if (filter.IsEmpty()) {
+        MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
+                   MB_ICONERROR);
+        return;
+    }
+    if (m_list) m_list->SetDeviceRows(DeviceFilterRows(deviceStore, filter));
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Search", "OnBnClickedButton_Search after");
+}
+
+void CVelmora::OnBnClickedButton_Reset() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Reset", "OnBnClickedButton_Reset before");
+    for (int id : {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC,
+                   IDC_FILTER_IP}) {
+        SetDlgItemText(id, QString());
+    }
+    if (m_list) m_list->SetDeviceRows(DeviceResetRows(deviceStore));
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Reset", "OnBnClickedButton_Reset after");
+}
+
+void CVelmora::OnBnClickedCheck_Select() {
+    ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "OnBnClickedCheck_Select before");
+    const int state = IsDlgButtonChecked(IDC_SELECT_ALL);
+    ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "GetCheck() %d", state);
+    if (m_list) {
+        const int rows = m_list->GetItemCount();
+        for (int row = 0; row < rows; ++row) m_list->SetItemCheck(row, state != 0);
+        if (rows > 0) EnableButton(state != 0);
+    }
+    ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "OnBnClickedCheck_Select after");
+}
+
+std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {
+    if (wParam != 0) {
+        EnableButton(true);
+    } else {
+        EnableButton(m_list && m_list->AnyItemChecked());
+    }
+    return 0;
+}
+
+void CVelmora::OnBnClickedButton_CSV() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export before");
+    QString captionAndFolder = QString::fromUtf8("导出CSV");
+#ifdef ZO_HAVE_EXPORTWND
+    CExportWnd dialog(&captionAndFolder, this);
+    const int answer = dialog.DoModal();
+#else
+    captionAndFolder = BrowseForFolder(this, captionAndFolder);
+    const int answer = captionAndFolder.isEmpty() ? IDCANCEL : IDOK;
+#endif
+    if (answer != IDOK) {
+        ZOLOG(64, "CVelmora::OnBnClickedButton_CSV", "export cancel");
+    } else if (m_list) {
+        std::vector<const SVelmoraDevice*> devices;
+        for (SVelmoraDevice* d : m_list->GetCheckedDevices()) devices.push_back(d);
+        // The file's folder is a file-system path: UTF-8 here, not the code page of its content.
+        WriteDeviceCsv(captionAndFolder.toStdString(), devices);
+    }
+    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export after");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batch commands and row buttons whose operations join the window later: they log the press.
+
+void CVelmora::OnBnClickedButton_Recove() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Recove", "OnBnClickedButton_Recove");
+}
+void CVelmora::OnBnClickedButton_Restart() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Restart", "OnBnClickedButton_Restart");
+}
+void CVelmora::OnBnClickedButton_Address() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Address", "OnBnClickedButton_Address");
+}
+void CVelmora::OnBnClickedButton_UpdateAPK() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_UpdateAPK", "OnBnClickedButton_UpdateAPK");
+}
+void CVelmora::OnBnClickedButton_Password() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Password", "OnBnClickedButton_Password");
+}
+void CVelmora::OnBnClickedButton_Export() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Export", "OnBnClickedButton_Export");
+}
+void CVelmora::OnBnClickedButton_Import() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Import", "OnBnClickedButton_Import");
+}
+void CVelmora::OnBnClickedButton_Timing() {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_Timing", "OnBnClickedButton_Timing");
+}
+std::intptr_t CVelmora::OnItemDeviceOps(std::uintptr_t row, std::intptr_t) {
+    ZOLOG(32, "CVelmora::OnItemDeviceOps", "OnItemDeviceOps %d", static_cast<int>(row));
+    return 0;
+}
+std::intptr_t CVelmora::OnItemDeiceInfo(std::uintptr_t row, std::intptr_t) {
+    ZOLOG(32, "CVelmora::OnItemDeiceInfo", "OnItemDeiceInfo %d", static_cast<int>(row));
+    return 0;
+}
+std::intptr_t CVelmora::OnItemDeviceAPK(std::uintptr_t row, std::intptr_t) {
+    ZOLOG(32, "CVelmora::OnItemDeviceAPK", "OnItemDeviceAPK %d", static_cast<int>(row));
+    return 0;
+}
+std::intptr_t CVelmora::OnItemDeviceThreshold(std::uintptr_t row, std::intptr_t) {
+    ZOLOG(32, "CVelmora::OnItemDeviceThreshold", "OnItemDeviceThreshold %d",
+          static_cast<int>(row));
+    return 0;
+}
+std::intptr_t CVelmora::OnItemDownloadLogger(std::uintptr_t row, std::intptr_t) {
+    ZOLOG(32, "CVelmora::OnItemDownloadLogger", "OnItemDownloadLogger %d", static_cast<int>(row));
+    return 0;
+}
