@@ -1,5 +1,6 @@
 // File, folder, free-space and clock helpers of libzoBase. They keep no state; a null path does
-// nothing and returns 0, whatever 0 means for that function.
+// nothing and returns 0, whatever 0 means for that function. Narrow paths go to the file system
+// as they are (UTF-8); wide paths are UTF-32 and are converted to UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +25,15 @@ ZOBASE_API int zoAccess(const char* path, int mode);
 ZOBASE_API int zoCreateFolder(const wchar_t* path);
 ZOBASE_API int zoCreateFolderA(const char* path);
 ZOBASE_API int zoMakeDir(const char* path);
-// Non-zero on success, 0 on failure.
+// Deletes one file: non-zero on success, 0 on failure. A file the caller may not write counts as
+// read-only and is not deleted.
 ZOBASE_API int zoDeleteFile(const char* path);
-// Deletes the folder and its content, stopping at the first failure: 0 when the folder went.
+// Deletes the folder and its content, stopping at the first entry that cannot go (a read-only
+// file, or an entry whose full name would pass 259 wide characters): 0 when the folder itself
+// went, -1 otherwise. Symbolic links are removed, never followed.
 ZOBASE_API int zoDeleteFolder(const wchar_t* path);
 // Bytes the calling user may still use on the volume holding directory; 0 when the query fails.
+// "\" and "/" both separate; a trailing separator is ignored, a lone one and null mean "/".
 ZOBASE_API uint64_t zoGetAvailableSpace(const char* directory);
 ZOBASE_API void zoGetLocalTime(LocalTimeFields* fields);
 // Milliseconds since the system started, wrapping at 2^32.

@@ -107,7 +107,8 @@ private:
     Event* m_event;
 };
 
-// Readers-writer lock: a waiting writer holds back readers that have not yet entered.
+// Readers-writer lock: a waiting writer holds back readers that have not yet entered. The holder
+// of the write side must not take the read side (it would wait for itself).
 class ZOBASE_API CReadWriteLock {
 public:
     CReadWriteLock();
