@@ -1,0 +1,75 @@
+// The folder dialog of the exports.
+#include "inventory/exportwnd.h"
+
+#include <QLabel>
+
+#include <platform/fonts.h>
+#include <platform/skin.h>
+#include <platform/sysinfo.h>
+#include <platform/uiseam.h>
+
+namespace {
+using zo::ControlSpec;
+using zo::Ctl;
+
+const ControlSpec kControls[] = {
+    {CExportWnd::IDC_LABEL_PATH, Ctl::Text, "保存路径:", 10, 17, 38, 10},
+    {CExportWnd::IDC_EDIT_PATH, Ctl::Edit, "", 50, 15, 162, 13},
+    {CExportWnd::IDC_BROWSE, Ctl::OwnerDrawButton, "", 216, 14, 20, 15},
+    {zo::IDOK, Ctl::OwnerDrawButton, "确定", 95, 40, 60, 16, zo::CS_DEFAULT},
+};
+const zo::DialogTemplate kTemplate =
+    zo::MakeTemplate(CExportWnd::IDD, "", 248, 66, "MS Shell Dlg", 9, zo::DS_NONE, kControls);
+}  // namespace
+
+CExportWnd::CExportWnd(QString* captionAndFolder, QWidget* parent)
+    : ZoDialog(kTemplate, parent), m_captionAndFolder(captionAndFolder)
+{
+}
+
+QWidget* CExportWnd::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&)
+{
+    if (spec.id == IDC_BROWSE) {
+        auto* browse = new zo::CPicButton(QString(), parent);
+        browse->SetImage(zo::ResourcePath(QStringLiteral("file.png")));
+        browse->SetBackColor(QColor(0xF0, 0xF0, 0xF0));
+        browse->SetShowCaption(!browse->HasImage());
+        if (!browse->HasImage()) browse->setText(QStringLiteral("..."));
+        return browse;
+    }
+    if (spec.id == zo::IDOK) {
+        auto* ok = new zo::ColorButton(QString::fromUtf8(spec.text), parent);
+        ok->SetCorner(20, 20);
+        ok->SetFaceColor(QColor(1, 189, 209));
+        ok->SetTextColor(Qt::white);
+        return ok;
+    }
+    return nullptr;
+}
+
+bool CExportWnd::OnInitDialog()
+{
+    if (auto* label = Item<QLabel>(IDC_LABEL_PATH)) label->setFont(zo::MakeFont("新宋体", 90));
+    if (m_captionAndFolder != nullptr) setWindowTitle(*m_captionAndFolder);
+    BindCommand(IDC_BROWSE, zo::Notify::Clicked, [this] { OnBrowse(); });
+    return true;
+}
+
+void CExportWnd::OnBrowse()
+{
+    const QString folder = zo::BrowseForFolder(this, QStringLiteral("请选择一个文件夹："),
+                                               GetDlgItemText(IDC_EDIT_PATH));
+    if (!folder.isEmpty()) SetDlgItemText(IDC_EDIT_PATH, folder);
+}
+
+void CExportWnd::OnOK()
+{
+    const QString folder = GetDlgItemText(IDC_EDIT_PATH);
+    if (folder.isEmpty()) {
+        zo::MessageBox(this, QStringLiteral("请输入选择文件保存路径"), QStringLiteral("提示"),
+                       zo::MB_ICONERROR);
+        return;  // stays open
+    }
+    if (m_captionAndFolder != nullptr) *m_captionAndFolder = folder;
+    EndDialog(zo::IDOK);
+}
