@@ -21,8 +21,17 @@ namespace {
 // included; an entry whose name would not fit stops the walk like any other failure.
 constexpr size_t kFolderPathLimit = 260;
 
-bool toUtf8Path(const wchar_t* path, std::string& out) {
-    return zobase_core::appendUtf8(path, std::wcslen(path), out);
+// Runs fn on the UTF-8 form of a wide path: 0 for a null path, -1 for one that is not Unicode.
+template <typename Fn>
+int onUtf8Path(const wchar_t* path, Fn fn) {
+    if (path == nullptr) {
+        return 0;
+    }
+    std::string narrow;
+    if (!zobase_core::appendUtf8(path, std::wcslen(path), narrow)) {
+        return -1;
+    }
+    return fn(narrow.c_str());
 }
 
 // A file the caller may not write is read-only: it is not deleted.
@@ -90,14 +99,7 @@ int zoAccess(const char* path, int mode) {
 }
 
 int zoCreateFolder(const wchar_t* path) {
-    if (path == nullptr) {
-        return 0;
-    }
-    std::string narrow;
-    if (!toUtf8Path(path, narrow)) {
-        return -1;
-    }
-    return zoCreateFolderA(narrow.c_str());
+    return onUtf8Path(path, zoCreateFolderA);
 }
 
 int zoCreateFolderA(const char* path) {
@@ -123,14 +125,9 @@ int zoDeleteFile(const char* path) {
 }
 
 int zoDeleteFolder(const wchar_t* path) {
-    if (path == nullptr) {
-        return 0;
-    }
-    std::string narrow;
-    if (!toUtf8Path(path, narrow)) {
-        return -1;
-    }
-    return deleteFolderAt(AT_FDCWD, narrow.c_str(), std::wcslen(path));
+    return onUtf8Path(path, [path](const char* narrow) {
+        return deleteFolderAt(AT_FDCWD, narrow, std::wcslen(path));
+    });
 }
 
 uint64_t zoGetAvailableSpace(const char* directory) {
