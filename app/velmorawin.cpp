@@ -23,10 +23,7 @@
 #include "inventory/devicecsv.h"
 #include "inventory/devicefilter.h"
 #include "inventory/deviceresult.h"
-#if __has_include("inventory/exportwnd.h")
 #include "inventory/exportwnd.h"
-#define ZO_HAVE_EXPORTWND 1
-#endif
 #include "inventory/listctrlex.h"
 #include "link/request.h"
 #include "platform/fonts.h"
@@ -754,14 +751,8 @@ std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {
 void CVelmora::OnBnClickedButton_CSV() {
     ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export before");
     QString captionAndFolder = QString::fromUtf8("导出CSV");
-#ifdef ZO_HAVE_EXPORTWND
     CExportWnd dialog(&captionAndFolder, this);
-    const int answer = dialog.DoModal();
-#else
-    captionAndFolder = BrowseForFolder(this, captionAndFolder);
-    const int answer = captionAndFolder.isEmpty() ? IDCANCEL : IDOK;
-#endif
-    if (answer != IDOK) {
+    if (dialog.DoModal() != IDOK) {
         ZOLOG(64, "CVelmora::OnBnClickedButton_CSV", "export cancel");
     } else if (m_list) {
         std::vector<const SVelmoraDevice*> devices;
