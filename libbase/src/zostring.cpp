@@ -20,37 +20,50 @@ constexpr const char* kCodePage936 = "CP936";
 constexpr unsigned char kEuroByte = 0x80;  // single byte of the euro sign in code page 936
 constexpr wchar_t kEuroSign = 0x20AC;
 
-// Converts n bytes between two encodings, appending to out; false when a character cannot be
-// converted or the conversion is not available.
-bool convert(const char* to, const char* from, const char* data, size_t n, std::string& out) {
-    if (n == 0) {
+// One conversion between two encodings, opened once per call of s2ws or ws2s (a descriptor is
+// not shared between threads).
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid()) {
+            iconv_close(m_cd);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Appends the conversion of n bytes to out; false when a character cannot be converted or
+    // the conversion is not available.
+    bool append(const char* data, size_t n, std::string& out) {
+        if (n == 0) {
+            return true;
+        }
+        if (!valid()) {
+            return false;
+        }
+        char* in = const_cast<char*>(data);
+        size_t inLeft = n;
+        char chunk[1024];
+        while (inLeft > 0) {
+            char* outPtr = chunk;
+            size_t outLeft = sizeof chunk;
+            const size_t rc = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
+            out.append(chunk, sizeof chunk - outLeft);
+            if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+                return false;  // EILSEQ or EINVAL: unconvertible or cut-off character
+            }
+            if (rc != static_cast<size_t>(-1) && rc > 0) {
+                return false;  // characters replaced by the converter are not a faithful result
+            }
+        }
         return true;
     }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return false;
-    }
-    char* in = const_cast<char*>(data);
-    size_t inLeft = n;
-    char chunk[1024];
-    bool ok = true;
-    while (inLeft > 0) {
-        char* outPtr = chunk;
-        size_t outLeft = sizeof chunk;
-        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(chunk, sizeof chunk - outLeft);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            ok = false;  // EILSEQ or EINVAL: unconvertible or cut-off character
-            break;
-        }
-        if (rc != static_cast<size_t>(-1) && rc > 0) {
-            ok = false;  // characters replaced by the converter are not a faithful result
-            break;
-        }
-    }
-    iconv_close(cd);
-    return ok;
-}
+
+private:
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t m_cd;
+};
 
 }  // namespace
 
@@ -103,8 +116,9 @@ std::wstring s2ws(const std::string& text) {
     std::string raw;  // WCHAR_T output as bytes
     size_t start = 0;
     size_t i = 0;
+    Converter converter("WCHAR_T", kCodePage936);
     const auto flush = [&](size_t end) {
-        return convert("WCHAR_T", kCodePage936, text.data() + start, end - start, raw);
+        return converter.append(text.data() + start, end - start, raw);
     };
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -128,6 +142,7 @@ std::wstring s2ws(const std::string& text) {
 }
 
 std::string ws2s(const std::wstring& text) {
+    Converter converter(kCodePage936, "WCHAR_T");
     std::string narrow;
     narrow.reserve(text.size() * 2);
     size_t start = 0;
@@ -135,8 +150,8 @@ std::string ws2s(const std::wstring& text) {
         if (i < text.size() && text[i] != kEuroSign) {
             continue;
         }
-        if (!convert(kCodePage936, "WCHAR_T", reinterpret_cast<const char*>(text.data() + start),
-                     (i - start) * sizeof(wchar_t), narrow)) {
+        if (!converter.append(reinterpret_cast<const char*>(text.data() + start),
+                              (i - start) * sizeof(wchar_t), narrow)) {
             return {};
         }
         if (i < text.size()) {
@@ -197,10 +212,13 @@ int ZO_UnicodeToUTF8(unsigned short* units, int count, char* target, int targetS
     if (targetSize <= 0 || target == nullptr) {
         return 0;
     }
+    if (units == nullptr) {
+        count = 0;
+    }
     int written = 0;
     bool complete = true;
     for (int i = 0; i < count; ++i) {
-        const unsigned int u = units != nullptr ? units[i] : 0;
+        const unsigned int u = units[i];
         const int need = u < 0x80 ? 1 : (u >= 0x800 ? 3 : 2);
         if (written + need + 1 > targetSize) {
             complete = false;

@@ -154,6 +154,9 @@ TEST(UnicodeToUtf8Test, Table) {
         EXPECT_EQ(std::string(out, c.written.size()), c.written);
         EXPECT_EQ(std::string(out + c.written.size(), 1), kFillByte) << "wrote too much";
     }
+    char out[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(ZO_UnicodeToUTF8(nullptr, 3, out, 4), 0);
+    EXPECT_EQ(out[0], '\0');
 }
 
 TEST(CodePage936Test, ChineseRoundTrip) {
