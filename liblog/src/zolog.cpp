@@ -1,0 +1,252 @@
+// The exported log functions: they format in the caller's thread and hand the line to the one
+// process-wide logger.
+#include "zolog/zolog.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "logstates.h"
+
+namespace {
+
+using Logger = ZoSingleionBase<LogStates>;
+
+// The prefix "[tid  file::function->line] " is cut to this length, as a 1023-byte buffer would.
+constexpr size_t kPrefixLimit = 1022;
+// Room for the usual line on the stack; longer ones go to the heap.
+constexpr size_t kStackText = 2048;
+
+// Kernel thread id, cached per thread; a fork makes every cached id stale.
+std::atomic<unsigned> g_forkGeneration{1};
+
+void ChildAfterFork() {
+    g_forkGeneration.fetch_add(1, std::memory_order_relaxed);
+    if (LogStates* logger = Logger::PeekInstance()) {
+        logger->AfterFork();
+    }
+}
+
+__attribute__((constructor)) void RegisterForkHandler() {
+    pthread_atfork(nullptr, nullptr, ChildAfterFork);
+}
+
+// The library is going away (unloaded, or the process is ending): lines still queued are
+// written and the file is closed.
+__attribute__((destructor)) void UnloadLogger() {
+    if (LogStates* logger = Logger::PeekInstance()) {
+        logger->Unload();
+    }
+}
+
+int CurrentThreadId() {
+    struct Cached {
+        unsigned generation;
+        int id;
+    };
+    thread_local Cached cached{0, 0};
+    const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
+    if (cached.generation != generation) {
+        cached.id = static_cast<int>(gettid());
+        cached.generation = generation;
+    }
+    return cached.id;
+}
+
+const char* AfterLast(const char* text, char separator) {
+    if (text == nullptr) {
+        return "";
+    }
+    const char* last = strrchr(text, separator);
+    return last != nullptr ? last + 1 : text;
+}
+
+// A text buffer that starts on the caller's stack and moves to the heap when it must grow.
+class LineText {
+public:
+    LineText() = default;
+    ~LineText() {
+        if (m_data != m_stack) {
+            free(m_data);
+        }
+    }
+    LineText(const LineText&) = delete;
+    LineText& operator=(const LineText&) = delete;
+
+    char* data() { return m_data; }
+    size_t capacity() const { return m_capacity; }
+    // Keeps the first `keep` bytes. False when memory ran out.
+    bool Grow(size_t capacity, size_t keep) {
+        if (capacity <= m_capacity) {
+            return true;
+        }
+        char* bigger = static_cast<char*>(malloc(capacity));
+        if (bigger == nullptr) {
+            return false;
+        }
+        memcpy(bigger, m_data, keep);
+        if (m_data != m_stack) {
+            free(m_data);
+        }
+        m_data = bigger;
+        m_capacity = capacity;
+        return true;
+    }
+
+private:
+    char m_stack[kStackText];
+    char* m_data = m_stack;
+    size_t m_capacity = kStackText;
+};
+
+// Appends the printf-style text at `offset`, growing the buffer until it fits. A format the
+// formatter rejects gives an empty text. Returns the length of everything in the buffer.
+size_t FormatAt(LineText& text, size_t offset, const char* format, va_list args) {
+    if (format == nullptr) {
+        format = "";
+    }
+    for (;;) {
+        const size_t room = text.capacity() - offset;
+        va_list copy;
+        va_copy(copy, args);
+        const int n = vsnprintf(text.data() + offset, room, format, copy);
+        va_end(copy);
+        if (n < 0) {
+            text.data()[offset] = '\0';
+            return offset;
+        }
+        if (static_cast<size_t>(n) < room) {
+            return offset + static_cast<size_t>(n);
+        }
+        if (!text.Grow(offset + static_cast<size_t>(n) + 1, offset)) {
+            return offset + room - 1;  // out of memory: what fitted
+        }
+    }
+}
+
+char* PutText(char* out, const char* text, size_t length) {
+    memcpy(out, text, length);
+    return out + length;
+}
+
+// Decimal text of value. (The standard's own converter would make the library impossible to
+// unload: its digit table is a process-unique symbol.)
+char* PutNumber(char* out, int value) {
+    unsigned magnitude = static_cast<unsigned>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0) {
+        *out++ = digits[--n];
+    }
+    return out;
+}
+
+// "[tid  file::function->line] " at the start of the buffer; returns its length.
+size_t FormatPrefix(char* out, int threadId, const char* file, const char* function, int line) {
+    const size_t fileLength = strlen(file);
+    const size_t functionLength = strlen(function);
+    if (fileLength + functionLength + 40 <= kPrefixLimit) {
+        char* p = out;
+        *p++ = '[';
+        p = PutNumber(p, threadId);
+        p = PutText(p, "  ", 2);
+        p = PutText(p, file, fileLength);
+        p = PutText(p, "::", 2);
+        p = PutText(p, function, functionLength);
+        p = PutText(p, "->", 2);
+        p = PutNumber(p, line);
+        p = PutText(p, "] ", 2);
+        return static_cast<size_t>(p - out);
+    }
+    const int n = snprintf(out, kPrefixLimit + 1, "[%d  %s::%s->%d] ", threadId, file, function,
+                           line);
+    return n < 0 ? 0 : std::min(static_cast<size_t>(n), kPrefixLimit);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZOLOG_API void LogInit() {
+    if (LogStates* logger = Logger::GetInstance()) {
+        logger->AddClient();
+    }
+}
+
+ZOLOG_API void LogExit() {
+    if (LogStates* logger = Logger::GetInstance()) {
+        logger->RemoveClient();
+    }
+}
+
+ZOLOG_API int SetLogFilePathA(const char* path) {
+    LogStates* logger = Logger::GetInstance();
+    return logger != nullptr ? logger->SetLogFilePath(path) : LOG_NOT_RUNNING;
+}
+
+ZOLOG_API int GetLogFilePathA(char* buffer, int size) {
+    LogStates* logger = Logger::GetInstance();
+    return logger != nullptr ? logger->GetCurrentPath(buffer, size) : LOG_NOT_RUNNING;
+}
+
+ZOLOG_API int SetLogAttribute(int minLevel, int maxFileSize, unsigned folderLimitLow,
+                              unsigned folderLimitHigh, int ageDays, unsigned freeSpaceLow,
+                              unsigned freeSpaceHigh) {
+    LogStates* logger = Logger::GetInstance();
+    if (logger == nullptr) {
+        return LOG_NOT_RUNNING;
+    }
+    const uint64_t folderLimit = static_cast<uint64_t>(folderLimitHigh) << 32 | folderLimitLow;
+    const uint64_t freeSpace = static_cast<uint64_t>(freeSpaceHigh) << 32 | freeSpaceLow;
+    return logger->SetAttributes(minLevel, static_cast<int64_t>(maxFileSize), folderLimit,
+                                 ageDays, freeSpace);
+}
+
+ZOLOG_API void AppendLogA(int level, const char* file, const char* function, int line,
+                          const char* format, ...) {
+    LogStates* logger = Logger::GetInstance();
+    // The same outcome as PushLine's own tests, without formatting a line nobody writes.
+    if (logger == nullptr || level < logger->MinLevel() || !logger->IsRunning()) {
+        return;
+    }
+    LineText text;
+    const size_t prefixLength = FormatPrefix(text.data(), CurrentThreadId(),
+                                             AfterLast(file, '\\'), AfterLast(function, ':'), line);
+    va_list args;
+    va_start(args, format);
+    const size_t length = FormatAt(text, prefixLength, format, args);
+    va_end(args);
+    logger->PushLine(level, text.data(), length);
+}
+
+ZOLOG_API void RemoveFileByTime() {
+    if (LogStates* logger = Logger::GetInstance()) {
+        logger->RemoveFileByTime();
+    }
+}
+
+ZOLOG_API std::string StringFormatA(const char* format, ...) {
+    Logger::GetInstance();
+    LineText text;
+    va_list args;
+    va_start(args, format);
+    const size_t length = FormatAt(text, 0, format, args);
+    va_end(args);
+    return std::string(text.data(), length);
+}
+
+}  // extern "C"

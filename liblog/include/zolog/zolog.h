@@ -1,5 +1,5 @@
 // libZoLog: the process-wide queued, rolling log file. Every function may be called from any
-// thread at any time; text arguments are zero-terminated and owned by the caller.
+// thread at any time; text arguments are zero-terminated and owned by the caller, who keeps them.
 #pragma once
 
 #include <string>
@@ -19,22 +19,41 @@ enum ZoLogLevel {
     ZOLOG_FATAL = 80     // F
 };
 
+// All eight functions are exported under their bare names.
 extern "C" {
+// Counts one more client. Opens nothing.
 ZOLOG_API void LogInit();
+// Counts one client less and prints the new count; at exactly 0 it writes every queued line,
+// ends the file with two line feeds and closes it.
 ZOLOG_API void LogExit();
-// 0 done, 1 shared (refused), 7 folder cannot be created, 8 file cannot be opened.
+// Sets up the log file (a relative path is taken from the working folder; '/' or '\' separate;
+// the folder chain is created) and starts the writer. 0 done, 1 shared (refused), 7 the folder
+// cannot be created (also a bare file name: write "./name"), 8 the file cannot be opened (also
+// a path longer than 259 characters or too little free space).
 ZOLOG_API int SetLogFilePathA(const char* path);
-// 0 done, 2 not answered, 6 bad buffer.
+// Copies the path of the file being written. 0 done, 2 no log file is set up, 6 a null buffer,
+// a size of 0 or less, or a buffer too small for the whole path (then it holds "").
 ZOLOG_API int GetLogFilePathA(char* buffer, int size);
-// minimum level, largest file size, folder limit (low, high), age limit in days,
-// free-space minimum (low, high). 0 done, 1 shared (refused).
+// Minimum level, largest file size in bytes (0 or less: no rolling), folder size limit (low,
+// high; 0 off), age limit in days (0 off), free-space minimum (low, high; 0 off).
+// 0 done, 1 shared (refused). Takes effect for the next line written.
 ZOLOG_API int SetLogAttribute(int minLevel, int maxFileSize, unsigned folderLimitLow,
                               unsigned folderLimitHigh, int ageDays, unsigned freeSpaceLow,
                               unsigned freeSpaceHigh);
+// Formats one line in the caller's thread and queues it; never waits for the file and reports
+// nothing. `file` is cut after its last '\', `function` after its last ':'.
 ZOLOG_API void AppendLogA(int level, const char* file, const char* function, int line,
                           const char* format, ...) __attribute__((format(printf, 5, 6)));
+// Removes the log files older than the age limit now; nothing while the limit is 0.
 ZOLOG_API void RemoveFileByTime();
-}
 
-// The formatted text, owned by the caller (C++ linkage).
+// The formatted text, owned by the caller. A C++ result behind a bare name: callers are C++.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 ZOLOG_API std::string StringFormatA(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+}
