@@ -63,6 +63,15 @@ void CIniStream::parseContext(const std::string& line) {
         const size_t close = line.find(']', 1);
         Section section;
         section.name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        // A later section of a name already used is never found by lookups: the cache must not
+        // offer it either.
+        m_currentIsFirst = true;
+        for (const Section& earlier : m_sections) {
+            if (earlier.name == section.name) {
+                m_currentIsFirst = false;
+                break;
+            }
+        }
         m_sections.push_back(std::move(section));
         m_current = m_sections.size() - 1;
         return;
@@ -92,7 +101,7 @@ const char* CIniStream::read(const char* section, const char* key) {
     if (section == nullptr || key == nullptr) {
         return nullptr;
     }
-    if (m_current == kNoSection || m_sections[m_current].name != section) {
+    if (m_current == kNoSection || !m_currentIsFirst || m_sections[m_current].name != section) {
         size_t found = kNoSection;
         for (size_t i = 0; i < m_sections.size(); ++i) {
             if (m_sections[i].name == section) {
@@ -104,6 +113,7 @@ const char* CIniStream::read(const char* section, const char* key) {
             return nullptr;
         }
         m_current = found;
+        m_currentIsFirst = true;
     }
     for (const auto& entry : m_sections[m_current].entries) {
         if (entry.first == key) {

@@ -15,6 +15,8 @@
 // name runs to the first "]" (untrimmed); other lines need an "=", and give a key and a value,
 // both trimmed of spaces (0x20 only). Entries before the first header are dropped. Names and
 // keys may repeat: lookups find the first section of a name and the first entry of a key.
+// The current section is where parsed entries go and also the one-section cache of lookups;
+// the cache never offers a section that an earlier one of the same name hides.
 // Copies are independent: a copy's current section is the same position in its own list.
 class ZOBASE_API CIniStream {
 public:
@@ -64,4 +66,5 @@ private:
     bool m_opened = false;
     std::vector<Section> m_sections;
     size_t m_current = kNoSection;
+    bool m_currentIsFirst = true;  // no earlier section has the current section's name
 };
