@@ -36,7 +36,7 @@ struct Counter {
     std::atomic<bool> stop{false};
     std::atomic<bool> beforeSelfSuspend{false};
     std::atomic<bool> afterSelfSuspend{false};
-    zoThreadHandle self = nullptr;
+    std::atomic<zoThreadHandle> self{nullptr};
 };
 
 uint32_t countUp(void* raw) {
@@ -103,7 +103,8 @@ TEST_F(Threads, RoutineGetsItsArgumentAndTheReportedId) {
 }
 
 TEST_F(Threads, CloseLeavesTheThreadRunning) {
-    Counter counter;
+    static Counter counter;  // the thread outlives its handle and this test
+    counter.stop = false;
     start(countUp, &counter);
     zoThreadHandle handle = m_handle;
     EXPECT_EQ(zoThreadWait(handle, 20), ZO_THREAD_TIMEOUT);
@@ -112,7 +113,6 @@ TEST_F(Threads, CloseLeavesTheThreadRunning) {
     pause(30);
     EXPECT_GT(counter.count.load(), before);
     counter.stop = true;  // the detached thread ends by itself
-    pause(20);
 }
 
 TEST(ThreadNullHandle, EveryCallRejectsIt) {
