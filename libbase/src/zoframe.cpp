@@ -138,7 +138,9 @@ CArrayFrameRecycleGraud::~CArrayFrameRecycleGraud() {
 
 ZODoubleFrame::ZODoubleFrame() : m_fresh(false), m_back(nullptr), m_front(nullptr) {}
 
-ZODoubleFrame::~ZODoubleFrame() { Zero(); }
+ZODoubleFrame::~ZODoubleFrame() {
+    Zero();
+}
 
 bool ZODoubleFrame::Push(const ZoFrameData_t& frame) {
     if (frame.data == nullptr || frame.size == 0) {
@@ -181,11 +183,17 @@ const ZODoubleFrame::ZoFrameData_t* ZODoubleFrame::Pop() {
     return m_front;
 }
 
-bool ZODoubleFrame::Wait(unsigned int ms) { return m_condition.wait(ms); }
+bool ZODoubleFrame::Wait(unsigned int ms) {
+    return m_condition.wait(ms);
+}
 
-bool ZODoubleFrame::Wait() { return m_condition.wait(0xFFFFFFFFu); }
+bool ZODoubleFrame::Wait() {
+    return m_condition.wait(0xFFFFFFFFu);
+}
 
-void ZODoubleFrame::Quit() { m_condition.notify(); }
+void ZODoubleFrame::Quit() {
+    m_condition.notify();
+}
 
 void ZODoubleFrame::Zero() {
     ZOSmartLock lock(&m_mutex);

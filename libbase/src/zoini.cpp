@@ -9,7 +9,9 @@
 
 CIniStream::CIniStream() = default;
 
-CIniStream::CIniStream(const char* path) { openFile(path); }
+CIniStream::CIniStream(const char* path) {
+    openFile(path);
+}
 
 CIniStream::~CIniStream() = default;
 
@@ -43,7 +45,9 @@ bool CIniStream::openFile(const char* path) {
     return true;
 }
 
-bool CIniStream::isOpen() const { return m_opened; }
+bool CIniStream::isOpen() const {
+    return m_opened;
+}
 
 bool CIniStream::setString(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -148,8 +152,7 @@ double CIniStream::readValue(const char* section, const char* key, double defaul
     return value != nullptr ? atof(value) : defaultValue;
 }
 
-const char* CIniStream::readValue(const char* section, const char* key,
-                                  const char* defaultValue) {
+const char* CIniStream::readValue(const char* section, const char* key, const char* defaultValue) {
     const char* value = valueOrNull(section, key);
     return value != nullptr ? value : defaultValue;
 }

@@ -126,8 +126,8 @@ bool readCpuTicks(CpuTicks* ticks) {
         return false;
     }
     unsigned long long v[8] = {};
-    const int read = std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0],
-                                 &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    const int read = std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1],
+                                 &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
     const int savedErrno = errno;
     std::fclose(file);
     if (read < 4) {
@@ -283,14 +283,18 @@ int zoOS_GetZOHomeDir(char* buffer) {
     return 1;
 }
 
-const char* zoOS_GetOSName() { return "Linux_PC"; }
+const char* zoOS_GetOSName() {
+    return "Linux_PC";
+}
 
 int zoOS_GetCPUNum() {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-int zoOS_GetLogicalCPUNum() { return zoOS_GetCPUNum(); }
+int zoOS_GetLogicalCPUNum() {
+    return zoOS_GetCPUNum();
+}
 
 void zoOS_GetCPUType(char* buffer, int size) {
     if (buffer == nullptr || size <= 0) {
@@ -311,7 +315,9 @@ void zoOS_GetCPUType(char* buffer, int size) {
 #endif
 }
 
-uint32_t zoOS_GetCPUFrequency() { return 1000000000u; }
+uint32_t zoOS_GetCPUFrequency() {
+    return 1000000000u;
+}
 
 int zoOS_GetCpuUsage(int* first, int* load) {
     if (first == nullptr || load == nullptr) {
@@ -342,8 +348,8 @@ int zoOS_GetCpuUsage(int* first, int* load) {
         if (total == 0) {
             std::printf("PdhGetFormattedCounterValue() ***Error: 0x%X\n", 0x800007D5u);
         } else {
-            percent = static_cast<int>(100.0 * static_cast<double>(busy) /
-                                       static_cast<double>(total));
+            percent =
+                static_cast<int>(100.0 * static_cast<double>(busy) / static_cast<double>(total));
         }
     }
     std::fflush(stdout);
@@ -351,11 +357,17 @@ int zoOS_GetCpuUsage(int* first, int* load) {
     return 0;
 }
 
-int zoOS_GetCurrentCpuFrequencyPercent() { return 0; }
+int zoOS_GetCurrentCpuFrequencyPercent() {
+    return 0;
+}
 
-uint64_t zoOS_GetSysTime() { return monotonicMs() & 0xFFFFFFFFu; }
+uint64_t zoOS_GetSysTime() {
+    return monotonicMs() & 0xFFFFFFFFu;
+}
 
-uint64_t zoOS_GetNanoTime() { return monotonicMs() * 1000000u; }
+uint64_t zoOS_GetNanoTime() {
+    return monotonicMs() * 1000000u;
+}
 
 int zoOS_GetThreadTime(void* thread) {
     clockid_t clock{};
@@ -368,12 +380,14 @@ int zoOS_GetThreadTime(void* thread) {
     if (clock_gettime(clock, &used) != 0) {
         return -1;
     }
-    const uint64_t ms = static_cast<uint64_t>(used.tv_sec) * 1000u +
-                        static_cast<uint64_t>(used.tv_nsec) / 1000000u;
+    const uint64_t ms =
+        static_cast<uint64_t>(used.tv_sec) * 1000u + static_cast<uint64_t>(used.tv_nsec) / 1000000u;
     return static_cast<int>(static_cast<uint32_t>(ms));
 }
 
-int64_t zoOS_GetUTC() { return static_cast<int64_t>(time(nullptr)); }
+int64_t zoOS_GetUTC() {
+    return static_cast<int64_t>(time(nullptr));
+}
 
 void zoOS_Sleep(int ms) {
     if (ms > 0) {
@@ -422,8 +436,8 @@ int zoOS_GetUTCFromNetwork(const char* host, int64_t* utc, const char* service) 
     if (getaddrinfo(host, service, &hints, &addresses) != 0 || addresses == nullptr) {
         return 0;
     }
-    const int fd = socket(addresses->ai_family, addresses->ai_socktype | SOCK_CLOEXEC,
-                          addresses->ai_protocol);
+    const int fd =
+        socket(addresses->ai_family, addresses->ai_socktype | SOCK_CLOEXEC, addresses->ai_protocol);
     if (fd < 0) {
         freeaddrinfo(addresses);
         return 0;
@@ -491,14 +505,30 @@ int zoOS_GetUTCFromNetwork(const char* host, int64_t* utc, const char* service) 
     return 1;
 }
 
-int zoOS_GetUTCServer() { return 1; }
+int zoOS_GetUTCServer() {
+    return 1;
+}
 
-int zoOS_EnableDebugMode() { return 0; }
-int zoOS_GetAppResourceFolder() { return -1; }
-int zoOS_GetAppResourcePath() { return 1; }
-int zoOS_GetApplicationID() { return -1; }
-int zoOS_GetBundleFolderByIdentifier() { return 1; }
-int zoOS_GetPluginModuleFolder() { return 0; }
-int zoOS_Log() { return 0; }
+int zoOS_EnableDebugMode() {
+    return 0;
+}
+int zoOS_GetAppResourceFolder() {
+    return -1;
+}
+int zoOS_GetAppResourcePath() {
+    return 1;
+}
+int zoOS_GetApplicationID() {
+    return -1;
+}
+int zoOS_GetBundleFolderByIdentifier() {
+    return 1;
+}
+int zoOS_GetPluginModuleFolder() {
+    return 0;
+}
+int zoOS_Log() {
+    return 0;
+}
 
 }  // extern "C"

@@ -44,7 +44,9 @@ static_assert(sizeof(std::atomic<int>) == sizeof(int), "futex words must be plai
 
 thread_local ThreadRecord* t_record = nullptr;
 
-int futexWord(std::atomic<int>& word) { return word.load(std::memory_order_acquire); }
+int futexWord(std::atomic<int>& word) {
+    return word.load(std::memory_order_acquire);
+}
 
 void futexWait(std::atomic<int>& word, int expected, const timespec* timeout) {
     syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, timeout,
@@ -52,8 +54,8 @@ void futexWait(std::atomic<int>& word, int expected, const timespec* timeout) {
 }
 
 void futexWake(std::atomic<int>& word) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+            0);
 }
 
 // Runs on the suspended thread, inside the signal handler or for a self-suspension: only
@@ -71,7 +73,9 @@ void park(ThreadRecord* record) {
     record->parked.store(0, std::memory_order_release);
 }
 
-int suspendSignal() { return SIGRTMIN + 5; }
+int suspendSignal() {
+    return SIGRTMIN + 5;
+}
 
 void onSuspendSignal(int) {
     const int savedErrno = errno;
@@ -101,7 +105,9 @@ void release(ThreadRecord* record) {
     }
 }
 
-uint32_t currentTid() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t currentTid() {
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
 
 // Marks the record finished even when the routine leaves through pthread_exit (whose unwinding
 // runs this destructor).
@@ -167,7 +173,9 @@ const PriorityStep* stepOfPlatform(int platform) {
     return nullptr;
 }
 
-int clampNice(int nice) { return nice < -20 ? -20 : (nice > 19 ? 19 : nice); }
+int clampNice(int nice) {
+    return nice < -20 ? -20 : (nice > 19 ? 19 : nice);
+}
 
 // Best effort: the exact nice value, else the lowest one this process may still set.
 void applyNice(uint32_t tid, int nice) {
@@ -326,8 +334,8 @@ uint32_t zoThreadResume(zoThreadHandle handle) {
         return ZO_THREAD_NULL_ARGUMENT;
     }
     int count = record->suspendCount.load(std::memory_order_acquire);
-    while (count > 0 && !record->suspendCount.compare_exchange_weak(
-                            count, count - 1, std::memory_order_acq_rel)) {
+    while (count > 0 && !record->suspendCount.compare_exchange_weak(count, count - 1,
+                                                                    std::memory_order_acq_rel)) {
     }
     if (count == 1) {
         futexWake(record->suspendCount);
@@ -381,7 +389,9 @@ uint32_t zoThreadConvertPriority(int* level, int* platformPriority, int directio
     return ZO_THREAD_OK;
 }
 
-uint32_t zoThreadGetCurrentID() { return currentTid(); }
+uint32_t zoThreadGetCurrentID() {
+    return currentTid();
+}
 
 uint32_t zoThreadGetName(char* buffer, int size) {
     if (buffer == nullptr || size < 1) {
@@ -398,8 +408,12 @@ uint32_t zoThreadGetName(char* buffer, int size) {
     return ZO_THREAD_OK;
 }
 
-uint32_t zoThreadSetName() { return ZO_THREAD_OK; }
+uint32_t zoThreadSetName() {
+    return ZO_THREAD_OK;
+}
 
-uint32_t zoThreadProtect() { return ZO_THREAD_OK; }
+uint32_t zoThreadProtect() {
+    return ZO_THREAD_OK;
+}
 
 }  // extern "C"

@@ -105,8 +105,8 @@ void CTTSVoice::Engine::speak(const std::wstring& text, unsigned short rateNow,
     if (currentOutput == nullptr) {
         if (snd_pcm_open(&device, "default", SND_PCM_STREAM_PLAYBACK, 0) != 0) {
             device = nullptr;
-        } else if (snd_pcm_set_params(device, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                      1, static_cast<unsigned>(sampleRate), 1, 200000) != 0) {
+        } else if (snd_pcm_set_params(device, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                      static_cast<unsigned>(sampleRate), 1, 200000) != 0) {
             snd_pcm_close(device);
             device = nullptr;
         }
@@ -170,7 +170,9 @@ CTTSVoice* CTTSVoice::GetInstance() {
     return &instance;
 }
 
-CTTSVoice::CTTSVoice() : m_voice(nullptr) { init_voice(); }
+CTTSVoice::CTTSVoice() : m_voice(nullptr) {
+    init_voice();
+}
 
 CTTSVoice::~CTTSVoice() {
     if (m_voice == nullptr) {
@@ -301,4 +303,6 @@ void CTTSVoice::setOutput(Output output, void* context) {
     m_voice->outputContext = context;
 }
 
-int CTTSVoice::sampleRate() const { return m_voice != nullptr ? m_voice->sampleRate : 0; }
+int CTTSVoice::sampleRate() const {
+    return m_voice != nullptr ? m_voice->sampleRate : 0;
+}

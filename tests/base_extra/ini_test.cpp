@@ -76,10 +76,18 @@ TEST(IniStream, BoolValues) {
         bool withTrueDefault;
     };
     const Case cases[] = {
-        {"1", true, true},     {"0", false, false},    {"-3", true, true},
-        {"000", false, false}, {"-0", false, false},   {"007", true, true},
-        {"yes", false, true},  {"true", false, true},  {"false", false, true},
-        {"-", false, true},    {"1x", false, true},    {"+1", false, true},
+        {"1", true, true},
+        {"0", false, false},
+        {"-3", true, true},
+        {"000", false, false},
+        {"-0", false, false},
+        {"007", true, true},
+        {"yes", false, true},
+        {"true", false, true},
+        {"false", false, true},
+        {"-", false, true},
+        {"1x", false, true},
+        {"+1", false, true},
         {"99999999999999999999", true, true},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,9 @@ long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-std::wstring widenAscii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring widenAscii(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 // Sets or unsets an environment variable for one test and puts it back afterwards.
 class EnvOverride {
@@ -63,12 +65,9 @@ TEST(OsFolders, AppFolderIsTheExecutablesFolder) {
 
 TEST(OsFolders, LibraryFolderCutsAfterTheLastSeparator) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"C:\\dir\\app.exe", L"C:\\dir\\"},
-        {L"a/b\\c.so", L"a/"},  // a forward slash wins even before a backslash
-        {L"/usr/lib/libx.so", L"/usr/lib/"},
-        {L"/", L"/"},
-        {L"plain", L""},
-        {L"", L""},
+        {L"C:\\dir\\app.exe", L"C:\\dir\\"}, {L"a/b\\c.so", L"a/"},  // a forward slash wins even
+                                                                     // before a backslash
+        {L"/usr/lib/libx.so", L"/usr/lib/"}, {L"/", L"/"},          {L"plain", L""}, {L"", L""},
     };
     for (const auto& c : cases) {
         std::wstring text = c.first;

@@ -60,7 +60,9 @@ protected:
     Collected m_collected;
 };
 
-TEST_F(Speech, OneInstancePerProcess) { EXPECT_EQ(CTTSVoice::GetInstance(), m_voice); }
+TEST_F(Speech, OneInstancePerProcess) {
+    EXPECT_EQ(CTTSVoice::GetInstance(), m_voice);
+}
 
 TEST_F(Speech, SpeaksChineseTextSynchronously) {
     EXPECT_EQ(m_voice->textToVoice(kGreeting), 0);

@@ -98,11 +98,11 @@ ZOBASE_API int zoOS_SendPacket(int socket);
 ZOBASE_API int zoOS_GetUTCServer();
 
 // Members that keep the family complete; their arguments are not used ------------------------
-ZOBASE_API int zoOS_EnableDebugMode();            // 0
-ZOBASE_API int zoOS_GetAppResourceFolder();       // -1
-ZOBASE_API int zoOS_GetAppResourcePath();         // 1
-ZOBASE_API int zoOS_GetApplicationID();           // -1
+ZOBASE_API int zoOS_EnableDebugMode();              // 0
+ZOBASE_API int zoOS_GetAppResourceFolder();         // -1
+ZOBASE_API int zoOS_GetAppResourcePath();           // 1
+ZOBASE_API int zoOS_GetApplicationID();             // -1
 ZOBASE_API int zoOS_GetBundleFolderByIdentifier();  // 1
-ZOBASE_API int zoOS_GetPluginModuleFolder();      // 0
-ZOBASE_API int zoOS_Log();                        // 0
+ZOBASE_API int zoOS_GetPluginModuleFolder();        // 0
+ZOBASE_API int zoOS_Log();                          // 0
 }

@@ -60,7 +60,8 @@ ZOBASE_API uint32_t zoThreadResume(zoThreadHandle handle);
 // thread started with, plus -15, -10, -5, 0, 5, 10 or 19 for levels 0 to 6 (kept in -20..19).
 // An unprivileged process may only raise a nice value (or lower it as far as RLIMIT_NICE
 // allows), so a priority higher than the thread has is applied only as far as the system
-// permits; the level recorded, and returned, is still the level set. A level outside 0..6 sets normal (3).
+// permits; the level recorded, and returned, is still the level set. A level outside 0..6 sets
+// normal (3).
 ZOBASE_API uint32_t zoThreadGetPriority(zoThreadHandle handle, int* level);
 ZOBASE_API uint32_t zoThreadSetPriority(zoThreadHandle handle, int level);
 // direction non-zero: *level to *platformPriority; zero: the other way. A value not on the
