@@ -7,14 +7,12 @@
 
 #include "inventory/replyjson.h"
 
-bool IsLocalAddress(const char* text, std::string_view localAddress)
-{
+bool IsLocalAddress(const char* text, std::string_view localAddress) {
     if (text == nullptr || localAddress.empty()) return false;
     return localAddress == std::string_view(text);
 }
 
-bool IsLocalAddress(const Json::Value& member, std::string_view localAddress)
-{
+bool IsLocalAddress(const Json::Value& member, std::string_view localAddress) {
     if (!member.isString() || localAddress.empty()) return false;
     const char* begin = nullptr;
     const char* end = nullptr;
@@ -22,8 +20,7 @@ bool IsLocalAddress(const Json::Value& member, std::string_view localAddress)
     return std::string_view(begin, static_cast<std::size_t>(end - begin)) == localAddress;
 }
 
-int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelmoraDevice* device)
-{
+int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelmoraDevice* device) {
     Json::Value root;
     if (!ParseJsonObject(text, &root)) return kSearchAnswerNotObject;
     if (root["deviceId"].isNull()) return kSearchAnswerNoDeviceId;

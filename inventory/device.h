@@ -41,10 +41,10 @@ bool IsLocalAddress(const Json::Value& member, std::string_view localAddress);
 // Results of reading one complete search answer.
 enum SearchAnswerResult : int {
     kSearchAnswerOk = 0,
-    kSearchAnswerNotObject = 1,    // not JSON, or not an object ("parse msg fail")
-    kSearchAnswerNoDeviceId = 2,   // deviceId null or missing ("invalid msg")
-    kSearchAnswerOtherPc = 3,      // pcServerIp missing or another PC's: dropped silently
-    kSearchAnswerBadMember = 4,    // a member of a type its field cannot take: dropped
+    kSearchAnswerNotObject = 1,   // not JSON, or not an object ("parse msg fail")
+    kSearchAnswerNoDeviceId = 2,  // deviceId null or missing ("invalid msg")
+    kSearchAnswerOtherPc = 3,     // pcServerIp missing or another PC's: dropped silently
+    kSearchAnswerBadMember = 4,   // a member of a type its field cannot take: dropped
 };
 
 // Reads one complete answer text into *device (number left at -1). Pure: logs nothing.

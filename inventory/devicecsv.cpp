@@ -1,11 +1,11 @@
 // The device list CSV file.
 #include "inventory/devicecsv.h"
 
+#include <iconv.h>
 #include <zolog/zologmacro.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 
 namespace {
 constexpr const char* kOperation = "CVelmora::OnBnClickedButton_CSV";
@@ -13,8 +13,7 @@ constexpr std::size_t kMaxLineBytes = 1023;  // with the line end
 constexpr int kDevicePort = 9090;
 
 // Length of the UTF-8 sequence a lead byte starts (1 for a stray byte).
-std::size_t Utf8Length(unsigned char lead)
-{
+std::size_t Utf8Length(unsigned char lead) {
     if (lead >= 0xF0 && lead <= 0xF4) return 4;
     if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
     if (lead >= 0xC2) return 2;
@@ -22,8 +21,7 @@ std::size_t Utf8Length(unsigned char lead)
 }
 
 // UTF-8 to code page 936; what cannot be converted becomes '?'.
-std::string ToCodePage936(std::string_view text)
-{
+std::string ToCodePage936(std::string_view text) {
     bool ascii = true;
     for (unsigned char c : text) ascii = ascii && c < 0x80;
     if (ascii) return std::string(text);
@@ -56,8 +54,7 @@ std::string ToCodePage936(std::string_view text)
 }
 
 // A field that would break its line's columns is quoted, its quotes doubled.
-void AppendField(std::string& line, std::string_view utf8)
-{
+void AppendField(std::string& line, std::string_view utf8) {
     const std::string field = ToCodePage936(utf8);
     line.push_back(',');
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
@@ -73,8 +70,7 @@ void AppendField(std::string& line, std::string_view utf8)
 }
 
 // Cuts a line longer than the limit at a character boundary, closing an open quoted field.
-void Bound(std::string& line)
-{
+void Bound(std::string& line) {
     const std::size_t limit = kMaxLineBytes - 2;
     if (line.size() <= limit) return;
     std::size_t best = 0;
@@ -95,8 +91,7 @@ void Bound(std::string& line)
     if (bestQuoted) line.push_back('"');
 }
 
-int WriteAll(std::FILE* file, const std::string& bytes)
-{
+int WriteAll(std::FILE* file, const std::string& bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         return errno != 0 ? errno : EIO;
     }
@@ -106,8 +101,7 @@ int WriteAll(std::FILE* file, const std::string& bytes)
 
 const char kDeviceCsvHeader[] = "No,Device ID,Device Model,Software Version,MAC,Address,PORT";
 
-std::string DeviceCsvLine(const SVelmoraDevice& device)
-{
+std::string DeviceCsvLine(const SVelmoraDevice& device) {
     std::string line = std::to_string(device.number);
     AppendField(line, device.deviceId);
     AppendField(line, device.deviceModel);
@@ -121,8 +115,7 @@ std::string DeviceCsvLine(const SVelmoraDevice& device)
     return line;
 }
 
-std::string DeviceCsvContent(const std::vector<const SVelmoraDevice*>& devices)
-{
+std::string DeviceCsvContent(const std::vector<const SVelmoraDevice*>& devices) {
     std::string content = kDeviceCsvHeader;
     content += "\r\n";
     for (const SVelmoraDevice* device : devices) {
@@ -131,15 +124,13 @@ std::string DeviceCsvContent(const std::vector<const SVelmoraDevice*>& devices)
     return content;
 }
 
-std::string DeviceCsvPath(std::string_view folder)
-{
+std::string DeviceCsvPath(std::string_view folder) {
     std::string path(folder);
     path += "/devices.csv";
     return path;
 }
 
-int WriteDeviceCsv(std::string_view folder, const std::vector<const SVelmoraDevice*>& devices)
-{
+int WriteDeviceCsv(std::string_view folder, const std::vector<const SVelmoraDevice*>& devices) {
     const std::string path = DeviceCsvPath(folder);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {

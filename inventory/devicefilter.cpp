@@ -5,19 +5,16 @@
 
 #include "inventory/devicestore.h"
 
-bool IsLastDevicePage(int currentPage, std::size_t storeSize)
-{
+bool IsLastDevicePage(int currentPage, std::size_t storeSize) {
     if (currentPage < 0) return true;
     return static_cast<std::size_t>(currentPage) * kDevicePageSize >= storeSize;
 }
 
-bool IsFirstDevicePage(int currentPage)
-{
+bool IsFirstDevicePage(int currentPage) {
     return currentPage <= 1;
 }
 
-std::vector<DeviceRowSpec> DevicePageRows(const CDeviceStore& store, int page)
-{
+std::vector<DeviceRowSpec> DevicePageRows(const CDeviceStore& store, int page) {
     std::vector<DeviceRowSpec> rows;
     if (page < 1) return rows;
     ZOSmartLock lock(&store.Mutex());
@@ -31,14 +28,12 @@ std::vector<DeviceRowSpec> DevicePageRows(const CDeviceStore& store, int page)
     return rows;
 }
 
-bool DeviceFilter::IsEmpty() const
-{
+bool DeviceFilter::IsEmpty() const {
     return deviceId.empty() && deviceModel.empty() && softVersion.empty() &&
            netWorkMacAddress.empty() && netWorkIpAddress.empty();
 }
 
-bool DeviceFilter::Matches(const SVelmoraDevice& device) const
-{
+bool DeviceFilter::Matches(const SVelmoraDevice& device) const {
     const std::pair<const std::string*, const std::string*> tests[] = {
         {&deviceId, &device.deviceId},
         {&deviceModel, &device.deviceModel},
@@ -54,8 +49,7 @@ bool DeviceFilter::Matches(const SVelmoraDevice& device) const
 
 namespace {
 template <typename Keep>
-std::vector<DeviceRowSpec> PositionRows(const CDeviceStore& store, Keep keep)
-{
+std::vector<DeviceRowSpec> PositionRows(const CDeviceStore& store, Keep keep) {
     std::vector<DeviceRowSpec> rows;
     ZOSmartLock lock(&store.Mutex());
     const std::size_t size = store.Size();
@@ -69,12 +63,10 @@ std::vector<DeviceRowSpec> PositionRows(const CDeviceStore& store, Keep keep)
 }
 }  // namespace
 
-std::vector<DeviceRowSpec> DeviceFilterRows(const CDeviceStore& store, const DeviceFilter& filter)
-{
+std::vector<DeviceRowSpec> DeviceFilterRows(const CDeviceStore& store, const DeviceFilter& filter) {
     return PositionRows(store, [&filter](const SVelmoraDevice& d) { return filter.Matches(d); });
 }
 
-std::vector<DeviceRowSpec> DeviceResetRows(const CDeviceStore& store)
-{
+std::vector<DeviceRowSpec> DeviceResetRows(const CDeviceStore& store) {
     return PositionRows(store, [](const SVelmoraDevice&) { return true; });
 }

@@ -6,17 +6,16 @@
 #include "inventory/device.h"
 #include "inventory/replyjson.h"
 
-const char* DeviceResultText(int errorCode)
-{
+const char* DeviceResultText(int errorCode) {
     static const char* const kTexts[] = {
-        "成功", "用户名错误", "密码错误", "不符合规范", "设备类型错误", "升级失败", "格式错误", "参数错误",
+        "成功",         "用户名错误", "密码错误", "不符合规范",
+        "设备类型错误", "升级失败",   "格式错误", "参数错误",
     };
     if (errorCode < 0 || errorCode >= static_cast<int>(std::size(kTexts))) return "";
     return kTexts[errorCode];
 }
 
-int ReadDeviceResult(std::string_view body, std::string_view localAddress, SDeviceResult* result)
-{
+int ReadDeviceResult(std::string_view body, std::string_view localAddress, SDeviceResult* result) {
     Json::Value root;
     if (!ParseJsonObject(body, &root)) return kDeviceResultNotObject;
     if (!IsLocalAddress(root["pcServerIp"], localAddress)) return kDeviceResultOtherPc;

@@ -13,8 +13,7 @@ constexpr const char* kOperation = "CVelmora::ParseSearchCmd";
 
 std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
     uint32_t senderAddress, uint16_t senderPort, std::string_view body, bool isFinal,
-    std::string_view localAddress, const CDeviceStore& store)
-{
+    std::string_view localAddress, const CDeviceStore& store) {
     ZOLOG(32, kOperation, "InsertDevice before");
     std::unique_ptr<SVelmoraDevice> device;
     std::string answer;

@@ -1,12 +1,12 @@
 // The folder dialog of the exports.
 #include "inventory/exportwnd.h"
 
-#include <QLabel>
-
 #include <platform/fonts.h>
 #include <platform/skin.h>
 #include <platform/sysinfo.h>
 #include <platform/uiseam.h>
+
+#include <QLabel>
 
 namespace {
 using zo::ControlSpec;
@@ -23,12 +23,9 @@ const zo::DialogTemplate kTemplate =
 }  // namespace
 
 CExportWnd::CExportWnd(QString* captionAndFolder, QWidget* parent)
-    : ZoDialog(kTemplate, parent), m_captionAndFolder(captionAndFolder)
-{
-}
+    : ZoDialog(kTemplate, parent), m_captionAndFolder(captionAndFolder) {}
 
-QWidget* CExportWnd::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&)
-{
+QWidget* CExportWnd::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&) {
     if (spec.id == IDC_BROWSE) {
         auto* browse = new zo::CPicButton(QString(), parent);
         browse->SetImage(zo::ResourcePath(QStringLiteral("file.png")));
@@ -47,23 +44,20 @@ QWidget* CExportWnd::CreateControl(const ControlSpec& spec, QWidget* parent, con
     return nullptr;
 }
 
-bool CExportWnd::OnInitDialog()
-{
+bool CExportWnd::OnInitDialog() {
     if (auto* label = Item<QLabel>(IDC_LABEL_PATH)) label->setFont(zo::MakeFont("新宋体", 90));
     if (m_captionAndFolder != nullptr) setWindowTitle(*m_captionAndFolder);
     BindCommand(IDC_BROWSE, zo::Notify::Clicked, [this] { OnBrowse(); });
     return true;
 }
 
-void CExportWnd::OnBrowse()
-{
+void CExportWnd::OnBrowse() {
     const QString folder = zo::BrowseForFolder(this, QStringLiteral("请选择一个文件夹："),
                                                GetDlgItemText(IDC_EDIT_PATH));
     if (!folder.isEmpty()) SetDlgItemText(IDC_EDIT_PATH, folder);
 }
 
-void CExportWnd::OnOK()
-{
+void CExportWnd::OnOK() {
     const QString folder = GetDlgItemText(IDC_EDIT_PATH);
     if (folder.isEmpty()) {
         zo::MessageBox(this, QStringLiteral("请输入选择文件保存路径"), QStringLiteral("提示"),

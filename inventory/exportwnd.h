@@ -2,9 +2,9 @@
 // caller's caption, a folder typed or browsed, refused while empty.
 #pragma once
 
-#include <QString>
-
 #include <platform/dialog.h>
+
+#include <QString>
 
 class CExportWnd : public zo::ZoDialog {
 public:

@@ -2,6 +2,8 @@
 // box and the row buttons; the view turns clicks on them into the owner's messages.
 #include "inventory/listctrlex.h"
 
+#include <platform/fonts.h>
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,9 +11,6 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
-
-#include <platform/fonts.h>
-
 #include <string>
 #include <unordered_map>
 
@@ -30,18 +29,16 @@ struct ColumnInfo {
     int width;
 };
 const ColumnInfo kDeviceColumns[kDeviceListColumns] = {
-    {"", 18},          {"编号", 50}, {"SN号", 150}, {"设备型号", 180}, {"软件版本", 230},
-    {"MAC", 180},      {"IP", 130},  {"端口号", 70}, {"操作", 170},    {"状态", 110},
+    {"", 18},     {"编号", 50}, {"SN号", 150},  {"设备型号", 180}, {"软件版本", 230},
+    {"MAC", 180}, {"IP", 130},  {"端口号", 70}, {"操作", 170},     {"状态", 110},
 };
 
-const QFont& ListFont()
-{
+const QFont& ListFont() {
     static const QFont font = zo::MakeFont("新宋体", 110);
     return font;
 }
 
-const QFont& ButtonFont()
-{
+const QFont& ButtonFont() {
     static const QFont font = zo::MakeFont("新宋体", 90);
     return font;
 }
@@ -52,8 +49,7 @@ struct ButtonSet {
     std::vector<unsigned> messages;
 };
 
-std::shared_ptr<const ButtonSet> DeviceButtons()
-{
+std::shared_ptr<const ButtonSet> DeviceButtons() {
     static const std::shared_ptr<const ButtonSet> set = [] {
         auto s = std::make_shared<ButtonSet>();
         s->texts = {QStringLiteral("设置"), QStringLiteral("详情"), QStringLiteral("升级"),
@@ -66,16 +62,14 @@ std::shared_ptr<const ButtonSet> DeviceButtons()
 }
 
 // Button i of n in a cell: the cell shrunk by 4 on every side, n equal parts 3 pixels apart.
-QRect ButtonRect(const QRect& cell, int i, int n)
-{
+QRect ButtonRect(const QRect& cell, int i, int n) {
     const QRect inner = cell.adjusted(4, 4, -4, -4);
     const int width = (inner.width() - 3 * n + 3) / n;
     return QRect(inner.left() + i * (width + 3), inner.top(), width, inner.height());
 }
 
 // The check box follows its cell: 30 pixels wide from the cell's left, shrunk by 2.
-QRect CheckRect(const QRect& cell)
-{
+QRect CheckRect(const QRect& cell) {
     return QRect(cell.left(), cell.top(), 30, cell.height()).adjusted(2, 2, -2, -2);
 }
 }  // namespace
@@ -102,16 +96,13 @@ public:
     using QAbstractTableModel::endRemoveRows;
     using QAbstractTableModel::endResetModel;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows.size());
     }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : static_cast<int>(titles.size());
     }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         if (!Valid(index.row(), index.column())) return QVariant();
         if (role == Qt::DisplayRole) return Text(index.row(), index.column());
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
@@ -120,8 +111,7 @@ public:
         }
         return QVariant();
     }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || section < 0 ||
             section >= static_cast<int>(titles.size())) {
             return QVariant();
@@ -130,30 +120,29 @@ public:
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
         return QVariant();
     }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    bool Valid(int row, int column) const
-    {
+    bool Valid(int row, int column) const {
         return row >= 0 && row < static_cast<int>(rows.size()) && column >= 0 &&
                column < static_cast<int>(titles.size());
     }
-    QString Text(int row, int column) const
-    {
+    QString Text(int row, int column) const {
         const auto& texts = rows[row].texts;
         return column < static_cast<int>(texts.size()) ? texts[column] : QString();
     }
-    void ChangedCell(int row, int column) { Q_EMIT dataChanged(index(row, column), index(row, column)); }
+    void ChangedCell(int row, int column) {
+        Q_EMIT dataChanged(index(row, column), index(row, column));
+    }
 
     void MacIndexDirty() { macIndexValid = false; }
-    int RowOfMac(std::string_view mac) const
-    {
+    int RowOfMac(std::string_view mac) const {
         if (!macIndexValid) {
             macIndex.clear();
             for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-                if (rows[r].data != nullptr) macIndex.try_emplace(rows[r].data->netWorkMacAddress, r);
+                if (rows[r].data != nullptr)
+                    macIndex.try_emplace(rows[r].data->netWorkMacAddress, r);
             }
             macIndexValid = true;
         }
@@ -174,8 +163,7 @@ public:
     explicit CListItemDelegate(CListCtrlEx* list) : QStyledItemDelegate(list), m_list(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
+               const QModelIndex& index) const override {
         const CDeviceListModel* model = m_list->m_model;
         const int row = index.row();
         const int column = index.column();
@@ -210,8 +198,7 @@ public:
 
 private:
     void PaintCheck(QPainter* painter, const QStyleOptionViewItem& option, const QRect& box,
-                    bool checked) const
-    {
+                    bool checked) const {
         QStyle* style = m_list->style();
         QStyleOptionButton check;
         check.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
@@ -225,8 +212,7 @@ private:
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, m_list);
     }
 
-    static void PaintButton(QPainter* painter, const QRect& rect, const QString& text, bool down)
-    {
+    static void PaintButton(QPainter* painter, const QRect& rect, const QString& text, bool down) {
         painter->save();
         painter->setPen(kButtonBorder);
         painter->setBrush(kButtonFace);
@@ -247,8 +233,7 @@ private:
 
 // ---- CHeaderControl ----
 
-CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
-{
+CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setFont(ListFont());
     setSectionsClickable(false);
     setSectionsMovable(false);
@@ -259,31 +244,29 @@ CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     setEnabled(false);  // columns can be neither resized nor clicked
 }
 
-QSize CHeaderControl::sizeHint() const
-{
+QSize CHeaderControl::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
     size.setHeight(static_cast<int>(size.height() * kHeaderHeightFactor));
     return size;
 }
 
-void CHeaderControl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
-{
+void CHeaderControl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!rect.isValid()) return;
     painter->save();
     painter->fillRect(rect, kHeaderGap);
     painter->fillRect(rect.adjusted(1, 0, 0, 0), kHighlight);
     painter->setFont(ListFont());
     painter->setPen(Qt::black);
-    const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString()
-                                 : QString();
+    const QString text =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     painter->drawText(rect.adjusted(1, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
     painter->restore();
 }
 
 // ---- CListCtrlEx ----
 
-CListCtrlEx::CListCtrlEx(QWidget* parent) : QTableView(parent), m_model(new CDeviceListModel(this))
-{
+CListCtrlEx::CListCtrlEx(QWidget* parent)
+    : QTableView(parent), m_model(new CDeviceListModel(this)) {
     setModel(m_model);
     setHorizontalHeader(new CHeaderControl(this));
     setItemDelegate(new CListItemDelegate(this));
@@ -308,16 +291,14 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTableView(parent), m_model(new CDev
 
 CListCtrlEx::~CListCtrlEx() = default;
 
-void CListCtrlEx::SetRowHeight(int height)
-{
+void CListCtrlEx::SetRowHeight(int height) {
     if (height <= 0) return;
     m_rowHeight = height;
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(height);
 }
 
-int CListCtrlEx::InsertColumn(int column, const QString& title, int width)
-{
+int CListCtrlEx::InsertColumn(int column, const QString& title, int width) {
     const int count = static_cast<int>(m_model->titles.size());
     if (column < 0 || column > count) column = count;
     m_model->beginInsertColumns(QModelIndex(), column, column);
@@ -334,27 +315,23 @@ int CListCtrlEx::InsertColumn(int column, const QString& title, int width)
     return column;
 }
 
-int CListCtrlEx::GetColumnCount() const
-{
+int CListCtrlEx::GetColumnCount() const {
     return static_cast<int>(m_model->titles.size());
 }
 
-QString CListCtrlEx::GetColumnTitle(int column) const
-{
+QString CListCtrlEx::GetColumnTitle(int column) const {
     if (column < 0 || column >= GetColumnCount()) return QString();
     return m_model->titles[column];
 }
 
-void CListCtrlEx::InsertDeviceColumns()
-{
+void CListCtrlEx::InsertDeviceColumns() {
     for (int c = 0; c < kDeviceListColumns; ++c) {
         InsertColumn(GetColumnCount(), QString::fromUtf8(kDeviceColumns[c].title),
                      kDeviceColumns[c].width);
     }
 }
 
-int CListCtrlEx::InsertItem(int row, const QString& text)
-{
+int CListCtrlEx::InsertItem(int row, const QString& text) {
     const int count = GetItemCount();
     if (row < 0 || row > count) row = count;
     m_model->beginInsertRows(QModelIndex(), row, row);
@@ -367,13 +344,11 @@ int CListCtrlEx::InsertItem(int row, const QString& text)
     return row;
 }
 
-int CListCtrlEx::GetItemCount() const
-{
+int CListCtrlEx::GetItemCount() const {
     return static_cast<int>(m_model->rows.size());
 }
 
-bool CListCtrlEx::SetItemText(int row, int column, const QString& text)
-{
+bool CListCtrlEx::SetItemText(int row, int column, const QString& text) {
     if (!m_model->Valid(row, column)) return false;
     auto& texts = m_model->rows[row].texts;
     if (static_cast<int>(texts.size()) <= column) texts.resize(column + 1);
@@ -382,28 +357,24 @@ bool CListCtrlEx::SetItemText(int row, int column, const QString& text)
     return true;
 }
 
-QString CListCtrlEx::GetItemText(int row, int column) const
-{
+QString CListCtrlEx::GetItemText(int row, int column) const {
     if (!m_model->Valid(row, column)) return QString();
     return m_model->Text(row, column);
 }
 
-bool CListCtrlEx::SetItemData(int row, SVelmoraDevice* device)
-{
+bool CListCtrlEx::SetItemData(int row, SVelmoraDevice* device) {
     if (row < 0 || row >= GetItemCount()) return false;
     m_model->rows[row].data = device;
     m_model->MacIndexDirty();
     return true;
 }
 
-SVelmoraDevice* CListCtrlEx::GetItemData(int row) const
-{
+SVelmoraDevice* CListCtrlEx::GetItemData(int row) const {
     if (row < 0 || row >= GetItemCount()) return nullptr;
     return m_model->rows[row].data;
 }
 
-bool CListCtrlEx::DeleteItem(int row)
-{
+bool CListCtrlEx::DeleteItem(int row) {
     if (row < 0 || row >= GetItemCount()) return false;
     if (m_pressed.row == row) m_pressed = Hit{};
     m_model->beginRemoveRows(QModelIndex(), row, row);
@@ -413,8 +384,7 @@ bool CListCtrlEx::DeleteItem(int row)
     return true;
 }
 
-void CListCtrlEx::DeleteAllItems()
-{
+void CListCtrlEx::DeleteAllItems() {
     if (GetItemCount() == 0) return;
     m_pressed = Hit{};
     m_model->beginResetModel();
@@ -423,8 +393,7 @@ void CListCtrlEx::DeleteAllItems()
     m_model->endResetModel();
 }
 
-bool CListCtrlEx::SetItemCheckBox(int row, int column, unsigned message)
-{
+bool CListCtrlEx::SetItemCheckBox(int row, int column, unsigned message) {
     if (!m_model->Valid(row, column)) return false;
     ListRow& r = m_model->rows[row];
     r.checkColumn = column;
@@ -435,10 +404,8 @@ bool CListCtrlEx::SetItemCheckBox(int row, int column, unsigned message)
 }
 
 bool CListCtrlEx::SetItemButtons(int row, int column, const QStringList& texts,
-                                 const unsigned* messages, int count)
-{
-    if (!m_model->Valid(row, column) || count <= 0 || messages == nullptr ||
-        texts.size() < count) {
+                                 const unsigned* messages, int count) {
+    if (!m_model->Valid(row, column) || count <= 0 || messages == nullptr || texts.size() < count) {
         return false;
     }
     auto set = std::make_shared<ButtonSet>();
@@ -450,15 +417,13 @@ bool CListCtrlEx::SetItemButtons(int row, int column, const QStringList& texts,
     return true;
 }
 
-bool CListCtrlEx::GetItemCheck(int row) const
-{
+bool CListCtrlEx::GetItemCheck(int row) const {
     if (row < 0 || row >= GetItemCount()) return false;
     const ListRow& r = m_model->rows[row];
     return r.checkColumn >= 0 && r.checked;
 }
 
-bool CListCtrlEx::SetItemCheck(int row, bool state)
-{
+bool CListCtrlEx::SetItemCheck(int row, bool state) {
     if (row < 0 || row >= GetItemCount()) return false;
     ListRow& r = m_model->rows[row];
     if (r.checkColumn < 0) return false;
@@ -469,16 +434,14 @@ bool CListCtrlEx::SetItemCheck(int row, bool state)
     return true;
 }
 
-bool CListCtrlEx::AnyItemChecked() const
-{
+bool CListCtrlEx::AnyItemChecked() const {
     for (const ListRow& r : m_model->rows) {
         if (r.checkColumn >= 0 && r.checked) return true;
     }
     return false;
 }
 
-std::vector<SVelmoraDevice*> CListCtrlEx::GetCheckedDevices() const
-{
+std::vector<SVelmoraDevice*> CListCtrlEx::GetCheckedDevices() const {
     std::vector<SVelmoraDevice*> devices;
     for (const ListRow& r : m_model->rows) {
         if (r.checkColumn >= 0 && r.checked && r.data != nullptr) devices.push_back(r.data);
@@ -487,8 +450,7 @@ std::vector<SVelmoraDevice*> CListCtrlEx::GetCheckedDevices() const
 }
 
 namespace {
-ListRow DeviceRow(const DeviceRowSpec& spec, std::size_t columns)
-{
+ListRow DeviceRow(const DeviceRowSpec& spec, std::size_t columns) {
     static const QString kPort = QStringLiteral("9090");
     static const QString kOnline = QStringLiteral("在线");
     ListRow row;
@@ -513,8 +475,7 @@ ListRow DeviceRow(const DeviceRowSpec& spec, std::size_t columns)
 }
 }  // namespace
 
-int CListCtrlEx::AppendDeviceRow(const DeviceRowSpec& spec)
-{
+int CListCtrlEx::AppendDeviceRow(const DeviceRowSpec& spec) {
     const int row = GetItemCount();
     m_model->beginInsertRows(QModelIndex(), row, row);
     m_model->rows.push_back(DeviceRow(spec, m_model->titles.size()));
@@ -523,8 +484,7 @@ int CListCtrlEx::AppendDeviceRow(const DeviceRowSpec& spec)
     return row;
 }
 
-void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows)
-{
+void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows) {
     m_pressed = Hit{};
     m_model->beginResetModel();
     m_model->rows.clear();
@@ -536,30 +496,25 @@ void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows)
     m_model->endResetModel();
 }
 
-int CListCtrlEx::FindRowByMac(std::string_view mac) const
-{
+int CListCtrlEx::FindRowByMac(std::string_view mac) const {
     return m_model->RowOfMac(mac);
 }
 
-SVelmoraDevice* CListCtrlEx::FindDeviceByMac(std::string_view mac) const
-{
+SVelmoraDevice* CListCtrlEx::FindDeviceByMac(std::string_view mac) const {
     return GetItemData(FindRowByMac(mac));
 }
 
-bool CListCtrlEx::SetStatusByMac(std::string_view mac, const QString& text)
-{
+bool CListCtrlEx::SetStatusByMac(std::string_view mac, const QString& text) {
     const int row = FindRowByMac(mac);
     return row >= 0 && SetItemText(row, kColumnStatus, text);
 }
 
-QRect CListCtrlEx::ItemCheckRect(int row) const
-{
+QRect CListCtrlEx::ItemCheckRect(int row) const {
     if (row < 0 || row >= GetItemCount() || m_model->rows[row].checkColumn < 0) return QRect();
     return CheckRect(FullCell(visualRect(m_model->index(row, m_model->rows[row].checkColumn))));
 }
 
-QRect CListCtrlEx::ItemButtonRect(int row, int index) const
-{
+QRect CListCtrlEx::ItemButtonRect(int row, int index) const {
     if (row < 0 || row >= GetItemCount()) return QRect();
     const ListRow& r = m_model->rows[row];
     if (r.buttonColumn < 0 || !r.buttons) return QRect();
@@ -568,14 +523,13 @@ QRect CListCtrlEx::ItemButtonRect(int row, int index) const
     return ButtonRect(FullCell(visualRect(m_model->index(row, r.buttonColumn))), index, n);
 }
 
-QRect CListCtrlEx::FullCell(const QRect& visual) const
-{
-    // The view leaves the grid line out of a cell; the layout counts it in, as the column widths do.
+QRect CListCtrlEx::FullCell(const QRect& visual) const {
+    // The view leaves the grid line out of a cell; the layout counts it in, as the column widths
+    // do.
     return showGrid() ? visual.adjusted(0, 0, 1, 1) : visual;
 }
 
-CListCtrlEx::Hit CListCtrlEx::HitTest(const QPoint& pos) const
-{
+CListCtrlEx::Hit CListCtrlEx::HitTest(const QPoint& pos) const {
     const int row = rowAt(pos.y());
     if (row < 0) return Hit{};
     if (ItemCheckRect(row).contains(pos)) return Hit{row, -1};
@@ -588,8 +542,7 @@ CListCtrlEx::Hit CListCtrlEx::HitTest(const QPoint& pos) const
     return Hit{-2, -1};  // a row, but none of its controls
 }
 
-void CListCtrlEx::ToggleCheck(int row)
-{
+void CListCtrlEx::ToggleCheck(int row) {
     ListRow& r = m_model->rows[row];
     r.checked = !r.checked;
     m_model->ChangedCell(row, r.checkColumn);
@@ -598,9 +551,9 @@ void CListCtrlEx::ToggleCheck(int row)
     Q_EMIT itemMessage(message, state ? 1u : 0u, 0);  // may rebuild the rows: touch none after
 }
 
-void CListCtrlEx::mousePressEvent(QMouseEvent* event)
-{
-    const Hit hit = event->button() == Qt::LeftButton ? HitTest(event->position().toPoint()) : Hit{};
+void CListCtrlEx::mousePressEvent(QMouseEvent* event) {
+    const Hit hit =
+        event->button() == Qt::LeftButton ? HitTest(event->position().toPoint()) : Hit{};
     if (hit.row < 0) {
         m_pressed = Hit{};
         QTableView::mousePressEvent(event);
@@ -611,8 +564,7 @@ void CListCtrlEx::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void CListCtrlEx::mouseMoveEvent(QMouseEvent* event)
-{
+void CListCtrlEx::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressed.row < 0) {
         QTableView::mouseMoveEvent(event);
         return;
@@ -620,8 +572,7 @@ void CListCtrlEx::mouseMoveEvent(QMouseEvent* event)
     event->accept();
 }
 
-void CListCtrlEx::mouseReleaseEvent(QMouseEvent* event)
-{
+void CListCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
     if (m_pressed.row < 0) {
         QTableView::mouseReleaseEvent(event);
         return;
@@ -645,8 +596,7 @@ void CListCtrlEx::mouseReleaseEvent(QMouseEvent* event)
     Q_EMIT itemMessage(message, static_cast<quintptr>(hit.row), column);
 }
 
-void CListCtrlEx::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void CListCtrlEx::mouseDoubleClickEvent(QMouseEvent* event) {
     // A second quick click on a control is a click of its own, as with real buttons.
     if (event->button() == Qt::LeftButton && HitTest(event->position().toPoint()).row >= 0) {
         mousePressEvent(event);
@@ -655,8 +605,7 @@ void CListCtrlEx::mouseDoubleClickEvent(QMouseEvent* event)
     QTableView::mouseDoubleClickEvent(event);
 }
 
-void CListCtrlEx::keyPressEvent(QKeyEvent* event)
-{
+void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
     const int row = currentIndex().row();
     if (event->key() == Qt::Key_Space && row >= 0 && row < GetItemCount() &&
         m_model->rows[row].checkColumn >= 0) {

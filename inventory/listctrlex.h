@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QStringList>
 #include <QTableView>
-
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -95,7 +94,8 @@ public:
     std::vector<SVelmoraDevice*> GetCheckedDevices() const;
 
     // A full device row at the end: check box (0x469), number, serial, model, version, MAC, IP,
-    // "9090" when spec.showPort, the five buttons (0x464-0x468), "在线", the record. Returns the row.
+    // "9090" when spec.showPort, the five buttons (0x464-0x468), "在线", the record. Returns the
+    // row.
     int AppendDeviceRow(const DeviceRowSpec& spec);
     // Replaces every row by the given ones in one step (pages, filter results, the reset view).
     void SetDeviceRows(const std::vector<DeviceRowSpec>& rows);

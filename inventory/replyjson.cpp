@@ -5,8 +5,7 @@
 
 #include <memory>
 
-bool ParseJsonObject(std::string_view text, Json::Value* root)
-{
+bool ParseJsonObject(std::string_view text, Json::Value* root) {
     if (root == nullptr) return false;
     try {
         Json::CharReaderBuilder builder;  // comments allowed, nesting bounded by its stack limit
@@ -24,8 +23,7 @@ bool ParseJsonObject(std::string_view text, Json::Value* root)
     }
 }
 
-bool JsonMemberText(const Json::Value& member, std::string* text)
-{
+bool JsonMemberText(const Json::Value& member, std::string* text) {
     if (text == nullptr) return false;
     // asString renders null, strings, numbers and booleans; arrays and objects it cannot.
     if (member.isArray() || member.isObject()) return false;
@@ -37,8 +35,7 @@ bool JsonMemberText(const Json::Value& member, std::string* text)
     }
 }
 
-bool JsonMemberInt(const Json::Value& member, int* value)
-{
+bool JsonMemberInt(const Json::Value& member, int* value) {
     if (value == nullptr) return false;
     if (member.isNull()) {
         *value = 0;

@@ -2,13 +2,10 @@
 #include "inventory/searchaccumulator.h"
 
 CSearchAccumulator::CSearchAccumulator(std::size_t maxAnswerBytes, std::size_t maxSenders)
-    : m_maxAnswerBytes(maxAnswerBytes), m_maxSenders(maxSenders == 0 ? 1 : maxSenders)
-{
-}
+    : m_maxAnswerBytes(maxAnswerBytes), m_maxSenders(maxSenders == 0 ? 1 : maxSenders) {}
 
 int CSearchAccumulator::Append(uint32_t senderAddress, uint16_t senderPort,
-                               std::string_view fragment, bool isFinal, std::string* answer)
-{
+                               std::string_view fragment, bool isFinal, std::string* answer) {
     const uint64_t key = Key(senderAddress, senderPort);
     auto found = m_pending.find(key);
     if (found == m_pending.end()) {
@@ -39,19 +36,16 @@ int CSearchAccumulator::Append(uint32_t senderAddress, uint16_t senderPort,
     return kSearchFragmentComplete;
 }
 
-void CSearchAccumulator::Clear()
-{
+void CSearchAccumulator::Clear() {
     m_pending.clear();
 }
 
-std::size_t CSearchAccumulator::PendingBytes(uint32_t senderAddress, uint16_t senderPort) const
-{
+std::size_t CSearchAccumulator::PendingBytes(uint32_t senderAddress, uint16_t senderPort) const {
     auto found = m_pending.find(Key(senderAddress, senderPort));
     return found == m_pending.end() ? 0 : found->second.text.size();
 }
 
-void CSearchAccumulator::EvictIdlest()
-{
+void CSearchAccumulator::EvictIdlest() {
     auto idlest = m_pending.end();
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
         if (idlest == m_pending.end() || it->second.lastUse < idlest->second.lastUse) idlest = it;

@@ -29,8 +29,8 @@ public:
     // what it had gathered, and its further fragments are dropped up to and including its next
     // final one, so the tail of an oversized answer is never read as an answer of its own.
     // When more senders are pending than the limit, the one idle longest is forgotten.
-    int Append(uint32_t senderAddress, uint16_t senderPort, std::string_view fragment,
-               bool isFinal, std::string* answer);
+    int Append(uint32_t senderAddress, uint16_t senderPort, std::string_view fragment, bool isFinal,
+               std::string* answer);
 
     // Forgets every pending text (for example when a new search starts).
     void Clear();

@@ -1,6 +1,10 @@
 // Benchmark of the device list: building the reset view of 2 000 devices (every row with its
 // check box and five buttons), scrolling it, and the peak memory, against the reference of one
 // child widget per check box and per button row. Each variant runs in a process of its own.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -9,11 +13,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,15 +26,13 @@ namespace {
 constexpr int kDevices = 2000;
 constexpr int kScrollSteps = 200;
 
-long PeakKiB()
-{
+long PeakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-void FillStore(CDeviceStore& store)
-{
+void FillStore(CDeviceStore& store) {
     for (int i = 0; i < kDevices; ++i) {
         auto d = std::make_unique<SVelmoraDevice>();
         d->number = store.NextNumber();
@@ -45,14 +42,14 @@ void FillStore(CDeviceStore& store)
         d->deviceId = "ZF" + std::to_string(20230000 + i);
         d->deviceModel = "ZF-8000";
         d->softVersion = "V3.2.1_build20230508";
-        d->netWorkIpAddress = "192.168." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        d->netWorkIpAddress =
+            "192.168." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
         store.Append(std::move(d));
     }
 }
 
 // Scrolls through the list a page at a time, painting each; milliseconds per step.
-double ScrollMs(QAbstractItemView* view)
-{
+double ScrollMs(QAbstractItemView* view) {
     QScrollBar* bar = view->verticalScrollBar();
     QElapsedTimer timer;
     timer.start();
@@ -70,8 +67,7 @@ struct Figures {
     long peakKiB = 0;
 };
 
-Figures RunPainted(bool oneByOne)
-{
+Figures RunPainted(bool oneByOne) {
     CDeviceStore store;
     FillStore(store);
     CListCtrlEx list;
@@ -100,12 +96,12 @@ Figures RunPainted(bool oneByOne)
 }
 
 // The reference: a table with a real check box and five real buttons in every row.
-Figures RunChildWidgets()
-{
+Figures RunChildWidgets() {
     CDeviceStore store;
     FillStore(store);
     QTableWidget table(0, kDeviceListColumns);
-    for (int c = 0; c < kDeviceListColumns; ++c) table.setColumnWidth(c, c == kColumnOperations ? 170 : 120);
+    for (int c = 0; c < kDeviceListColumns; ++c)
+        table.setColumnWidth(c, c == kColumnOperations ? 170 : 120);
     table.verticalHeader()->setDefaultSectionSize(25);
     table.verticalHeader()->hide();
     table.resize(1320, 330);
@@ -123,14 +119,18 @@ Figures RunChildWidgets()
         table.setItem(r, kColumnNumber, new QTableWidgetItem(QString::number(rows[r].shownNumber)));
         table.setItem(r, kColumnSerial, new QTableWidgetItem(QString::fromStdString(d.deviceId)));
         table.setItem(r, kColumnModel, new QTableWidgetItem(QString::fromStdString(d.deviceModel)));
-        table.setItem(r, kColumnSoftVersion, new QTableWidgetItem(QString::fromStdString(d.softVersion)));
-        table.setItem(r, kColumnMac, new QTableWidgetItem(QString::fromStdString(d.netWorkMacAddress)));
-        table.setItem(r, kColumnIp, new QTableWidgetItem(QString::fromStdString(d.netWorkIpAddress)));
+        table.setItem(r, kColumnSoftVersion,
+                      new QTableWidgetItem(QString::fromStdString(d.softVersion)));
+        table.setItem(r, kColumnMac,
+                      new QTableWidgetItem(QString::fromStdString(d.netWorkMacAddress)));
+        table.setItem(r, kColumnIp,
+                      new QTableWidgetItem(QString::fromStdString(d.netWorkIpAddress)));
         auto* cell = new QWidget;
         auto* layout = new QHBoxLayout(cell);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->setSpacing(3);
-        for (const char* caption : captions) layout->addWidget(new QPushButton(QString::fromUtf8(caption)));
+        for (const char* caption : captions)
+            layout->addWidget(new QPushButton(QString::fromUtf8(caption)));
         table.setCellWidget(r, kColumnOperations, cell);
         table.setItem(r, kColumnStatus, new QTableWidgetItem(QStringLiteral("在线")));
     }
@@ -145,8 +145,7 @@ Figures RunChildWidgets()
 }
 
 // Runs one variant in a child process and reads its figures back through a pipe.
-bool Measure(const char* variant, int argc, char** argv, Figures* out)
-{
+bool Measure(const char* variant, int argc, char** argv, Figures* out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
@@ -155,9 +154,12 @@ bool Measure(const char* variant, int argc, char** argv, Figures* out)
         close(fds[0]);
         QApplication app(argc, argv);
         Figures f;
-        if (std::strcmp(variant, "painted") == 0) f = RunPainted(false);
-        else if (std::strcmp(variant, "painted-appended") == 0) f = RunPainted(true);
-        else f = RunChildWidgets();
+        if (std::strcmp(variant, "painted") == 0)
+            f = RunPainted(false);
+        else if (std::strcmp(variant, "painted-appended") == 0)
+            f = RunPainted(true);
+        else
+            f = RunChildWidgets();
         const ssize_t n = write(fds[1], &f, sizeof f);
         _exit(n == static_cast<ssize_t>(sizeof f) ? 0 : 1);
     }
@@ -170,8 +172,7 @@ bool Measure(const char* variant, int argc, char** argv, Figures* out)
 }
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int repeats = 3;
     if (argc > 1) repeats = std::max(1, std::atoi(argv[1]));

@@ -1,13 +1,13 @@
 // Device records from search answers: members, their types, and the answers that are refused.
+#include "inventory/device.h"
+
 #include <gtest/gtest.h>
 
-#include "inventory/device.h"
 #include "inventorytestutil.h"
 
 using namespace inventorytest;
 
-TEST(SearchAnswer, FillsEveryFieldFromItsMember)
-{
+TEST(SearchAnswer, FillsEveryFieldFromItsMember) {
     Json::Value v = Answer("00:1A:2B:3C:4D:5E", "192.168.1.77", "ZF-8000");
     v["simNo"] = "898600";
     SVelmoraDevice d;
@@ -31,8 +31,7 @@ TEST(SearchAnswer, FillsEveryFieldFromItsMember)
     EXPECT_EQ("PM1", d.productModel);
 }
 
-TEST(SearchAnswer, NumbersBooleansAndMissingMembersBecomeText)
-{
+TEST(SearchAnswer, NumbersBooleansAndMissingMembersBecomeText) {
     // Panels of older firmware send some texts as numbers or booleans; comments are accepted.
     const std::string text =
         "{\"pcServerIp\":\"10.77.0.1\",\"deviceId\":123456,\"authorization\":true,"
@@ -45,13 +44,12 @@ TEST(SearchAnswer, NumbersBooleansAndMissingMembersBecomeText)
     EXPECT_EQ("false", d.softVersion);
     EXPECT_EQ("-42", d.simNo);
     EXPECT_EQ("\xE4\xBA\xBA\xE8\x84\xB8", d.deviceModel);  // bytes kept as received
-    EXPECT_EQ(0, d.netWorkType);                            // missing
+    EXPECT_EQ(0, d.netWorkType);                           // missing
     EXPECT_EQ("", d.netWorkIpAddress);
     EXPECT_EQ("", d.productModel);
 }
 
-TEST(SearchAnswer, RefusedAnswersLeaveTheRecordUntouched)
-{
+TEST(SearchAnswer, RefusedAnswersLeaveTheRecordUntouched) {
     auto with = [](const char* member, const Json::Value& value) {
         Json::Value v = Answer("00:00:00:00:00:01");
         if (value.isNull() && std::string(member) != "deviceId") {
@@ -103,8 +101,7 @@ TEST(SearchAnswer, RefusedAnswersLeaveTheRecordUntouched)
     }
 }
 
-TEST(SearchAnswer, LocalAddressTestIsExactAndNeedsAnAddress)
-{
+TEST(SearchAnswer, LocalAddressTestIsExactAndNeedsAnAddress) {
     EXPECT_TRUE(IsLocalAddress("10.77.0.1", "10.77.0.1"));
     EXPECT_FALSE(IsLocalAddress("10.77.0.1 ", "10.77.0.1"));
     EXPECT_FALSE(IsLocalAddress(nullptr, "10.77.0.1"));

@@ -1,4 +1,6 @@
 // The device list CSV: exact bytes, code page, fields that would break columns, the file itself.
+#include "inventory/devicecsv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,12 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "inventory/devicecsv.h"
-
 namespace {
 SVelmoraDevice Device(int number, const char* id, const char* model, const char* mac,
-                      const char* ip)
-{
+                      const char* ip) {
     SVelmoraDevice d;
     d.number = number;
     d.deviceId = id;
@@ -22,16 +21,14 @@ SVelmoraDevice Device(int number, const char* id, const char* model, const char*
     return d;
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
+std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct TempFolder {
     std::filesystem::path path;
-    TempFolder()
-    {
+    TempFolder() {
         char name[] = "/tmp/inventory-csv-XXXXXX";
         path = mkdtemp(name);
     }
@@ -39,8 +36,7 @@ struct TempFolder {
 };
 }  // namespace
 
-TEST(DeviceCsv, TwoDevicesGiveHeaderAndTwoLinesWithCrLf)
-{
+TEST(DeviceCsv, TwoDevicesGiveHeaderAndTwoLinesWithCrLf) {
     // The numbers are the ones of discovery, whatever the list's column 1 shows.
     const SVelmoraDevice a = Device(7, "SN1", "ZF-8000", "00:11:22:33:44:55", "192.168.1.7");
     const SVelmoraDevice b = Device(12, "SN2", "ZF-6000", "00:11:22:33:44:66", "192.168.1.12");
@@ -53,20 +49,18 @@ TEST(DeviceCsv, TwoDevicesGiveHeaderAndTwoLinesWithCrLf)
               DeviceCsvContent({}));
 }
 
-TEST(DeviceCsv, TextIsCodePage936AndOddFieldsKeepTheirColumn)
-{
+TEST(DeviceCsv, TextIsCodePage936AndOddFieldsKeepTheirColumn) {
     // "人脸" in UTF-8 from the device becomes C8 CB C1 B3 in the file; an emoji has no place
     // in that code page; a broken UTF-8 byte is replaced too.
-    const SVelmoraDevice d = Device(1, "a,b", "\xE4\xBA\xBA\xE8\x84\xB8\xF0\x9F\x98\x80",
-                                    "say \"hi\"", "bad\xFF");
+    const SVelmoraDevice d =
+        Device(1, "a,b", "\xE4\xBA\xBA\xE8\x84\xB8\xF0\x9F\x98\x80", "say \"hi\"", "bad\xFF");
     EXPECT_EQ("1,\"a,b\",\xC8\xCB\xC1\xB3?,V2.0.1,\"say \"\"hi\"\"\",bad?,9090\r\n",
               DeviceCsvLine(d));
     SVelmoraDevice broken = Device(2, "x\r\ny", "m", "mac", "ip");
     EXPECT_EQ("2,\"x\r\ny\",m,V2.0.1,mac,ip,9090\r\n", DeviceCsvLine(broken));
 }
 
-TEST(DeviceCsv, OverlongLineIsCutAtACharacterAndStillEnds)
-{
+TEST(DeviceCsv, OverlongLineIsCutAtACharacterAndStillEnds) {
     std::string longModel;
     for (int i = 0; i < 600; ++i) longModel += "\xE4\xBA\xBA";  // 1200 bytes in code page 936
     SVelmoraDevice d = Device(3, "SN3", longModel.c_str(), "mac", "ip");
@@ -83,8 +77,7 @@ TEST(DeviceCsv, OverlongLineIsCutAtACharacterAndStillEnds)
     EXPECT_EQ("q\"\r\n", q.substr(q.size() - 4));  // the cut quoted field is closed
 }
 
-TEST(DeviceCsv, FileIsCreatedAndReplaced)
-{
+TEST(DeviceCsv, FileIsCreatedAndReplaced) {
     TempFolder folder;
     const SVelmoraDevice a = Device(1, "SN1", "M", "mac1", "ip1");
     const SVelmoraDevice b = Device(2, "SN2", "M", "mac2", "ip2");

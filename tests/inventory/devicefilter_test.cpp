@@ -1,15 +1,15 @@
 // Pages of ten, filter results and the reset view: which records, in which order, numbered how.
+#include "inventory/devicefilter.h"
+
 #include <gtest/gtest.h>
 
-#include "inventory/devicefilter.h"
 #include "inventory/devicestore.h"
 #include "inventorytestutil.h"
 
 using namespace inventorytest;
 
 namespace {
-void Fill(CDeviceStore& store, int count)
-{
+void Fill(CDeviceStore& store, int count) {
     for (int i = 0; i < count; ++i) {
         auto d = std::make_unique<SVelmoraDevice>();
         d->number = store.NextNumber();
@@ -22,16 +22,14 @@ void Fill(CDeviceStore& store, int count)
     }
 }
 
-std::vector<int> Numbers(const std::vector<DeviceRowSpec>& rows)
-{
+std::vector<int> Numbers(const std::vector<DeviceRowSpec>& rows) {
     std::vector<int> numbers;
     for (const auto& r : rows) numbers.push_back(r.shownNumber);
     return numbers;
 }
 }  // namespace
 
-TEST(DevicePages, TwentyFiveDevicesMakeThreePages)
-{
+TEST(DevicePages, TwentyFiveDevicesMakeThreePages) {
     CDeviceStore store;
     Fill(store, 25);
     const auto p1 = DevicePageRows(store, 1);
@@ -61,8 +59,7 @@ TEST(DevicePages, TwentyFiveDevicesMakeThreePages)
     }
 }
 
-TEST(DeviceFilter, SubstringsOfEveryGivenFieldMustAllMatch)
-{
+TEST(DeviceFilter, SubstringsOfEveryGivenFieldMustAllMatch) {
     CDeviceStore store;
     Fill(store, 30);
     DeviceFilter ip;
@@ -83,7 +80,7 @@ TEST(DeviceFilter, SubstringsOfEveryGivenFieldMustAllMatch)
     EXPECT_EQ(store.At(6), byBoth[1].device);
 
     DeviceFilter middle;
-    middle.netWorkMacAddress = "3C:00:1";  // in the middle of the MAC
+    middle.netWorkMacAddress = "3C:00:1";                    // in the middle of the MAC
     EXPECT_EQ(14u, DeviceFilterRows(store, middle).size());  // 00:10 .. 00:1D
     DeviceFilter wrongCase;
     wrongCase.deviceModel = "zf";
@@ -96,8 +93,7 @@ TEST(DeviceFilter, SubstringsOfEveryGivenFieldMustAllMatch)
     EXPECT_FALSE(both.IsEmpty());
 }
 
-TEST(DeviceFilter, ResetListsEveryRecordWithoutPageLimit)
-{
+TEST(DeviceFilter, ResetListsEveryRecordWithoutPageLimit) {
     CDeviceStore store;
     Fill(store, 14);
     const auto rows = DeviceResetRows(store);

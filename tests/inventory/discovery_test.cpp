@@ -1,26 +1,25 @@
 // Joining search answers per sender, numbering, and the store's once-per-MAC rule.
+#include "inventory/discovery.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "inventory/devicestore.h"
-#include "inventory/discovery.h"
 #include "inventorytestutil.h"
 
 using namespace inventorytest;
 
 namespace {
 // Splits text into n fragments of nearly equal size.
-std::vector<std::string> Split(const std::string& text, int n)
-{
+std::vector<std::string> Split(const std::string& text, int n) {
     std::vector<std::string> parts;
     const std::size_t step = (text.size() + n - 1) / n;
     for (std::size_t i = 0; i < text.size(); i += step) parts.push_back(text.substr(i, step));
     return parts;
 }
 
-uint32_t Address(int i)
-{
+uint32_t Address(int i) {
     return 0x0A4D0000u + static_cast<uint32_t>(i);
 }
 
@@ -30,17 +29,17 @@ struct Discovery {
     CDeviceDiscovery discovery;
     int duplicates = 0;
 
-    void Datagram(uint32_t address, const std::string& body, bool isFinal)
-    {
+    void Datagram(uint32_t address, const std::string& body, bool isFinal) {
         auto device = discovery.OnSearchDatagram(address, 9090, body, isFinal, kLocal, store);
         if (device && store.Append(std::move(device)) == kDeviceStoreDuplicate) ++duplicates;
     }
-    void Whole(uint32_t address, const Json::Value& answer) { Datagram(address, Text(answer), true); }
+    void Whole(uint32_t address, const Json::Value& answer) {
+        Datagram(address, Text(answer), true);
+    }
 };
 }  // namespace
 
-TEST(SearchAccumulator, InterleavedFragmentsOfTwentyDevicesStayApart)
-{
+TEST(SearchAccumulator, InterleavedFragmentsOfTwentyDevicesStayApart) {
     Discovery d;
     std::vector<std::vector<std::string>> parts;
     for (int i = 0; i < 20; ++i) parts.push_back(Split(Text(Answer(Mac(i))), 3));
@@ -57,8 +56,7 @@ TEST(SearchAccumulator, InterleavedFragmentsOfTwentyDevicesStayApart)
     EXPECT_EQ(0u, d.discovery.Accumulator().PendingSenders());
 }
 
-TEST(SearchAccumulator, LostFinalFragmentSpoilsOnlyThatSendersNextAnswer)
-{
+TEST(SearchAccumulator, LostFinalFragmentSpoilsOnlyThatSendersNextAnswer) {
     Discovery d;
     const auto a = Split(Text(Answer(Mac(1))), 3);
     d.Datagram(Address(1), a[0], false);
@@ -74,8 +72,7 @@ TEST(SearchAccumulator, LostFinalFragmentSpoilsOnlyThatSendersNextAnswer)
     EXPECT_EQ(3, d.store.FindByMac(Mac(1))->number);
 }
 
-TEST(SearchAccumulator, OversizedAnswerIsDroppedWithItsTail)
-{
+TEST(SearchAccumulator, OversizedAnswerIsDroppedWithItsTail) {
     CSearchAccumulator acc(100, 8);
     std::string answer;
     EXPECT_EQ(kSearchFragmentPending, acc.Append(1, 9090, std::string(60, 'a'), false, &answer));
@@ -89,8 +86,7 @@ TEST(SearchAccumulator, OversizedAnswerIsDroppedWithItsTail)
     EXPECT_EQ(0u, acc.PendingSenders());
 }
 
-TEST(SearchAccumulator, SenderLimitForgetsTheIdlestSender)
-{
+TEST(SearchAccumulator, SenderLimitForgetsTheIdlestSender) {
     CSearchAccumulator acc(1000, 2);
     std::string answer;
     acc.Append(1, 9090, "a1", false, &answer);
@@ -107,8 +103,7 @@ TEST(SearchAccumulator, SenderLimitForgetsTheIdlestSender)
     EXPECT_EQ("c1c2", answer);
 }
 
-TEST(Discovery, DuplicateMacIsStoredOnceWithItsFirstNumber)
-{
+TEST(Discovery, DuplicateMacIsStoredOnceWithItsFirstNumber) {
     Discovery d;
     d.Whole(Address(1), Answer(Mac(1), "192.168.1.1"));
     d.Whole(Address(2), Answer(Mac(2)));
@@ -126,8 +121,7 @@ TEST(Discovery, DuplicateMacIsStoredOnceWithItsFirstNumber)
     EXPECT_EQ(4u, d.store.Size());
 }
 
-TEST(Discovery, RefusedAnswersAddNothingAndLeaveNoLeftover)
-{
+TEST(Discovery, RefusedAnswersAddNothingAndLeaveNoLeftover) {
     Discovery d;
     Json::Value other = Answer(Mac(1));
     other["pcServerIp"] = "10.77.0.2";
@@ -143,8 +137,7 @@ TEST(Discovery, RefusedAnswersAddNothingAndLeaveNoLeftover)
     EXPECT_EQ(1, d.store.At(0)->number);
 }
 
-TEST(DeviceStore, ClearDestroysRecordsAndNumberingRestarts)
-{
+TEST(DeviceStore, ClearDestroysRecordsAndNumberingRestarts) {
     CDeviceStore store;
     for (int i = 0; i < 2000; ++i) {
         auto device = std::make_unique<SVelmoraDevice>();

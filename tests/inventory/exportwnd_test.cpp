@@ -1,10 +1,10 @@
 // The export folder dialog: caption from the caller, typed or browsed folder, refusal when empty.
-#include <QLineEdit>
-#include <QTest>
+#include "inventory/exportwnd.h"
 
 #include <platform/uiseam.h>
 
-#include "inventory/exportwnd.h"
+#include <QLineEdit>
+#include <QTest>
 
 using zo::UiSeam;
 
@@ -12,14 +12,12 @@ class ExportWndTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         UiSeam::SetScripted(true);
         UiSeam::Reset();
     }
 
-    void typedFolderIsReturnedOnOk()
-    {
+    void typedFolderIsReturnedOnOk() {
         QString captionAndFolder = QStringLiteral("导出CSV");
         UiSeam::QueueDialog([](zo::ZoDialog& d) {
             d.SetDlgItemText(CExportWnd::IDC_EDIT_PATH, QStringLiteral("/srv/导出"));
@@ -33,8 +31,7 @@ private Q_SLOTS:
         QVERIFY(UiSeam::Messages().empty());
     }
 
-    void emptyFolderIsRefusedAndTheDialogStaysOpen()
-    {
+    void emptyFolderIsRefusedAndTheDialogStaysOpen() {
         QString captionAndFolder = QStringLiteral("日志下载");
         bool stayedOpen = false;
         UiSeam::QueueDialog([&stayedOpen](zo::ZoDialog& d) {
@@ -55,8 +52,7 @@ private Q_SLOTS:
         QCOMPARE(captionAndFolder, QStringLiteral("/home/op/logs"));
     }
 
-    void cancelledBrowseKeepsTheTypedFolder()
-    {
+    void cancelledBrowseKeepsTheTypedFolder() {
         QString captionAndFolder = QStringLiteral("配置导出");
         UiSeam::QueueDialog([](zo::ZoDialog& d) {
             d.SetDlgItemText(CExportWnd::IDC_EDIT_PATH, QStringLiteral("C:\\exports"));

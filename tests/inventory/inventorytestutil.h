@@ -11,8 +11,7 @@ constexpr const char* kLocal = "10.77.0.1";
 
 // A complete search answer of one panel for this PC.
 inline Json::Value Answer(const std::string& mac, const std::string& ip = "192.168.1.20",
-                          const std::string& model = "ZF-8000")
-{
+                          const std::string& model = "ZF-8000") {
     Json::Value v(Json::objectValue);
     v["pcServerIp"] = kLocal;
     v["deviceId"] = "SN" + mac.substr(mac.size() > 5 ? mac.size() - 5 : 0);
@@ -34,15 +33,13 @@ inline Json::Value Answer(const std::string& mac, const std::string& ip = "192.1
     return v;
 }
 
-inline std::string Text(const Json::Value& v)
-{
+inline std::string Text(const Json::Value& v) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     return Json::writeString(builder, v);
 }
 
-inline std::string Mac(int i)
-{
+inline std::string Mac(int i) {
     char text[32];
     std::snprintf(text, sizeof text, "00:1A:2B:3C:%02X:%02X", (i >> 8) & 0xFF, i & 0xFF);
     return text;

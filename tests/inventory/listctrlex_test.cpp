@@ -1,13 +1,13 @@
 // The device list view: row buttons and check boxes send their messages, rows are painted as the
 // list is specified, and rebuilding rows leaves nothing of the old ones.
+#include "inventory/listctrlex.h"
+
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 #include <vector>
 
 #include "inventory/device.h"
-#include "inventory/listctrlex.h"
 
 namespace {
 struct Message {
@@ -16,8 +16,7 @@ struct Message {
     qintptr lParam;
 };
 
-std::vector<std::unique_ptr<SVelmoraDevice>> MakeDevices(int count)
-{
+std::vector<std::unique_ptr<SVelmoraDevice>> MakeDevices(int count) {
     std::vector<std::unique_ptr<SVelmoraDevice>> devices;
     for (int i = 0; i < count; ++i) {
         auto d = std::make_unique<SVelmoraDevice>();
@@ -41,11 +40,12 @@ private:
     std::vector<std::unique_ptr<SVelmoraDevice>> devices;
     std::vector<Message> received;
 
-    void Click(const QRect& rect) { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center()); }
+    void Click(const QRect& rect) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         list = std::make_unique<CListCtrlEx>();
         list->InsertDeviceColumns();
         list->SetRowHeight(25);
@@ -54,15 +54,17 @@ private Q_SLOTS:
         for (auto& d : devices) list->AppendDeviceRow({d.get(), d->number, true});
         received.clear();
         connect(list.get(), &CListCtrlEx::itemMessage, this,
-                [this](unsigned m, quintptr w, qintptr l) { received.push_back({m, w, l}); });
+                [this](unsigned m, quintptr w, qintptr l) {
+                    received.push_back({m, w, l});
+                });
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list.get()));
     }
     void cleanup() { list.reset(); }
 
-    void columnsAndRowTexts()
-    {
-        const char* titles[] = {"", "编号", "SN号", "设备型号", "软件版本", "MAC", "IP", "端口号", "操作", "状态"};
+    void columnsAndRowTexts() {
+        const char* titles[] = {"",    "编号", "SN号",   "设备型号", "软件版本",
+                                "MAC", "IP",   "端口号", "操作",     "状态"};
         const int widths[] = {18, 50, 150, 180, 230, 180, 130, 70, 170, 110};
         QCOMPARE(list->GetColumnCount(), 10);
         for (int c = 0; c < 10; ++c) {
@@ -83,8 +85,7 @@ private Q_SLOTS:
         QCOMPARE(list->GetItemData(3), nullptr);
     }
 
-    void rowButtonsSendTheirMessageWithRowAndColumn()
-    {
+    void rowButtonsSendTheirMessageWithRowAndColumn() {
         for (int row : {0, 2}) {
             for (int b = 0; b < 5; ++b) Click(list->ItemButtonRect(row, b));
         }
@@ -103,18 +104,19 @@ private Q_SLOTS:
         QCOMPARE(list->ItemButtonRect(0, 5), QRect());
     }
 
-    void pressThenReleaseElsewhereIsNoClick()
-    {
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->ItemButtonRect(0, 0).center());
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->ItemButtonRect(0, 1).center());
+    void pressThenReleaseElsewhereIsNoClick() {
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {},
+                          list->ItemButtonRect(0, 0).center());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                            list->ItemButtonRect(0, 1).center());
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->ItemCheckRect(1).center());
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->ItemButtonRect(1, 0).center());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                            list->ItemButtonRect(1, 0).center());
         QVERIFY(received.empty());
         QVERIFY(!list->GetItemCheck(1));
     }
 
-    void checkBoxSendsNewStateAndSelectAllSendsNothing()
-    {
+    void checkBoxSendsNewStateAndSelectAllSendsNothing() {
         Click(list->ItemCheckRect(1));
         QVERIFY(list->GetItemCheck(1));
         Click(list->ItemCheckRect(1));
@@ -134,8 +136,7 @@ private Q_SLOTS:
         QVERIFY(!list->SetItemCheck(7, true));
     }
 
-    void rowWithoutCheckBoxOrRecord()
-    {
+    void rowWithoutCheckBoxOrRecord() {
         const int row = list->InsertItem(list->GetItemCount(), QString());
         QCOMPARE(row, 3);
         QVERIFY(!list->SetItemCheck(row, true));
@@ -144,7 +145,8 @@ private Q_SLOTS:
         QVERIFY(list->SetItemCheck(row, true));
         QCOMPARE(list->GetCheckedDevices().size(), size_t(0));  // checked, but no record
         const unsigned messages[] = {0x501, 0x502};
-        QVERIFY(list->SetItemButtons(row, kColumnOperations, {QStringLiteral("a"), QStringLiteral("b")}, messages, 2));
+        QVERIFY(list->SetItemButtons(row, kColumnOperations,
+                                     {QStringLiteral("a"), QStringLiteral("b")}, messages, 2));
         Click(list->ItemButtonRect(row, 1));
         Click(list->ItemCheckRect(row));
         QCOMPARE(received.size(), size_t(2));
@@ -154,8 +156,7 @@ private Q_SLOTS:
         QCOMPARE(received[1].wParam, quintptr(0));
     }
 
-    void rebuiltRowsKeepNothingOfTheOldOnes()
-    {
+    void rebuiltRowsKeepNothingOfTheOldOnes() {
         list->SetItemCheck(0, true);
         list->SetItemText(0, kColumnStatus, QStringLiteral("成功"));
         list->DeleteAllItems();
@@ -180,8 +181,7 @@ private Q_SLOTS:
         QCOMPARE(received[0].wParam, quintptr(1));
     }
 
-    void rowsArePaintedAsSpecified()
-    {
+    void rowsArePaintedAsSpecified() {
         list->clearSelection();
         list->setCurrentIndex(QModelIndex());
         const QImage image = list->viewport()->grab().toImage();
@@ -196,8 +196,9 @@ private Q_SLOTS:
         // The selected row takes the highlight colour.
         list->selectRow(1);
         const QImage selected = list->viewport()->grab().toImage();
-        QCOMPARE(QColor(selected.pixel((odd.topLeft() + QPoint(3, 3)) * selected.devicePixelRatio())),
-                 QColor(242, 245, 252));
+        QCOMPARE(
+            QColor(selected.pixel((odd.topLeft() + QPoint(3, 3)) * selected.devicePixelRatio())),
+            QColor(242, 245, 252));
     }
 };
 
