@@ -568,8 +568,10 @@ uint64_t LogStates::ScanLogFiles(std::vector<LogFileData>& files) {
                          static_cast<int64_t>(st.st_mtim.tv_nsec)});
     }
     closedir(dir);
-    // Oldest first; the sub-second part orders files rolled within the same second.
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    // Oldest first; the sub-second part orders files rolled within the same second. (Sorted
+    // through plain pointers: the iterators' three-way comparison would leave a process-unique
+    // symbol in some builds, and such a library can never be unloaded.)
+    std::sort(found.data(), found.data() + found.size(), [](const Found& a, const Found& b) {
         if (a.data.modified != b.data.modified) {
             return a.data.modified < b.data.modified;
         }

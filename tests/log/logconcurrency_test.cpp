@@ -83,6 +83,29 @@ TEST(LogConcurrency, EightThreadsOfAHundredThousandLinesLoseNothing) {
     });
 }
 
+TEST(LogConcurrency, FirstCallsAtTheSameMomentShareOneLogger) {
+    TempFolder dir;
+    RunIsolated([&] {
+        constexpr int kThreads = 8;
+        std::atomic<int> waiting{kThreads};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&waiting] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                }
+                LogInit();  // the first call of each thread, all at once
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        CaptureStdout out(dir / "stdout");
+        LogExit();
+        EXPECT_EQ(out.Text(), "m_nCount = 7\n") << "every LogInit counted by the same logger";
+    });
+}
+
 TEST(LogConcurrency, LinesQueuedWhenTheProcessEndsAreWritten) {
     TempFolder dir;
     fflush(stdout);
