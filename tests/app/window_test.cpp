@@ -1,0 +1,530 @@
+// Window flows of the main window without the network: start-up state, single instance,
+// settings, credentials, resizing, result texts, paging, filter, selection and the CSV file.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <json/json.h>
+
+#include "app/settings.h"
+#include "app/velmora.h"
+#include "appfixture.h"
+#include "inventory/listctrlex.h"
+#include "platform/sysinfo.h"
+
+using zo::UiSeam;
+
+namespace {
+
+const int kBatch[] = {IDC_RECOVE, IDC_RESTART, IDC_ADDRESS, IDC_UPDATEAPK, IDC_PASSWORD,
+                      IDC_EXPORT, IDC_TIMING,  IDC_IMPORT,  IDC_CSV};
+
+QStringList DisabledBatch(const CVelmora& w) {
+    QStringList out;
+    for (int id : kBatch) {
+        if (!w.IsDlgItemEnabled(id)) out << QString::number(id);
+    }
+    return out;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+    return f.readAll();
+}
+
+QStringList Column(const CVelmora& w, int column) {
+    QStringList out;
+    for (int row = 0; row < w.List()->GetItemCount(); ++row) {
+        out << w.List()->GetItemText(row, column);
+    }
+    return out;
+}
+
+QStringList Numbers(int from, int to) {
+    QStringList out;
+    for (int i = from; i <= to; ++i) out << QString::number(i);
+    return out;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startupState();
+    void enterAndEscapeDoNothing();
+    void secondStartShowsOpened();
+    void settingsRoundTrip();
+    void settingsFileOfAnyShape_data();
+    void settingsFileOfAnyShape();
+    void credentialLengths_data();
+    void credentialLengths();
+    void emptyCredentialsRefused();
+    void showPasswordForOneSecond();
+    void resizeScalesEveryControl();
+    void resultTexts_data();
+    void resultTexts();
+    void resultForOtherPcOrGarbageChangesNothing();
+    void pagingBeforeAnySearch();
+    void pagingThroughTwentyFive();
+    void duplicateKeepsFirstNumber();
+    void filterAndReset();
+    void rowCheckAndSelectAllEnableBatch();
+    void csvHasExactBytes();
+};
+
+void WindowTest::startupState() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    QCOMPARE(w.windowTitle(), QString::fromUtf8("设备批量配置工具_V1.1.1.230518"));
+    QCOMPARE(DisabledBatch(w).size(), 9);
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+    QVERIFY(w.GetDlgItem(IDC_ENCRYPT)->isHidden());
+    QVERIFY(w.GetDlgItem(IDC_SEE)->isHidden());
+    QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:0"));
+    QCOMPARE(w.GetDlgItemText(IDC_PAGE), QStringLiteral("0"));
+    QCOMPARE(w.Item<QLineEdit>(IDC_EDIT_PASSWORD)->echoMode(), QLineEdit::Password);
+    // The selector lists the PC's addresses in the system's order; the first is compared with
+    // replies.
+    const std::vector<std::string> addresses = zo::LocalIPv4Addresses();
+    auto* combo = w.Item<QComboBox>(IDC_LOCAL_ADDRESS);
+    QCOMPARE(combo->count(), static_cast<int>(addresses.size()));
+    if (!addresses.empty()) {
+        QCOMPARE(w.localAddress, addresses.front());
+        QCOMPARE(combo->currentIndex(), 0);
+    }
+    QCOMPARE(w.List()->GetColumnCount(), 10);
+    QCOMPARE(w.boundAddressIndex, -1);
+    QVERIFY(!w.Socket().IsRunning());
+}
+
+void WindowTest::enterAndEscapeDoNothing() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::keyClick(&w, Qt::Key_Return);
+    QTest::keyClick(w.GetDlgItem(IDC_EDIT_USER), Qt::Key_Enter);
+    QVERIFY(!w.HasEnded());
+    QVERIFY(w.isVisible());
+    // Only closing the window ends it.
+    w.close();
+    QVERIFY(w.HasEnded());
+    QCOMPARE(w.ResultCode(), zo::IDCANCEL);
+}
+
+void WindowTest::secondStartShowsOpened() {
+    AppFixture fx;
+    CVelmoraApp first;
+    QVERIFY(!first.InitInstance());  // the window ran (scripted: it ends at once)
+    QCOMPARE(UiSeam::ModalCaptions().size(), 1);
+    QCOMPARE(first.ExitCode(), 0);
+
+    CVelmoraApp second;
+    QVERIFY(!second.InitInstance());
+    QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("已打开")});
+    QCOMPARE(UiSeam::ModalCaptions().size(), 1);  // no second window
+    QCOMPARE(second.ExitCode(), 1);
+    // The first copy still holds the lock: a third start is refused as well.
+    CVelmoraApp third;
+    third.InitInstance();
+    QCOMPARE(third.ExitCode(), 1);
+}
+
+void WindowTest::settingsRoundTrip() {
+    AppFixture fx;
+    {
+        CVelmora w;
+        w.Create();
+        QCOMPARE(w.GetDlgItemText(IDC_EDIT_USER), QString());
+        w.SetDlgItemText(IDC_EDIT_USER, QString::fromUtf8("张三"));
+        w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("secret"));
+        w.close();
+    }
+    // Code page 936 bytes of the name, as they are; the password is never written.
+    QCOMPARE(ReadAll(fx.Path("config.json")), QByteArray("{\n   \"account\" : \"\xD5\xC5\xC8\xFD\"\n}\n"));
+    QVERIFY(!QFile::exists(fx.Path("config.json.tmp")));
+    {
+        CVelmora w;
+        w.Create();
+        QCOMPARE(w.GetDlgItemText(IDC_EDIT_USER), QString::fromUtf8("张三"));
+        QCOMPARE(w.savedAccount, std::string("\xD5\xC5\xC8\xFD"));
+        QCOMPARE(w.GetDlgItemText(IDC_EDIT_PASSWORD), QString());
+        w.SetDlgItemText(IDC_EDIT_USER, QString());
+        w.close();
+    }
+    // The layout is the styled writer's.
+    Json::Value root;
+    root["account"] = "";
+    QCOMPARE(ReadAll(fx.Path("config.json")),
+             QByteArray::fromStdString(Json::StyledWriter().write(root)));
+    CVelmora w;
+    w.Create();
+    QCOMPARE(w.GetDlgItemText(IDC_EDIT_USER), QString());
+}
+
+void WindowTest::settingsFileOfAnyShape_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ascii with comment") << QByteArray("// kept\n{\"account\":\"admin\"}") << "admin";
+    QTest::newRow("not json") << QByteArray("account=admin") << "";
+    QTest::newRow("array root") << QByteArray("[\"admin\"]") << "";
+    QTest::newRow("number") << QByteArray("{\"account\":5}") << "";
+    QTest::newRow("object") << QByteArray("{\"account\":{\"a\":1}}") << "";
+    QTest::newRow("missing") << QByteArray("{}") << "";
+    QTest::newRow("deep nesting") << QByteArray(100000, '[') << "";
+}
+
+void WindowTest::settingsFileOfAnyShape() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, shown);
+    AppFixture fx;
+    QFile f(fx.Path("config.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    CVelmora w;
+    w.Create();
+    QCOMPARE(w.GetDlgItemText(IDC_EDIT_USER), shown);
+}
+
+void WindowTest::credentialLengths_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("result");
+    QTest::newRow("127 bytes") << QString(127, QLatin1Char('a')) << 0;
+    QTest::newRow("128 bytes") << QString(128, QLatin1Char('a')) << -1;
+    // 63 characters of two bytes each in code page 936, and one more byte.
+    QTest::newRow("127 bytes of 936") << QString(63, QChar(0x5F20)) + QLatin1Char('a') << 0;
+    QTest::newRow("128 bytes of 936") << QString(64, QChar(0x5F20)) << -1;
+}
+
+void WindowTest::credentialLengths() {
+    QFETCH(QString, name);
+    QFETCH(int, result);
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.SetDlgItemText(IDC_EDIT_USER, name);
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("pw"));
+    char user[128];
+    QCOMPARE(w.GetEditContent(IDC_EDIT_USER, user, sizeof user), result);
+    if (result == 0) QCOMPARE(std::strlen(user), std::size_t{127});
+
+    char password[128];
+    char address[64];
+    const int r = w.GetUserInfor(user, sizeof user, password, sizeof password, address,
+                                 sizeof address);
+    if (w.Item<QComboBox>(IDC_LOCAL_ADDRESS)->count() == 0) {
+        QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("读取IP地址错误")});
+        return;
+    }
+    QCOMPARE(r, result);
+    QCOMPARE(UiSeam::MessageTexts(),
+             result == 0 ? QStringList() : QStringList{QString::fromUtf8("用户名错误")});
+    if (result == 0) {
+        QCOMPARE(std::string(password), std::string("pw"));
+        QCOMPARE(std::string(address), w.localAddress);
+    }
+}
+
+void WindowTest::emptyCredentialsRefused() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    if (w.Item<QComboBox>(IDC_LOCAL_ADDRESS)->count() == 0) QSKIP("no local address");
+    char user[128], password[128], address[64];
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("pw"));
+    QCOMPARE(w.GetUserInfor(user, 128, password, 128, address, 64), -2);
+    w.SetDlgItemText(IDC_EDIT_USER, QStringLiteral("admin"));
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QString());
+    QCOMPARE(w.GetUserInfor(user, 128, password, 128, address, 64), -2);
+    QCOMPARE(w.GetUserInfor(nullptr, 128, password, 128, address, 64), -1);
+    QCOMPARE(UiSeam::MessageTexts(),
+             (QStringList{QString::fromUtf8("用户名错误"), QString::fromUtf8("密码错误")}));
+}
+
+void WindowTest::showPasswordForOneSecond() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    auto* edit = w.Item<QLineEdit>(IDC_EDIT_PASSWORD);
+    w.OnBnClickedButton_See();
+    QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    QVERIFY(w.IsTimerRunning(kPasswordTimer));
+    QTRY_COMPARE_WITH_TIMEOUT(edit->echoMode(), QLineEdit::Password, 3000);
+    QVERIFY(!w.IsTimerRunning(kPasswordTimer));
+    QVERIFY(!w.ShowPassword());
+}
+
+void WindowTest::resizeScalesEveryControl() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize before = w.size();
+    std::vector<std::pair<QWidget*, QRect>> old;
+    for (QWidget* c : w.Controls()) old.emplace_back(c, c->geometry());
+    const QSize after(before.width() * 3 / 2, before.height() * 2);
+    w.resize(after);
+    QTRY_COMPARE(w.size(), after);
+    const float fx_ = float(after.width()) / float(before.width());
+    const float fy_ = float(after.height()) / float(before.height());
+    for (const auto& [c, r] : old) {
+        const int left = int(float(r.left()) * fx_);
+        const int right = int(float(r.left() + r.width()) * fx_);
+        const int top = int(float(r.top()) * fy_);
+        const int bottom = int(float(r.top() + r.height()) * fy_);
+        QCOMPARE(c->geometry(), QRect(left, top, right - left, bottom - top));
+    }
+    QVERIFY(w.GetDlgItem(IDC_LIST)->width() > old[0].second.width());
+}
+
+void WindowTest::resultTexts_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    const char* texts[] = {"成功",     "用户名错误", "密码错误", "不符合规范",
+                           "设备类型错误", "升级失败",   "格式错误", "参数错误"};
+    for (int i = 0; i < 8; ++i) {
+        QTest::newRow(QByteArray::number(i).constData()) << i << QString::fromUtf8(texts[i]);
+    }
+    QTest::newRow("9") << 9 << QString();
+    QTest::newRow("-1") << -1 << QString();
+}
+
+void WindowTest::resultTexts() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.localAddress = "10.77.0.1";
+    for (int i = 0; i < 3; ++i) AppendDevice(w, MakeDevice(i));
+    const std::string body = "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":" +
+                             std::to_string(code) +
+                             ",\"netWorkMacAddress\":\"00:1A:2B:00:00:01\"}";
+    w.ParseErrorMsg(body.c_str(), 1);
+    QCOMPARE(Column(w, kColumnStatus),
+             (QStringList{QString::fromUtf8("在线"), text, QString::fromUtf8("在线")}));
+}
+
+void WindowTest::resultForOtherPcOrGarbageChangesNothing() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.localAddress = "10.77.0.1";
+    AppendDevice(w, MakeDevice(0));
+    for (const char* body : {
+             "{\"pcServerIp\":\"10.77.0.9\",\"errorCode\":2,\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
+             "{\"errorCode\":2,\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
+             "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":\"x\",\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
+             "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":2,\"netWorkMacAddress\":\"00:1A:2B:00:00:77\"}",
+             "not json", "[1,2]", ""}) {
+        w.ParseErrorMsg(body, 1);
+        QCOMPARE(w.List()->GetItemText(0, kColumnStatus), QString::fromUtf8("在线"));
+    }
+}
+
+void WindowTest::pagingBeforeAnySearch() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.OnBnClickedButton_Next();
+    w.OnBnClickedButton_Prev();
+    QCOMPARE(UiSeam::MessageTexts(),
+             (QStringList{QString::fromUtf8("最后一页"), QString::fromUtf8("第一页")}));
+    QCOMPARE(UiSeam::Messages()[0].flags, unsigned(zo::MB_ICONEXCLAMATION));
+    QCOMPARE(w.currentPage, 0);
+}
+
+void WindowTest::pagingThroughTwentyFive() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.currentPage = 1;
+    for (int i = 0; i < 25; ++i) AppendDevice(w, MakeDevice(i));
+    QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:25"));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 10));
+
+    QVERIFY(w.ClickDlgItem(IDC_NEXT));
+    QCOMPARE(w.GetDlgItemText(IDC_PAGE), QStringLiteral("2"));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(11, 20));
+    QCOMPARE(Column(w, kColumnPort), QStringList(10, QStringLiteral("9090")));
+    QVERIFY(w.ClickDlgItem(IDC_NEXT));
+    QCOMPARE(w.GetDlgItemText(IDC_PAGE), QStringLiteral("3"));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(21, 25));
+    QVERIFY(w.ClickDlgItem(IDC_NEXT));
+    QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("最后一页")});
+    QCOMPARE(w.GetDlgItemText(IDC_PAGE), QStringLiteral("3"));
+    QCOMPARE(w.List()->GetItemCount(), 5);
+
+    QVERIFY(w.ClickDlgItem(IDC_PREV));
+    QVERIFY(w.ClickDlgItem(IDC_PREV));
+    QCOMPARE(w.GetDlgItemText(IDC_PAGE), QStringLiteral("1"));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 10));
+    QVERIFY(w.ClickDlgItem(IDC_PREV));
+    QCOMPARE(UiSeam::MessageTexts().last(), QString::fromUtf8("第一页"));
+}
+
+void WindowTest::duplicateKeepsFirstNumber() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    AppendDevice(w, MakeDevice(0));
+    AppendDevice(w, MakeDevice(1));
+    SVelmoraDevice* again = MakeDevice(0);
+    again->deviceId = "changed";
+    AppendDevice(w, again);
+    AppendDevice(w, MakeDevice(2));
+    QCOMPARE(w.deviceStore.Size(), std::size_t{3});
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 3));
+    QCOMPARE(Column(w, kColumnSerial), (QStringList{"SN1000", "SN1001", "SN1002"}));
+    QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:3"));
+    QCOMPARE(w.SendMessage(WM_APPEND_DEVICE, 0, 0), std::intptr_t{0});  // no record: logged
+    QCOMPARE(w.deviceStore.Size(), std::size_t{3});
+}
+
+void WindowTest::filterAndReset() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.currentPage = 1;
+    // 14 devices in 192.168.1.x (7 of model A), 6 elsewhere.
+    for (int i = 0; i < 20; ++i) {
+        const std::string ip = i < 14 ? "192.168.1." + std::to_string(100 + i)
+                                      : "10.1.192.168" + std::to_string(i);
+        AppendDevice(w, MakeDevice(i, i % 2 ? "A-100" : "B-200", ip));
+    }
+    w.SetDlgItemText(IDC_FILTER_IP, QStringLiteral("192.168.1"));
+    QVERIFY(w.ClickDlgItem(IDC_SEARCH));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 14));
+    QCOMPARE(Column(w, kColumnPort), QStringList(14, QString()));
+    QCOMPARE(Column(w, kColumnStatus), QStringList(14, QString::fromUtf8("在线")));
+
+    w.SetDlgItemText(IDC_FILTER_MODEL, QStringLiteral("A-1"));
+    QVERIFY(w.ClickDlgItem(IDC_SEARCH));
+    QCOMPARE(Column(w, kColumnSerial),
+             (QStringList{"SN1001", "SN1003", "SN1005", "SN1007", "SN1009", "SN1011", "SN1013"}));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 7));
+    QCOMPARE(w.currentPage, 1);  // the filter leaves the page alone
+
+    w.SetDlgItemText(IDC_FILTER_MODEL, QStringLiteral("a-1"));  // case matters
+    QVERIFY(w.ClickDlgItem(IDC_SEARCH));
+    QCOMPARE(w.List()->GetItemCount(), 0);
+
+    QVERIFY(w.ClickDlgItem(IDC_RESET));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 20));
+    QCOMPARE(w.GetDlgItemText(IDC_FILTER_IP), QString());
+    QCOMPARE(w.GetDlgItemText(IDC_FILTER_MODEL), QString());
+
+    QVERIFY(w.ClickDlgItem(IDC_SEARCH));
+    QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("请输入搜索内容")});
+    QCOMPARE(w.List()->GetItemCount(), 20);
+}
+
+void WindowTest::rowCheckAndSelectAllEnableBatch() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Select-all on an empty list changes nothing.
+    w.CheckDlgButton(IDC_SELECT_ALL, 1);
+    w.OnBnClickedCheck_Select();
+    QCOMPARE(DisabledBatch(w).size(), 9);
+    w.CheckDlgButton(IDC_SELECT_ALL, 0);
+
+    for (int i = 0; i < 3; ++i) AppendDevice(w, MakeDevice(i));
+    CListCtrlEx* list = w.List();
+    auto clickCheck = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->ItemCheckRect(row).center());
+    };
+    clickCheck(1);
+    QVERIFY(list->GetItemCheck(1));
+    QCOMPARE(DisabledBatch(w), QStringList());
+    clickCheck(2);
+    clickCheck(1);
+    QCOMPARE(DisabledBatch(w), QStringList());  // row 2 still checked
+    clickCheck(2);
+    QCOMPARE(DisabledBatch(w).size(), 9);
+
+    QVERIFY(w.ClickDlgItem(IDC_SELECT_ALL));
+    QVERIFY(list->GetItemCheck(0) && list->GetItemCheck(1) && list->GetItemCheck(2));
+    QCOMPARE(DisabledBatch(w), QStringList());
+    QVERIFY(w.ClickDlgItem(IDC_SELECT_ALL));
+    QVERIFY(!list->AnyItemChecked());
+    QCOMPARE(DisabledBatch(w).size(), 9);
+
+    // Around an operation the controls go off and come back with the batch buttons only when
+    // a row is checked.
+    w.EnableControls(false);
+    QVERIFY(!w.IsDlgItemEnabled(IDC_REFRESH));
+    QVERIFY(!w.IsDlgItemEnabled(IDC_LIST));
+    w.EnableControls(true);
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+    QCOMPARE(DisabledBatch(w).size(), 9);
+    clickCheck(0);
+    w.EnableControls(false);
+    w.EnableControls(true);
+    QCOMPARE(DisabledBatch(w), QStringList());
+}
+
+void WindowTest::csvHasExactBytes() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.currentPage = 1;
+    for (int i = 0; i < 12; ++i) AppendDevice(w, MakeDevice(i, "FP-200"));
+    // A filter view numbers its rows from 1; the file keeps the numbers of discovery.
+    w.SetDlgItemText(IDC_FILTER_SN, QStringLiteral("SN100"));  // SN1000..SN1009
+    w.OnBnClickedButton_Search();
+    w.SetDlgItemText(IDC_FILTER_SN, QStringLiteral("SN1011"));
+    w.OnBnClickedButton_Search();
+    QCOMPARE(Column(w, kColumnNumber), QStringList{"1"});
+    w.OnBnClickedButton_Reset();
+    CListCtrlEx* list = w.List();
+    list->SetItemCheck(3, true);
+    list->SetItemCheck(11, true);
+
+    const QString folder = fx.Path("out");
+    QVERIFY(QDir().mkpath(folder));
+    UiSeam::QueueDialog([&](zo::ZoDialog& d) {
+        d.SetDlgItemText(1005, folder);
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDCANCEL;
+    });
+    w.OnBnClickedButton_CSV();
+    QCOMPARE(UiSeam::ModalCaptions().last(), QString::fromUtf8("导出CSV"));
+    QCOMPARE(ReadAll(folder + "/devices.csv"),
+             QByteArray("No,Device ID,Device Model,Software Version,MAC,Address,PORT\r\n"
+                        "4,SN1003,FP-200,V2.3.3,00:1A:2B:00:00:03,192.168.1.13,9090\r\n"
+                        "12,SN1011,FP-200,V2.3.11,00:1A:2B:00:00:0B,192.168.1.21,9090\r\n"));
+
+    // A second export replaces the file; a cancelled one leaves it alone.
+    list->SetItemCheck(3, false);
+    UiSeam::QueueDialog([&](zo::ZoDialog& d) {
+        d.SetDlgItemText(1005, folder);
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDCANCEL;
+    });
+    w.OnBnClickedButton_CSV();
+    const QByteArray second =
+        "No,Device ID,Device Model,Software Version,MAC,Address,PORT\r\n"
+        "12,SN1011,FP-200,V2.3.11,00:1A:2B:00:00:0B,192.168.1.21,9090\r\n";
+    QCOMPARE(ReadAll(folder + "/devices.csv"), second);
+    UiSeam::QueueDialog([](zo::ZoDialog&) { return zo::IDCANCEL; });
+    list->SetItemCheck(3, true);
+    w.OnBnClickedButton_CSV();
+    QCOMPARE(ReadAll(folder + "/devices.csv"), second);
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
