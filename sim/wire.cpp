@@ -77,6 +77,11 @@ std::unique_ptr<Json::CharReader> MakeReader(bool strictRoot, bool allowDuplicat
 int ParseStrictObject(std::string_view text, Json::Value& root, bool allowDuplicates,
                       std::string& error) {
     root = Json::Value();
+    // The reader would stop at a zero byte and take the text before it.
+    if (text.find('\0') != std::string_view::npos) {
+        error = "zero byte in the text";
+        return -1;
+    }
     try {
         auto reader = MakeReader(true, allowDuplicates);
         if (!reader->parse(text.data(), text.data() + text.size(), &root, &error)) {
