@@ -302,7 +302,7 @@ void zoOS_GetCPUType(char* buffer, int size) {
     }
     std::memset(buffer, 0, static_cast<size_t>(size));
 #if defined(__x86_64__) || defined(__i386__)
-    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) {
+    if (static_cast<unsigned int>(__get_cpuid_max(0x80000000u, nullptr)) < 0x80000004u) {
         return;
     }
     unsigned int brand[12] = {};
