@@ -28,7 +28,7 @@ CExportWnd::CExportWnd(QString* captionAndFolder, QWidget* parent)
 QWidget* CExportWnd::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&) {
     if (spec.id == IDC_BROWSE) {
         auto* browse = new zo::CPicButton(QString(), parent);
-        browse->SetImage(zo::ResourcePath(QStringLiteral("file.png")));
+        browse->SetImage(zo::ResourcePath(QStringLiteral(".\\res\\file.png")));
         browse->SetBackColor(QColor(0xF0, 0xF0, 0xF0));
         browse->SetShowCaption(!browse->HasImage());
         if (!browse->HasImage()) browse->setText(QStringLiteral("..."));
