@@ -9,6 +9,10 @@
 // operations may be called from any thread; speaking happens on a worker thread of its own, one
 // text after another in the order given.
 //
+// The voice is the synthesiser's Mandarin voice ("cmn") where installed, else its default one.
+// There is no per-thread set-up to make, and no time limit on synchronous speaking: textToVoice
+// waits behind queued texts until its own has been spoken.
+//
 // Result conventions differ by operation: 1 is success for setRate, setVolume and getVolume, 0
 // for getRate; -1 everywhere means there is no voice (or a null argument).
 class ZOBASE_API CTTSVoice {
