@@ -195,7 +195,7 @@ void applyNice(uint32_t tid, int nice) {
     }
 }
 
-bool deadlineAfter(uint32_t ms, timespec* deadline) {
+void deadlineAfter(uint32_t ms, timespec* deadline) {
     clock_gettime(CLOCK_MONOTONIC, deadline);
     deadline->tv_sec += ms / 1000;
     deadline->tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
@@ -203,7 +203,6 @@ bool deadlineAfter(uint32_t ms, timespec* deadline) {
         deadline->tv_sec += 1;
         deadline->tv_nsec -= 1000000000L;
     }
-    return true;
 }
 
 }  // namespace
