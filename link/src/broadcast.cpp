@@ -1,6 +1,6 @@
-// BroadcastSocket on POSIX sockets: the socket bound to the chosen address, a companion socket
-// for the answers broadcast on that address's interface, and the listening thread that moves
-// bursts of datagrams into a bounded queue and reports them one by one.
+// BroadcastSocket on POSIX sockets: one wildcard socket tied to the chosen address's interface
+// (Linux delivers no broadcasts to a socket bound to a unicast address), and the listening
+// thread that moves bursts of datagrams into a bounded queue and reports them one by one.
 #include "link/broadcast.h"
 
 #include <arpa/inet.h>
@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +25,7 @@ namespace {
 constexpr std::size_t kRingBytes = 16u << 20;  // room for thousands of answers at once
 constexpr std::size_t kMaxEntries = 16384;
 constexpr std::size_t kSlotBytes = 65536;  // larger than any IPv4 UDP payload
-constexpr int kBatch = 16;
+constexpr int kBatch = 32;
 constexpr int kSelectTimeoutMs = 500;
 constexpr int kRecvWaitMs = 1000;
 constexpr int kWantedRcvBuf = 16 << 20;
@@ -50,22 +49,16 @@ void EnlargeReceiveBuffer(int fd) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
 }
 
-bool Before(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
-
 }  // namespace
 
-// recvmmsg staging for one socket: datagrams land here first and are packed into the ring.
+// recvmmsg staging: datagrams land here first and are packed into the ring.
 struct BroadcastSocket::Staged {
     std::vector<unsigned char> bytes;
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
     sockaddr_in names[kBatch];
-    alignas(cmsghdr) unsigned char control[kBatch][128];
-    timespec stamp[kBatch];
+    alignas(cmsghdr) unsigned char control[kBatch][64];
     bool keep[kBatch];
-    int count = 0;
 };
 
 BroadcastSocket::BroadcastSocket() {
@@ -75,14 +68,14 @@ BroadcastSocket::BroadcastSocket() {
 BroadcastSocket::~BroadcastSocket() {
     CloseSocket();
     CloseFd(wakeFd_);
-    delete[] staged_;
+    delete staged_;
 }
 
 bool BroadcastSocket::AllocatePool() {
     if (staged_ != nullptr) return true;
-    Staged* staged = new (std::nothrow) Staged[2];
+    Staged* staged = new (std::nothrow) Staged;
     if (staged == nullptr) return false;
-    for (int i = 0; i < 2; ++i) staged[i].bytes.resize(kSlotBytes * kBatch);
+    staged->bytes.resize(kSlotBytes * kBatch);
     ring_.resize(kRingBytes);
     entries_.resize(kMaxEntries);
     staged_ = staged;
@@ -91,78 +84,80 @@ bool BroadcastSocket::AllocatePool() {
 
 void BroadcastSocket::CloseSockets() {
     CloseFd(socket_);
-    CloseFd(bcastSocket_);
     port_ = 0;
     address_ = 0;
     subnetBroadcast_ = 0;
     ifIndex_ = 0;
     std::lock_guard<std::mutex> lock(mutex_);
     head_ = count_ = 0;
-    ringHead_ = ringTail_ = ringUsed_ = 0;
+    ringHead_ = ringTail_ = 0;
+}
+
+// Creates a datagram socket with the two options every socket of ours carries.
+int BroadcastSocket::MakeSocket(int* fd) {
+    const int on = 1;
+    *fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (*fd < 0) {
+        ZOLOG(64, "BroadcastSocket::OpenSocket", "socket fail");
+        return errno;
+    }
+    ZOLOG(32, "BroadcastSocket::OpenSocket", "socket OK, %d", *fd);
+    // Linux takes these options as an int, not as a single byte.
+    if (::setsockopt(*fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_REUSEADDR fail");
+        return errno;
+    }
+    if (::setsockopt(*fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_BROADCAST fail");
+        return errno;
+    }
+    return 0;
 }
 
 int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
     ZOLOG(32, "BroadcastSocket::OpenSocket", "OpenSocket before");
     // A second open replaces the first one.
     if (listenThread_.joinable() || socket_ >= 0) {
-        running_.store(false);
-        stop_.request_stop();
-        if (wakeFd_ >= 0) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
-        }
-        if (listenThread_.joinable()) listenThread_.join();
+        StopListening();
         CloseSockets();
     }
     int result = 0;
     const int on = 1;
+    int probe = -1;
     sockaddr_in local{};
     socklen_t localLength = sizeof local;
-    ifaddrs* interfaces = nullptr;
+    char ifName[IF_NAMESIZE] = {};
 
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) {
-        result = errno;
-        ZOLOG(64, "BroadcastSocket::OpenSocket", "socket fail");
-        goto done;
-    }
-    ZOLOG(32, "BroadcastSocket::OpenSocket", "socket OK, %d", socket_);
-    // Linux takes these options as an int, not as a single byte.
-    if (::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        result = errno;
-        ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_REUSEADDR fail");
-        goto done;
-    }
-    if (::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-        result = errno;
-        ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_BROADCAST fail");
-        goto done;
-    }
+    // The chosen address is bound first: it must be one of ours, and the port must be free.
+    result = MakeSocket(&probe);
+    if (result != 0) goto done;
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = address;
-    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         result = errno;
         ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
         goto done;
     }
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+    if (::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
         result = errno;
         ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
         goto done;
     }
-    EnlargeReceiveBuffer(socket_);
-    ::setsockopt(socket_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-    address_ = address;
-
-    // Bound to the wildcard address a socket already takes the broadcasts too.
-    if (address != htonl(INADDR_ANY)) {
+    if (address == htonl(INADDR_ANY)) {
+        socket_ = probe;  // the wildcard address already takes everything
+        probe = -1;
+    } else {
+        // A socket bound to a unicast address never sees broadcasts on Linux: the socket kept
+        // is the wildcard one on the same port, tied to the address's interface.
+        ifaddrs* interfaces = nullptr;
         if (::getifaddrs(&interfaces) == 0) {
             for (ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
                 if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
                 if (reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr != address)
                     continue;
                 ifIndex_ = static_cast<int>(::if_nametoindex(i->ifa_name));
+                std::snprintf(ifName, sizeof ifName, "%s", i->ifa_name);
                 if ((i->ifa_flags & IFF_BROADCAST) != 0 && i->ifa_broadaddr != nullptr) {
                     subnetBroadcast_ =
                         reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
@@ -176,37 +171,43 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
             ZOLOG(64, "BroadcastSocket::OpenSocket", "interface of the address not found");
             goto done;
         }
-        bcastSocket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_port = local.sin_port;
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (bcastSocket_ < 0 ||
-            ::setsockopt(bcastSocket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-            ::setsockopt(bcastSocket_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
-            ::bind(bcastSocket_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        CloseFd(probe);
+        result = MakeSocket(&socket_);
+        if (result != 0) goto done;
+        // Tied to the interface, a second tool socket on another interface does not compete
+        // for our direct answers. Where this is not allowed the interface test below suffices.
+        ::setsockopt(socket_, SOL_SOCKET, SO_BINDTODEVICE, ifName,
+                     static_cast<socklen_t>(std::strlen(ifName)));
+        if (::setsockopt(socket_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
             result = errno;
-            ZOLOG(64, "BroadcastSocket::OpenSocket", "bind broadcast socket fail");
+            ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket IP_PKTINFO fail");
             goto done;
         }
-        EnlargeReceiveBuffer(bcastSocket_);
-        ::setsockopt(bcastSocket_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        sockaddr_in any = local;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+            result = errno;
+            ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
+            goto done;
+        }
     }
+    EnlargeReceiveBuffer(socket_);
     if (!AllocatePool()) {
         result = ENOMEM;
         ZOLOG(64, "BroadcastSocket::OpenSocket", "receive queue allocation fail");
         goto done;
     }
+    address_ = address;
     port_ = ntohs(local.sin_port);
 
 done:
+    CloseFd(probe);
     if (result != 0) CloseSockets();
     ZOLOG(32, "BroadcastSocket::OpenSocket", "OpenSocket after, ERROR:%d", result);
     return result;
 }
 
-void BroadcastSocket::CloseSocket() {
-    ZOLOG(32, "BroadcastSocket::CloseSocket", "CloseSocket before");
+void BroadcastSocket::StopListening() {
     running_.store(false);
     stop_.request_stop();
     if (wakeFd_ >= 0) {
@@ -225,6 +226,11 @@ void BroadcastSocket::CloseSocket() {
         std::uint64_t value = 0;
         [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
     }
+}
+
+void BroadcastSocket::CloseSocket() {
+    ZOLOG(32, "BroadcastSocket::CloseSocket", "CloseSocket before");
+    StopListening();
     CloseSockets();
     ZOLOG(32, "BroadcastSocket::CloseSocket", "CloseSocket after, ERROR:0");
 }
@@ -240,19 +246,49 @@ int BroadcastSocket::SendTo(const SockBuffer* buffer, std::uint16_t port) {
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        const ssize_t sent = ::sendto(socket_, buffer->data, buffer->length, MSG_NOSIGNAL,
-                                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        iovec iov{const_cast<unsigned char*>(buffer->data), buffer->length};
+        msghdr message{};
+        message.msg_name = &to;
+        message.msg_namelen = sizeof to;
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        // From the chosen address and out of its interface, though bound to the wildcard.
+        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        if (ifIndex_ != 0) {
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&message);
+            c->cmsg_level = IPPROTO_IP;
+            c->cmsg_type = IP_PKTINFO;
+            c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+            in_pktinfo info{};
+            info.ipi_ifindex = ifIndex_;
+            info.ipi_spec_dst.s_addr = address_;
+            std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        }
+        const ssize_t sent = ::sendmsg(socket_, &message, MSG_NOSIGNAL);
         if (sent < 1) result = errno;
     }
     ZOLOG(32, "BroadcastSocket::SendTo", "SendTo after, ERROR:%d", result);
     return result;
 }
 
-int BroadcastSocket::ReadBatch(int fd, bool broadcastSide, Staged* staged) {
-    staged->count = 0;
-    if (fd < 0) return 0;
-    for (int i = 0; i < kBatch; ++i) {
-        staged->iov[i].iov_base = staged->bytes.data() + static_cast<std::size_t>(i) * kSlotBytes;
+int BroadcastSocket::ReadBatch(Staged* staged) {
+    // Never read more than the queue can take: a datagram read is never dropped here.
+    const std::size_t freeEntries = entries_.size() - count_;
+    std::size_t contiguous;
+    if (count_ == 0) {
+        contiguous = ring_.size();
+    } else if (ringTail_ > ringHead_) {
+        contiguous = std::max<std::size_t>(ring_.size() - ringTail_, ringHead_);
+    } else {
+        contiguous = ringHead_ - ringTail_;
+    }
+    const std::size_t limit = std::min<std::size_t>(
+        {static_cast<std::size_t>(kBatch), freeEntries, contiguous / kSlotBytes});
+    if (limit == 0) return 0;
+    for (std::size_t i = 0; i < limit; ++i) {
+        staged->iov[i].iov_base = staged->bytes.data() + i * kSlotBytes;
         staged->iov[i].iov_len = kSlotBytes;
         msghdr& h = staged->msgs[i].msg_hdr;
         h.msg_name = &staged->names[i];
@@ -264,49 +300,31 @@ int BroadcastSocket::ReadBatch(int fd, bool broadcastSide, Staged* staged) {
         h.msg_flags = 0;
         staged->msgs[i].msg_len = 0;
     }
-    // Never read more than the queue can take: a datagram read is never dropped here.
-    const std::size_t freeEntries = entries_.size() - count_;
-    std::size_t contiguous;
-    if (count_ == 0) {
-        contiguous = ring_.size();
-    } else if (ringTail_ > ringHead_) {
-        contiguous = std::max<std::size_t>(ring_.size() - ringTail_, ringHead_);
-    } else {
-        contiguous = ringHead_ - ringTail_;
-    }
-    // Both sockets read in the same round, so each takes half.
-    const std::size_t limit =
-        std::min<std::size_t>({static_cast<std::size_t>(kBatch), freeEntries / 2,
-                               contiguous / (2 * kSlotBytes)});
-    if (limit == 0) return 0;
-    const int n = ::recvmmsg(fd, staged->msgs, static_cast<unsigned>(limit), MSG_DONTWAIT, nullptr);
+    const int n =
+        ::recvmmsg(socket_, staged->msgs, static_cast<unsigned>(limit), MSG_DONTWAIT, nullptr);
     if (n <= 0) return 0;
     for (int i = 0; i < n; ++i) {
         msghdr& h = staged->msgs[i].msg_hdr;
-        staged->stamp[i] = timespec{0, 0};
-        int ifIndex = 0;
-        std::uint32_t destination = 0;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c != nullptr; c = CMSG_NXTHDR(&h, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-                std::memcpy(&staged->stamp[i], CMSG_DATA(c), sizeof(timespec));
-            } else if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                in_pktinfo info;
-                std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                ifIndex = info.ipi_ifindex;
-                destination = info.ipi_addr.s_addr;
-            }
-        }
+        // Empty datagrams carry nothing to hand over.
         bool keep = staged->msgs[i].msg_len > 0 && (h.msg_flags & MSG_TRUNC) == 0;
-        if (keep && broadcastSide) {
-            // Only what arrived on our interface, sent to our address or broadcast there.
-            keep = ifIndex == ifIndex_ &&
-                   (destination == htonl(INADDR_BROADCAST) ||
-                    (subnetBroadcast_ != 0 && destination == subnetBroadcast_) ||
-                    destination == address_);
+        if (keep && ifIndex_ != 0) {
+            int arrivedOn = 0;
+            std::uint32_t destination = 0;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&h); c != nullptr; c = CMSG_NXTHDR(&h, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info;
+                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                    arrivedOn = info.ipi_ifindex;
+                    destination = info.ipi_addr.s_addr;
+                }
+            }
+            // Ours: arrived on our interface, sent to our address or broadcast there.
+            keep = arrivedOn == ifIndex_ &&
+                   (destination == address_ || destination == htonl(INADDR_BROADCAST) ||
+                    (subnetBroadcast_ != 0 && destination == subnetBroadcast_));
         }
         staged->keep[i] = keep;
     }
-    staged->count = n;
     return n;
 }
 
@@ -338,43 +356,26 @@ bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length
     e.length = length;
     e.from = from;
     ++count_;
-    ringUsed_ += length;
     return true;
 }
 
 void BroadcastSocket::DrainLocked() {
-    if (staged_ == nullptr) return;
-    Staged& a = staged_[0];
-    Staged& b = staged_[1];
+    if (staged_ == nullptr || socket_ < 0) return;
     for (;;) {
-        const int na = ReadBatch(socket_, false, &a);
-        const int nb = ReadBatch(bcastSocket_, true, &b);
-        if (na == 0 && nb == 0) break;
-        // Two sockets, one arrival order: merge the batches by their receive time stamps.
-        int i = 0, j = 0;
-        while (i < na || j < nb) {
-            Staged* s;
-            int k;
-            if (j >= nb || (i < na && !Before(b.stamp[j], a.stamp[i]))) {
-                s = &a;
-                k = i++;
-            } else {
-                s = &b;
-                k = j++;
-            }
-            if (!s->keep[k]) continue;
-            PushLocked(s->bytes.data() + static_cast<std::size_t>(k) * kSlotBytes,
-                       s->msgs[k].msg_len, s->names[k]);
+        const int n = ReadBatch(staged_);
+        for (int i = 0; i < n; ++i) {
+            if (!staged_->keep[i]) continue;
+            PushLocked(staged_->bytes.data() + static_cast<std::size_t>(i) * kSlotBytes,
+                       staged_->msgs[i].msg_len, staged_->names[i]);
         }
+        if (n < kBatch) break;
     }
-    if (count_ > 0) queued_.notify_all();
 }
 
 void BroadcastSocket::WaitReadable(int timeoutMs) const {
-    pollfd fds[3];
+    pollfd fds[2];
     nfds_t n = 0;
     if (socket_ >= 0) fds[n++] = pollfd{socket_, POLLIN, 0};
-    if (bcastSocket_ >= 0) fds[n++] = pollfd{bcastSocket_, POLLIN, 0};
     if (wakeFd_ >= 0) fds[n++] = pollfd{wakeFd_, POLLIN, 0};
     ::poll(fds, n, timeoutMs);
 }
@@ -400,7 +401,7 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            // The listening thread may take what arrives; it tells us through `queued_`.
+            // The listening thread may take what arrives; the next round finds it queued.
             lock.unlock();
             WaitReadable(static_cast<int>(std::min<long>(left.count(), 50)));
             lock.lock();
@@ -411,7 +412,6 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
             const Entry e = entries_[head_];
             head_ = (head_ + 1) % entries_.size();
             --count_;
-            ringUsed_ -= e.length;
             if (count_ > 0) {
                 ringHead_ = entries_[head_].offset;
             } else {
@@ -436,19 +436,7 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
 void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
     ZOLOG(32, "BroadcastSocket::SetCallback", "SetCallback before");
     // A listening thread still running would never see `running` fall: stop it first.
-    if (listenThread_.joinable()) {
-        running_.store(false);
-        stop_.request_stop();
-        if (wakeFd_ >= 0) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
-        }
-        listenThread_.join();
-    }
-    if (wakeFd_ >= 0) {
-        std::uint64_t value = 0;
-        [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
-    }
+    StopListening();
     callback_ = callback;
     userValue_ = userValue;
     stop_ = std::stop_source();

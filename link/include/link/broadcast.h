@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <stop_token>
@@ -22,15 +21,17 @@ using ReadableCallback = void (*)(void* userValue);
 // failing call (binding an address that is not one of this host's gives EADDRNOTAVAIL).
 // Every operation logs its entry and exit lines under "BroadcastSocket::<Operation>".
 //
-// Receiving. The socket is bound to the chosen address and port; beside it a second socket on
-// the same port takes the datagrams broadcast to it (to 255.255.255.255 or the subnet's broadcast
-// address), of which only those that arrived on the chosen address's interface are kept. So
-// both direct and broadcast answers of that interface are received, and nothing from other
-// interfaces. Whenever the sockets are readable the listening thread moves every waiting
-// datagram into a bounded queue of reusable buffers (a burst of thousands of answers cannot
-// overflow the system's receive buffer while the UI thread handles one), then calls the callback
-// once per queued datagram, in arrival order. RecvFrom takes the oldest queued datagram.
-// Nothing is allocated per datagram: the pool is made by the first OpenSocket and kept.
+// Receiving. The chosen address is bound first, so an address that is not this host's fails
+// with the system's error; the socket then kept is bound to the same port on the wildcard
+// address and to the chosen address's interface, and keeps only what arrived on that interface
+// addressed to the chosen address or broadcast (to 255.255.255.255 or the subnet's broadcast
+// address). So both direct and broadcast answers of that interface are received, in the order
+// they arrived, and nothing from other interfaces; requests leave from the chosen address.
+// Whenever the socket is readable the listening thread moves every waiting datagram into a
+// bounded queue of reusable buffers (a burst of thousands of answers cannot overflow the
+// system's receive buffer while the UI thread handles one), then calls the callback once per
+// queued datagram. RecvFrom takes the oldest queued datagram. Nothing is allocated per datagram:
+// the pool is made by the first successful OpenSocket and kept.
 //
 // The hand-off contract. The callback may block until the UI thread has read and handled the
 // datagram, but it must give up as soon as the socket stops: CloseSocket first requests a stop
@@ -80,22 +81,23 @@ private:
     struct Staged;
 
     void OnListen();
+    int MakeSocket(int* fd);
+    void StopListening();
     void CloseSockets();
     bool AllocatePool();
     // Moves every waiting datagram into the queue (until EAGAIN or the queue is full). Needs
     // mutex_.
     void DrainLocked();
-    int ReadBatch(int fd, bool broadcastSide, Staged* staged);
+    int ReadBatch(Staged* staged);
     bool PushLocked(const unsigned char* data, std::uint32_t length, const sockaddr_in& from);
     void WaitReadable(int timeoutMs) const;
 
-    int socket_ = -1;     // bound to the chosen address; sends and takes direct answers
-    int bcastSocket_ = -1;  // wildcard address, same port; takes the broadcast answers
-    int wakeFd_ = -1;     // eventfd that ends a wait of the listening thread at once
+    int socket_ = -1;  // wildcard address and our port, tied to the chosen interface
+    int wakeFd_ = -1;  // eventfd that ends a wait of the listening thread at once
     std::uint16_t port_ = 0;
     std::uint32_t address_ = 0;        // network byte order
     std::uint32_t subnetBroadcast_ = 0;  // network byte order; 0 when the interface has none
-    int ifIndex_ = 0;
+    int ifIndex_ = 0;  // 0: bound to the wildcard address itself, everything is ours
 
     ReadableCallback callback_ = nullptr;
     void* userValue_ = nullptr;
@@ -105,13 +107,11 @@ private:
 
     // The queue: records packed into a ring of bytes, indexed by a ring of entries.
     std::mutex mutex_;
-    std::condition_variable queued_;
     std::vector<unsigned char> ring_;
     std::vector<Entry> entries_;
     std::size_t head_ = 0;   // oldest entry
     std::size_t count_ = 0;  // entries queued
     std::uint32_t ringHead_ = 0;  // first byte in use
     std::uint32_t ringTail_ = 0;  // first free byte
-    std::uint32_t ringUsed_ = 0;
     Staged* staged_ = nullptr;  // recvmmsg staging, made with the pool
 };
