@@ -65,7 +65,32 @@ struct Figures {
     double scrollMs = 0;
     long peakDeltaKiB = 0;
     long peakKiB = 0;
+    double lookupUs = 0;        // FindDeviceByMac over the whole view
+    double linearLookupUs = 0;  // the same by walking the rows
 };
+
+// Looks every device up by MAC in the list, once through the list's index and once by walking
+// the rows in order; microseconds per lookup.
+void MeasureLookups(const CListCtrlEx& list, const CDeviceStore& store, Figures* f) {
+    const std::size_t n = store.Size();
+    QElapsedTimer timer;
+    timer.start();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (list.FindDeviceByMac(store.At(i)->netWorkMacAddress) != store.At(i)) std::abort();
+    }
+    f->lookupUs = timer.nsecsElapsed() / 1e3 / n;
+    timer.restart();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& mac = store.At(i)->netWorkMacAddress;
+        SVelmoraDevice* found = nullptr;
+        for (int row = 0; row < list.GetItemCount() && !found; ++row) {
+            SVelmoraDevice* d = list.GetItemData(row);
+            if (d && d->netWorkMacAddress == mac) found = d;
+        }
+        if (found != store.At(i)) std::abort();
+    }
+    f->linearLookupUs = timer.nsecsElapsed() / 1e3 / n;
+}
 
 Figures RunPainted(bool oneByOne) {
     CDeviceStore store;
@@ -90,6 +115,7 @@ Figures RunPainted(bool oneByOne) {
     f.buildMs = timer.nsecsElapsed() / 1e6;
     if (list.GetItemCount() != kDevices) std::abort();
     f.scrollMs = ScrollMs(&list);
+    MeasureLookups(list, store, &f);
     f.peakKiB = PeakKiB();
     f.peakDeltaKiB = f.peakKiB - before;
     return f;
@@ -196,12 +222,20 @@ int main(int argc, char** argv) {
             if (r == 0 || f.scrollMs < best.scrollMs) best.scrollMs = f.scrollMs;
             if (r == 0 || f.peakDeltaKiB < best.peakDeltaKiB) best.peakDeltaKiB = f.peakDeltaKiB;
             if (r == 0 || f.peakKiB < best.peakKiB) best.peakKiB = f.peakKiB;
+            if (r == 0 || f.lookupUs < best.lookupUs) best.lookupUs = f.lookupUs;
+            if (r == 0 || f.linearLookupUs < best.linearLookupUs)
+                best.linearLookupUs = f.linearLookupUs;
         }
         results[v] = best;
         std::printf("%-34s %10.2f %15.3f %10.1f %10.1f\n", names[v], best.buildMs, best.scrollMs,
                     best.peakKiB / 1024.0, best.peakDeltaKiB / 1024.0);
     }
     const Figures& ref = results[2];
+    std::printf(
+        "FindDeviceByMac in the %d-row view: %.3f us a lookup (index built on first use); "
+        "walking the rows: %.3f us; ratio %.4f\n",
+        kDevices, results[0].lookupUs, results[0].linearLookupUs,
+        results[0].lookupUs / results[0].linearLookupUs);
     std::printf("build time vs reference: %.4f (one reset), %.4f (appended); target 200 ms: %s\n",
                 results[0].buildMs / ref.buildMs, results[1].buildMs / ref.buildMs,
                 results[0].buildMs < 200.0 ? "met" : "missed");
