@@ -21,14 +21,34 @@ struct Model {
 };
 
 const Model kModels[] = {
-    {"FRT-510", "FRT510A", "HW1.0", {"V1.2.8_20230612", "V1.3.2_20231108", "V1.3.5_20240221"},
-     "ALG2.6.1", "FM3.1", 0},
-    {"FRT-710", "FRT710B", "HW2.1", {"V2.0.4_20231020", "V2.1.0_20240115", "V2.1.3_20240410"},
-     "ALG3.2.0", "FM4.0", 0},
-    {"FRT-710T", "FRT710T", "HW2.3", {"V2.1.3_20240410", "V2.2.0_20240702", "V2.2.1_20240819"},
-     "ALG3.2.0", "FM4.0T", 0},
-    {"FRT-860G", "FRT860G", "HW3.0", {"V3.0.1_20240305", "V3.0.6_20240611", "V3.1.0_20240920"},
-     "ALG3.4.2", "FM4.2", 2},
+    {"FRT-510",
+     "FRT510A",
+     "HW1.0",
+     {"V1.2.8_20230612", "V1.3.2_20231108", "V1.3.5_20240221"},
+     "ALG2.6.1",
+     "FM3.1",
+     0},
+    {"FRT-710",
+     "FRT710B",
+     "HW2.1",
+     {"V2.0.4_20231020", "V2.1.0_20240115", "V2.1.3_20240410"},
+     "ALG3.2.0",
+     "FM4.0",
+     0},
+    {"FRT-710T",
+     "FRT710T",
+     "HW2.3",
+     {"V2.1.3_20240410", "V2.2.0_20240702", "V2.2.1_20240819"},
+     "ALG3.2.0",
+     "FM4.0T",
+     0},
+    {"FRT-860G",
+     "FRT860G",
+     "HW3.0",
+     {"V3.0.1_20240305", "V3.0.6_20240611", "V3.1.0_20240920"},
+     "ALG3.4.2",
+     "FM4.2",
+     2},
 };
 
 constexpr uint32_t kFactoryNet = (192u << 24) | (168u << 16) | (1u << 8);
@@ -67,8 +87,8 @@ std::string MakeLog(const std::string& sn, int index, long long size) {
     int second = 0;
     while (static_cast<long long>(out.size()) < size) {
         char line[200];
-        int n = snprintf(line, sizeof line, "2024-11-%02d %02d:%02d:%02d.%03d ", 1 + second / 86400 % 28,
-                         second / 3600 % 24, second / 60 % 60, second % 60,
+        int n = snprintf(line, sizeof line, "2024-11-%02d %02d:%02d:%02d.%03d ",
+                         1 + second / 86400 % 28, second / 3600 % 24, second / 60 % 60, second % 60,
                          static_cast<int>(rng() % 1000));
         n += snprintf(line + n, sizeof line - static_cast<size_t>(n), kLines[rng() % 6],
                       static_cast<int>(rng() % 100), static_cast<int>(rng() % 100000));
@@ -193,12 +213,13 @@ std::vector<Device> GenerateDevices(const GenerateOptions& o, const Json::Value&
 }
 
 int CommandFromName(const std::string& name) {
-    static const char* kNames[] = {"search", "restore", "restart", "address", "upgrade", "password",
-                                   "import", "time", "export", "params", "log", "audio",
-                                   "get", "set"};
+    static const char* kNames[] = {"search",   "restore", "restart", "address", "upgrade",
+                                   "password", "import",  "time",    "export",  "params",
+                                   "log",      "audio",   "get",     "set"};
     for (int i = 0; i < 14; ++i)
         if (name == kNames[i]) return i;
-    if (!name.empty() && name.size() <= 2 && name.find_first_not_of("0123456789") == std::string::npos) {
+    if (!name.empty() && name.size() <= 2 &&
+        name.find_first_not_of("0123456789") == std::string::npos) {
         int code = std::stoi(name);
         if (code <= 11) return code;
     }
@@ -218,11 +239,15 @@ int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::V
         why = "devices is not an array";
         return -1;
     }
-    static const char* kStrings[] = {"deviceId", "authorization", "hardVersion", "deviceModel",
-                                     "softVersion", "arithmeticVersion", "modelVersion",
-                                     "netWorkMacAddress", "netWorkIpAddress", "netWorkmask",
-                                     "netWorkGateway", "netWorkDns1", "netWorkDns2", "simNo",
-                                     "productModel", "userName", "userPassword", "logFileName",
+    static const char* kStrings[] = {"deviceId",         "authorization",
+                                     "hardVersion",      "deviceModel",
+                                     "softVersion",      "arithmeticVersion",
+                                     "modelVersion",     "netWorkMacAddress",
+                                     "netWorkIpAddress", "netWorkmask",
+                                     "netWorkGateway",   "netWorkDns1",
+                                     "netWorkDns2",      "simNo",
+                                     "productModel",     "userName",
+                                     "userPassword",     "logFileName",
                                      "logText"};
     devices.clear();
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
@@ -327,13 +352,16 @@ int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::V
 }
 
 std::string TransferText(const Transfer& t) {
-    const char* state = t.complete      ? "complete"
-                        : t.errorCode   ? "failed"
-                        : t.active      ? "receiving"
-                        : t.chunks > 0  ? "incomplete"
-                                        : "idle";
+    const char* state = t.complete     ? "complete"
+                        : t.errorCode  ? "failed"
+                        : t.active     ? "receiving"
+                        : t.chunks > 0 ? "incomplete"
+                                       : "idle";
     ObjectText o;
-    o.Str("state", state).Int("chunks", t.chunks).Int("size", t.size).Str("sha256", t.hash.HexDigest());
+    o.Str("state", state)
+        .Int("chunks", t.chunks)
+        .Int("size", t.size)
+        .Str("sha256", t.hash.HexDigest());
     if (!t.fileName.empty() || t.type) o.Str("fileName", t.fileName).Int("type", t.type);
     o.Int("errorCode", t.errorCode);
     return o.Finish();

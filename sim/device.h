@@ -54,8 +54,8 @@ struct Device {
     std::string logFileName;
     std::string logText;
 
-    Json::Value params;    // current parameter document
-    Json::Value defaults;  // the document of a factory-new device of this kind
+    Json::Value params;               // current parameter document
+    Json::Value defaults;             // the document of a factory-new device of this kind
     std::map<int, int> forcedErrors;  // command code -> errorCode from the device file
 
     // What happened to the device.
@@ -69,12 +69,12 @@ struct Device {
     int parameterReads = 0;
     int parameterWrites = 0;
     int logDownloads = 0;
-    int refused = 0;  // requests answered with an error code
-    Json::Value clock;  // last time synchronisation (null before)
+    int refused = 0;              // requests answered with an error code
+    Json::Value clock;            // last time synchronisation (null before)
     long long silentUntilMs = 0;  // rebooting: no answers until then
 
     Transfer upgrade;
-    Transfer audio;  // the upload in progress
+    Transfer audio;                       // the upload in progress
     std::vector<std::string> audioFiles;  // finished uploads, as state texts
 };
 
@@ -94,8 +94,8 @@ Device GenerateDevice(const GenerateOptions& options, int index, const Json::Val
 std::vector<Device> GenerateDevices(const GenerateOptions& options, const Json::Value& params);
 // Reads a device set: {"devices":[{...}]} or a bare array. Members not given take the values a
 // generated device of the same index would have. 0, or -1 with the reason.
-int LoadDevices(const std::string& text, const GenerateOptions& options,
-                const Json::Value& params, std::vector<Device>& devices, std::string& why);
+int LoadDevices(const std::string& text, const GenerateOptions& options, const Json::Value& params,
+                std::vector<Device>& devices, std::string& why);
 
 // The device's state as a JSON object text (for --state).
 std::string DeviceStateText(const Device& device);

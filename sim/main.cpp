@@ -1,9 +1,9 @@
 // panelsim: N simulated panel devices behind one UDP socket on port 9090.
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,8 +87,12 @@ const char kUsage[] =
 volatile sig_atomic_t gStop = 0;
 volatile sig_atomic_t gSnapshot = 0;
 
-void OnStop(int) { gStop = 1; }
-void OnSnapshot(int) { gSnapshot = 1; }
+void OnStop(int) {
+    gStop = 1;
+}
+void OnSnapshot(int) {
+    gSnapshot = 1;
+}
 
 long long MonotonicMs() {
     timespec ts{};
@@ -276,10 +280,14 @@ int ParseOptions(int argc, char** argv, Options& o) {
             if (!ParseInt(v, 1, 65535, n)) return bad(v);
             o.sim.replyPort = static_cast<uint16_t>(n);
         } else if (name == "--reply") {
-            if (v == "unicast") o.sim.reply = ReplyMode::Unicast;
-            else if (v == "broadcast") o.sim.reply = ReplyMode::Broadcast;
-            else if (v == "auto") o.sim.reply = ReplyMode::Auto;
-            else return bad(v);
+            if (v == "unicast")
+                o.sim.reply = ReplyMode::Unicast;
+            else if (v == "broadcast")
+                o.sim.reply = ReplyMode::Broadcast;
+            else if (v == "auto")
+                o.sim.reply = ReplyMode::Auto;
+            else
+                return bad(v);
         } else if (name == "--add-addresses") {
             if (!ValidInterfaceName(v)) return bad(v);
             o.addIface = v;
@@ -372,7 +380,8 @@ int main(int argc, char** argv) {
     if (!o.recordFile.empty()) {
         record = fopen(o.recordFile.c_str(), "wb");
         if (!record) {
-            fprintf(stderr, "panelsim: cannot write %s: %s\n", o.recordFile.c_str(), strerror(errno));
+            fprintf(stderr, "panelsim: cannot write %s: %s\n", o.recordFile.c_str(),
+                    strerror(errno));
             return 2;
         }
         fchmod(fileno(record), 0600);  // requests carry passwords
@@ -395,7 +404,8 @@ int main(int argc, char** argv) {
     if (!o.addIface.empty()) {
         added = MissingAddresses(devices, ep);
         if (ChangeAddresses(o.addIface, added, true) != 0)
-            fprintf(stderr, "panelsim: adding the device addresses to %s failed\n", o.addIface.c_str());
+            fprintf(stderr, "panelsim: adding the device addresses to %s failed\n",
+                    o.addIface.c_str());
         ep.RefreshLocalAddresses();
     }
     const int count = static_cast<int>(devices.size());
@@ -438,9 +448,9 @@ int main(int argc, char** argv) {
                     }
                     if (o.verbose)
                         fprintf(stderr, "panelsim: #%lld from %s cmd %d %s%s%s, %d answers\n", seq,
-                                FormatIpv4(from.address).c_str(), v.hasHeader ? v.header.command : -1,
-                                v.valid ? "valid" : "invalid", v.error.empty() ? "" : ": ",
-                                v.error.c_str(), v.replies);
+                                FormatIpv4(from.address).c_str(),
+                                v.hasHeader ? v.header.command : -1, v.valid ? "valid" : "invalid",
+                                v.error.empty() ? "" : ": ", v.error.c_str(), v.replies);
                 },
                 512);
         }

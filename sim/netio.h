@@ -27,7 +27,8 @@ public:
 
     // Reads up to `max` waiting datagrams without blocking; `to` is the address the datagram
     // was sent to (broadcast or one of ours). Returns the number read.
-    using Sink = std::function<void(const uint8_t* data, size_t len, const Peer& from, uint32_t to)>;
+    using Sink =
+        std::function<void(const uint8_t* data, size_t len, const Peer& from, uint32_t to)>;
     int Receive(const Sink& sink, int max);
 
     // Sends the datagrams, in order, in batches. A device whose address is on this host sends

@@ -105,9 +105,7 @@ const std::vector<EntitySpec> kEntities = {
     {"panelRestartManagerEntity",
      {{"scheduledRestartSwitch", K::Switch}, {"scheduledRestartTime", K::Clock}},
      false},
-    {"panelSleepManagerEntity",
-     {{"sleepWakeUpMode", K::Switch}, {"sleepTime", K::Range}},
-     false},
+    {"panelSleepManagerEntity", {{"sleepWakeUpMode", K::Switch}, {"sleepTime", K::Range}}, false},
     {"panelRomSettingEntity", {{"networkAdbSwitch", K::Switch}}, false},
 };
 
@@ -121,7 +119,8 @@ struct MemberSpec {
 
 const std::vector<MemberSpec>& Members(ItemKind kind) {
     using M = MemberSpec;
-    static const std::vector<M> kSwitch = {{"value", M::Int, true}, {"defaultValue", M::Int, false}};
+    static const std::vector<M> kSwitch = {{"value", M::Int, true},
+                                           {"defaultValue", M::Int, false}};
     static const std::vector<M> kRange = {{"min", M::Int, false},
                                           {"max", M::Int, false},
                                           {"value", M::Int, true},
@@ -134,9 +133,8 @@ const std::vector<MemberSpec>& Members(ItemKind kind) {
                                           {"defaultValue", M::Number, false}};
     static const std::vector<M> kText = {{"value", M::String, true},
                                          {"defaultValue", M::String, false}};
-    static const std::vector<M> kChoice = {{"value", M::Int, true},
-                                           {"defaultValue", M::Int, false},
-                                           {"range", M::IntList, false}};
+    static const std::vector<M> kChoice = {
+        {"value", M::Int, true}, {"defaultValue", M::Int, false}, {"range", M::IntList, false}};
     static const std::vector<M> kClock = {{"hour", M::Int, true},
                                           {"minute", M::Int, true},
                                           {"defaultHour", M::Int, false},
@@ -148,15 +146,24 @@ const std::vector<MemberSpec>& Members(ItemKind kind) {
                                          {"value", M::Volume, true},
                                          {"range", M::VolumeList, false}};
     switch (kind) {
-        case K::Switch: return kSwitch;
-        case K::Range: return kRange;
-        case K::FloatRange: return kFloatRange;
-        case K::Float: return kFloat;
-        case K::Text: return kText;
-        case K::Choice: return kChoice;
-        case K::Clock: return kClock;
-        case K::TimeRange: return kTimeRange;
-        case K::Tips: return kTips;
+        case K::Switch:
+            return kSwitch;
+        case K::Range:
+            return kRange;
+        case K::FloatRange:
+            return kFloatRange;
+        case K::Float:
+            return kFloat;
+        case K::Text:
+            return kText;
+        case K::Choice:
+            return kChoice;
+        case K::Clock:
+            return kClock;
+        case K::TimeRange:
+            return kTimeRange;
+        case K::Tips:
+            return kTips;
     }
     return kSwitch;
 }
@@ -249,7 +256,9 @@ void AppendItem(std::string& out, ItemKind kind, const Json::Value& item, bool q
         out.push_back(':');
         const Json::Value& v = item[m.name];
         switch (m.type) {
-            case MemberSpec::Int: AppendInt(out, v, quoted); break;
+            case MemberSpec::Int:
+                AppendInt(out, v, quoted);
+                break;
             case MemberSpec::Number: {
                 double d = 0;
                 GetNumber(v, true, d);
@@ -258,9 +267,15 @@ void AppendItem(std::string& out, ItemKind kind, const Json::Value& item, bool q
                 if (quoted) out.push_back('"');
                 break;
             }
-            case MemberSpec::String: AppendQuoted(out, v.isString() ? v.asString() : ""); break;
-            case MemberSpec::ClockObj: AppendClock(out, v, quoted); break;
-            case MemberSpec::Volume: AppendVolume(out, v, quoted); break;
+            case MemberSpec::String:
+                AppendQuoted(out, v.isString() ? v.asString() : "");
+                break;
+            case MemberSpec::ClockObj:
+                AppendClock(out, v, quoted);
+                break;
+            case MemberSpec::Volume:
+                AppendVolume(out, v, quoted);
+                break;
             case MemberSpec::IntList:
                 out.push_back('[');
                 for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
@@ -299,7 +314,8 @@ struct Checker {
     }
 
     bool Int(const Json::Value& v, const char* name, long long lo, long long hi, long long& out) {
-        if (!GetInt(v, quotedOk, out)) return Fail(kFormatError, std::string(name) + " is not an integer");
+        if (!GetInt(v, quotedOk, out))
+            return Fail(kFormatError, std::string(name) + " is not an integer");
         if (out < lo || out > hi) return Fail(kParameterError, std::string(name) + " out of range");
         return true;
     }
@@ -316,11 +332,15 @@ struct Checker {
 
     bool Clock(const Json::Value& in, Json::Value& stored) {
         if (!OnlyMembers(in, {"hour", "minute", "defaultHour", "defaultMinute"})) return false;
-        if (!in.isMember("hour") || !in.isMember("minute")) return Fail(kFormatError, "hour or minute missing");
+        if (!in.isMember("hour") || !in.isMember("minute"))
+            return Fail(kFormatError, "hour or minute missing");
         long long h = 0, m = 0, dh = 0, dm = 0;
-        if (!Int(in["hour"], "hour", 0, 23, h) || !Int(in["minute"], "minute", 0, 59, m)) return false;
-        if (in.isMember("defaultHour") && !Int(in["defaultHour"], "defaultHour", 0, 255, dh)) return false;
-        if (in.isMember("defaultMinute") && !Int(in["defaultMinute"], "defaultMinute", 0, 255, dm)) return false;
+        if (!Int(in["hour"], "hour", 0, 23, h) || !Int(in["minute"], "minute", 0, 59, m))
+            return false;
+        if (in.isMember("defaultHour") && !Int(in["defaultHour"], "defaultHour", 0, 255, dh))
+            return false;
+        if (in.isMember("defaultMinute") && !Int(in["defaultMinute"], "defaultMinute", 0, 255, dm))
+            return false;
         stored["hour"] = static_cast<Json::Int64>(h);
         stored["minute"] = static_cast<Json::Int64>(m);
         return true;
@@ -331,7 +351,8 @@ struct Checker {
         for (const char* m : kVolumeMembers)
             if (!in.isMember(m)) return Fail(kFormatError, std::string(m) + " missing");
         long long index = 0, type = 0;
-        if (!Int(in["index"], "index", 0, 255, index) || !Int(in["type"], "type", 0, 255, type)) return false;
+        if (!Int(in["index"], "index", 0, 255, index) || !Int(in["type"], "type", 0, 255, type))
+            return false;
         if (!in["fileName"].isString()) return Fail(kFormatError, "fileName is not a string");
         std::string name = in["fileName"].asString();
         if (name.size() > 127) return Fail(kParameterError, "fileName longer than 127 bytes");
@@ -348,7 +369,8 @@ struct Checker {
         for (const MemberSpec& m : Members(kind)) allowed.push_back(m.name);
         if (!OnlyMembers(in, allowed)) return false;
         for (const MemberSpec& m : Members(kind))
-            if (m.required && !in.isMember(m.name)) return Fail(kFormatError, std::string(m.name) + " missing");
+            if (m.required && !in.isMember(m.name))
+                return Fail(kFormatError, std::string(m.name) + " missing");
         // Members other than the value are the device's own; only their types are checked.
         for (const MemberSpec& m : Members(kind)) {
             if (!in.isMember(m.name) || std::strcmp(m.name, "value") == 0) continue;
@@ -357,20 +379,25 @@ struct Checker {
             double d = 0;
             switch (m.type) {
                 case MemberSpec::Int:
-                    if (!GetInt(v, quotedOk, n)) return Fail(kFormatError, std::string(m.name) + " is not an integer");
+                    if (!GetInt(v, quotedOk, n))
+                        return Fail(kFormatError, std::string(m.name) + " is not an integer");
                     break;
                 case MemberSpec::Number:
-                    if (!GetNumber(v, quotedOk, d)) return Fail(kFormatError, std::string(m.name) + " is not a number");
+                    if (!GetNumber(v, quotedOk, d))
+                        return Fail(kFormatError, std::string(m.name) + " is not a number");
                     break;
                 case MemberSpec::String:
-                    if (!v.isString()) return Fail(kFormatError, std::string(m.name) + " is not a string");
+                    if (!v.isString())
+                        return Fail(kFormatError, std::string(m.name) + " is not a string");
                     break;
                 case MemberSpec::IntList:
                     if (!v.isArray()) return Fail(kFormatError, "range is not an array");
                     for (const Json::Value& e : v)
-                        if (!GetInt(e, quotedOk, n)) return Fail(kFormatError, "range entry is not an integer");
+                        if (!GetInt(e, quotedOk, n))
+                            return Fail(kFormatError, "range entry is not an integer");
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         const Json::Value& value = in["value"];
@@ -383,18 +410,21 @@ struct Checker {
             }
             case K::Range: {
                 long long n = 0;
-                if (!GetInt(value, quotedOk, n)) return Fail(kFormatError, "value is not an integer");
+                if (!GetInt(value, quotedOk, n))
+                    return Fail(kFormatError, "value is not an integer");
                 if (stored.isMember("min") && stored.isMember("max") &&
                     (n < stored["min"].asLargestInt() || n > stored["max"].asLargestInt()))
                     return Fail(kParameterError, "value out of range");
-                if (n < INT32_MIN || n > INT32_MAX) return Fail(kParameterError, "value out of range");
+                if (n < INT32_MIN || n > INT32_MAX)
+                    return Fail(kParameterError, "value out of range");
                 stored["value"] = static_cast<Json::Int64>(n);
                 return true;
             }
             case K::FloatRange:
             case K::Float: {
                 double d = 0;
-                if (!GetNumber(value, quotedOk, d)) return Fail(kFormatError, "value is not a number");
+                if (!GetNumber(value, quotedOk, d))
+                    return Fail(kFormatError, "value is not a number");
                 // Values arrive rounded to two decimals.
                 if (stored.isMember("min") && stored.isMember("max") &&
                     (d < stored["min"].asDouble() - 0.005 || d > stored["max"].asDouble() + 0.005))
@@ -404,7 +434,8 @@ struct Checker {
             }
             case K::Text: {
                 if (!value.isString()) return Fail(kFormatError, "value is not a string");
-                if (value.asString().size() > 255) return Fail(kParameterError, "text longer than 255 bytes");
+                if (value.asString().size() > 255)
+                    return Fail(kParameterError, "text longer than 255 bytes");
                 stored["value"] = value.asString();
                 return true;
             }
@@ -412,12 +443,14 @@ struct Checker {
                 long long n = 0;
                 if (!Int(value, "value", 0, 255, n)) return false;
                 bool allowed = !stored["range"].isArray() || stored["range"].empty();
-                for (const Json::Value& e : stored["range"]) allowed = allowed || e.asLargestInt() == n;
+                for (const Json::Value& e : stored["range"])
+                    allowed = allowed || e.asLargestInt() == n;
                 if (!allowed) return Fail(kParameterError, "value not among the choices");
                 stored["value"] = static_cast<Json::Int64>(n);
                 return true;
             }
-            case K::Clock: return Clock(in, stored);
+            case K::Clock:
+                return Clock(in, stored);
             case K::TimeRange:
                 return Clock(in["start"], stored["start"]) && Clock(in["end"], stored["end"]);
             case K::Tips: {
@@ -466,9 +499,15 @@ bool StoredItemOk(ItemKind kind, const Json::Value& item, std::string& why) {
         long long n = 0;
         double d = 0;
         switch (m.type) {
-            case MemberSpec::Int: ok = GetInt(v, false, n); break;
-            case MemberSpec::Number: ok = GetNumber(v, false, d); break;
-            case MemberSpec::String: ok = v.isString(); break;
+            case MemberSpec::Int:
+                ok = GetInt(v, false, n);
+                break;
+            case MemberSpec::Number:
+                ok = GetNumber(v, false, d);
+                break;
+            case MemberSpec::String:
+                ok = v.isString();
+                break;
             case MemberSpec::ClockObj:
                 ok = v.isObject() && GetInt(v["hour"], false, n) && GetInt(v["minute"], false, n);
                 break;
@@ -518,7 +557,9 @@ void RestoreEntity(const EntitySpec& spec, Json::Value& entity) {
 
 }  // namespace
 
-const std::vector<EntitySpec>& Entities() { return kEntities; }
+const std::vector<EntitySpec>& Entities() {
+    return kEntities;
+}
 
 const EntitySpec* FindEntity(std::string_view key) {
     for (const EntitySpec& e : kEntities)
@@ -533,7 +574,8 @@ const ItemSpec* FindItem(const EntitySpec& entity, std::string_view key) {
 }
 
 std::string_view DefaultDocumentText() {
-    return std::string_view(reinterpret_cast<const char*>(kDefaultParametersJson), kDefaultParametersJsonSize);
+    return std::string_view(reinterpret_cast<const char*>(kDefaultParametersJson),
+                            kDefaultParametersJsonSize);
 }
 
 int CheckDocument(const Json::Value& doc, std::string& why) {
@@ -636,8 +678,7 @@ void RestoreDefaults(Json::Value& doc) {
         if (doc.isMember(entity.key)) RestoreEntity(entity, doc[entity.key]);
 }
 
-int ApplyEntities(const Json::Value& request, Json::Value& doc, bool requireAll,
-                  std::string& why) {
+int ApplyEntities(const Json::Value& request, Json::Value& doc, bool requireAll, std::string& why) {
     Json::Value next = doc;
     for (const EntitySpec& spec : kEntities) {
         if (!request.isMember(spec.key)) {
@@ -676,7 +717,8 @@ int ApplyEntities(const Json::Value& request, Json::Value& doc, bool requireAll,
                 return kFormatError;
             }
             // An item the device does not have is checked but not stored.
-            Json::Value scratch = entity.isMember(key) ? entity[key] : Json::Value(Json::objectValue);
+            Json::Value scratch =
+                entity.isMember(key) ? entity[key] : Json::Value(Json::objectValue);
             if (!check.Item(item->kind, in[key], scratch)) {
                 why = check.why;
                 return check.code;

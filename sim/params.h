@@ -63,7 +63,6 @@ void RestoreDefaults(Json::Value& doc);
 // their values into doc. All or nothing: doc is unchanged unless the result is kOk.
 // Returns kOk, kFormatError (shape, type or unknown member) or kParameterError (a value out of
 // the device's range), with the reason in `why`.
-int ApplyEntities(const Json::Value& request, Json::Value& doc, bool requireAll,
-                  std::string& why);
+int ApplyEntities(const Json::Value& request, Json::Value& doc, bool requireAll, std::string& why);
 
 }  // namespace panelsim

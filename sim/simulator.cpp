@@ -11,7 +11,9 @@ namespace panelsim {
 
 namespace {
 
-bool IsString(const Json::Value& root, const char* name) { return root[name].isString(); }
+bool IsString(const Json::Value& root, const char* name) {
+    return root[name].isString();
+}
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -46,7 +48,8 @@ bool ValidTime(const std::string& s) {
     int h, m, sec;
     char tail;
     if (s.size() != 8 || sscanf(s.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &tail) != 3) return false;
-    return s[2] == ':' && s[5] == ':' && h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 && sec < 60;
+    return s[2] == ':' && s[5] == ':' && h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 &&
+           sec < 60;
 }
 
 }  // namespace
@@ -94,19 +97,42 @@ void Simulator::Handle(const uint8_t* data, size_t len, const Peer& from, long l
     Context c{&from, nowMs, &out, &verdict, header.command};
     const Json::Value& r = root;
     switch (header.command) {
-        case 0: Search(r, c); break;
+        case 0:
+            Search(r, c);
+            break;
         case 1:
-        case 2: Simple(r, c); break;
-        case 3: Address(r, c); break;
-        case 4: Upgrade(r, c); break;
-        case 5: Password(r, c); break;
-        case 6: Import(r, body, c); break;
-        case 7: TimeSync(r, c); break;
-        case 8: Export(r, c); break;
-        case 9: Parameters(r, c); break;
-        case 10: Log(r, c); break;
-        case 11: Audio(r, c); break;
-        default: break;
+        case 2:
+            Simple(r, c);
+            break;
+        case 3:
+            Address(r, c);
+            break;
+        case 4:
+            Upgrade(r, c);
+            break;
+        case 5:
+            Password(r, c);
+            break;
+        case 6:
+            Import(r, body, c);
+            break;
+        case 7:
+            TimeSync(r, c);
+            break;
+        case 8:
+            Export(r, c);
+            break;
+        case 9:
+            Parameters(r, c);
+            break;
+        case 10:
+            Log(r, c);
+            break;
+        case 11:
+            Audio(r, c);
+            break;
+        default:
+            break;
     }
     verdict.replies = static_cast<int>(out.size() - before);
 }
@@ -186,8 +212,8 @@ void Simulator::Send(const Device& d, Context& c, const std::string& body, bool 
     for (size_t k = 0, pos = 0; k < parts; ++k) {
         size_t n = k + 1 == parts ? body.size() - pos : std::min(step, body.size() - pos);
         Outgoing o;
-        o.bytes = BuildDatagram(c.command, k + 1 == parts ? 1 : 0,
-                                std::string_view(body).substr(pos, n));
+        o.bytes =
+            BuildDatagram(c.command, k + 1 == parts ? 1 : 0, std::string_view(body).substr(pos, n));
         pos += n;
         o.source = source;
         o.broadcast = broadcast;
@@ -267,7 +293,8 @@ void Simulator::Simple(const Json::Value& root, Context& c) {
     if (i < 0 || !IsString(root, "ip")) return;
     Device& d = devices_[static_cast<size_t>(i)];
     const std::string ip = root["ip"].asString();
-    int code = Admit(root, d, {"userName", "userPassword", "ip", "netWorkMacAddress"}, c.command, c);
+    int code =
+        Admit(root, d, {"userName", "userPassword", "ip", "netWorkMacAddress"}, c.command, c);
     if (code == kOk) {
         if (c.command == 1) {
             d.params = d.defaults;
@@ -285,8 +312,9 @@ void Simulator::Address(const Json::Value& root, Context& c) {
     if (i < 0 || !IsString(root, "ip")) return;
     Device& d = devices_[static_cast<size_t>(i)];
     const std::string ip = root["ip"].asString();
-    int code = Admit(root, d, {"userName", "userPassword", "ip", "netWorkMacAddress", "addressInfo"},
-                     c.command, c);
+    int code =
+        Admit(root, d, {"userName", "userPassword", "ip", "netWorkMacAddress", "addressInfo"},
+              c.command, c);
     const Json::Value& info = root["addressInfo"];
     long long dhcp = 0;
     static const char* kStatic[] = {"wiredIpv4Address", "wiredIpv4Netmask", "wiredIpv4Gateway",
@@ -323,8 +351,7 @@ void Simulator::Address(const Json::Value& root, Context& c) {
             int prefix = MaskPrefix(m);
             uint32_t host = a & ~m;
             bool bad = prefix < 1 || prefix > 30 || host == 0 || host == ~m || (a >> 24) == 0 ||
-                       (a >> 24) == 127 || (a >> 24) >= 224 ||
-                       (g != 0 && (g & m) != (a & m));
+                       (a >> 24) == 127 || (a >> 24) >= 224 || (g != 0 && (g & m) != (a & m));
             if (bad) {
                 code = kParameterError;
                 c.verdict->error = "address, netmask or gateway not usable";
@@ -440,8 +467,9 @@ void Simulator::Password(const Json::Value& root, Context& c) {
     if (i < 0 || !IsString(root, "ip")) return;
     Device& d = devices_[static_cast<size_t>(i)];
     const std::string ip = root["ip"].asString();
-    int code = Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "newPassword", "ip"},
-                     c.command, c);
+    int code =
+        Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "newPassword", "ip"},
+              c.command, c);
     if (code == kOk && !IsString(root, "newPassword")) {
         code = kFormatError;
         c.verdict->error = "newPassword is not a string";
@@ -449,10 +477,12 @@ void Simulator::Password(const Json::Value& root, Context& c) {
     if (code == kOk) {
         const std::string pw = root["newPassword"].asString();
         bool conforming = !pw.empty() && pw.size() <= 32;
-        for (char ch : pw) conforming = conforming && static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F;
+        for (char ch : pw)
+            conforming = conforming && static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F;
         if (!conforming) {
             code = kNotConforming;
-            c.verdict->error = "new password empty, longer than 32 bytes or with control characters";
+            c.verdict->error =
+                "new password empty, longer than 32 bytes or with control characters";
         } else {
             d.userPassword = pw;
             ++d.passwordChanges;
@@ -477,8 +507,9 @@ void Simulator::Import(const Json::Value& root, std::string_view body, Context& 
     Json::Value identity(Json::objectValue);
     for (const char* m : {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"})
         if (first.isMember(m)) identity[m] = first[m];
-    int code = Admit(identity, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"},
-                     c.command, c);
+    int code =
+        Admit(identity, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"},
+              c.command, c);
     if (code == kOk && !first["productModel"].isString()) {
         code = kFormatError;
         c.verdict->error = "productModel is not a string";
@@ -515,14 +546,18 @@ void Simulator::TimeSync(const Json::Value& root, Context& c) {
     Device& d = devices_[static_cast<size_t>(i)];
     const std::string ip = root["ip"].asString();
     long long ntp = -1, platform = -1;
-    bool manual = root["ntp"].isIntegral() && !root["ntp"].isBool() && root["ntp"].asLargestInt() == 0;
-    int code = manual ? Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "ntp",
-                                        "synPlatformTime", "date", "time"},
+    bool manual =
+        root["ntp"].isIntegral() && !root["ntp"].isBool() && root["ntp"].asLargestInt() == 0;
+    int code = manual ? Admit(root, d,
+                              {"userName", "userPassword", "netWorkMacAddress", "ip", "ntp",
+                               "synPlatformTime", "date", "time"},
                               c.command, c)
-                      : Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "ntp",
-                                        "synPlatformTime"},
+                      : Admit(root, d,
+                              {"userName", "userPassword", "netWorkMacAddress", "ip", "ntp",
+                               "synPlatformTime"},
                               c.command, c);
-    if (code == kOk && (!IntIn(root["ntp"], 0, 1, ntp) || !IntIn(root["synPlatformTime"], 0, 1, platform))) {
+    if (code == kOk &&
+        (!IntIn(root["ntp"], 0, 1, ntp) || !IntIn(root["synPlatformTime"], 0, 1, platform))) {
         code = kFormatError;
         c.verdict->error = "ntp or synPlatformTime not 0/1";
     }
@@ -554,8 +589,9 @@ void Simulator::Export(const Json::Value& root, Context& c) {
     if (i < 0 || !IsString(root, "ip")) return;
     Device& d = devices_[static_cast<size_t>(i)];
     const std::string ip = root["ip"].asString();
-    int code = Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"},
-                     c.command, c);
+    int code =
+        Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"},
+              c.command, c);
     if (code == kOk && !IsString(root, "productModel")) {
         code = kFormatError;
         c.verdict->error = "productModel is not a string";
@@ -590,9 +626,9 @@ void Simulator::Parameters(const Json::Value& root, Context& c) {
         return;
     }
     if (mode == 0) {
-        int code = Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip",
-                                   "deviceRequestParams"},
-                         kForceGet, c);
+        int code = Admit(
+            root, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "deviceRequestParams"},
+            kForceGet, c);
         if (code != kOk) {
             Result(d, c, ip, code, false);
             return;
@@ -611,8 +647,8 @@ void Simulator::Parameters(const Json::Value& root, Context& c) {
     Json::Value identity(Json::objectValue);
     for (const std::string& name : root.getMemberNames())
         if (!FindEntity(name)) identity[name] = root[name];
-    int code = Admit(identity, d, {"ip", "userName", "deviceRequestParams", "userPassword",
-                                   "netWorkMacAddress"},
+    int code = Admit(identity, d,
+                     {"ip", "userName", "deviceRequestParams", "userPassword", "netWorkMacAddress"},
                      kForceSet, c);
     if (code == kOk) {
         code = ApplyEntities(root, d.params, true, c.verdict->error);
@@ -626,7 +662,8 @@ void Simulator::Log(const Json::Value& root, Context& c) {
     if (i < 0 || !IsString(root, "ip")) return;
     Device& d = devices_[static_cast<size_t>(i)];
     const std::string ip = root["ip"].asString();
-    int code = Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip"}, c.command, c);
+    int code =
+        Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip"}, c.command, c);
     if (code != kOk) {
         Result(d, c, ip, code);
         return;
@@ -636,7 +673,8 @@ void Simulator::Log(const Json::Value& root, Context& c) {
     size_t piece = static_cast<size_t>(config_.logPiece);
     size_t count = std::max<size_t>(1, (log.size() + piece - 1) / piece);
     for (size_t k = 0; k < count; ++k) {
-        std::string_view part = std::string_view(log).substr(std::min(log.size(), k * piece), piece);
+        std::string_view part =
+            std::string_view(log).substr(std::min(log.size(), k * piece), piece);
         ObjectText o;
         o.Str("pcServerIp", ip)
             .Int("number", static_cast<long long>(k))
@@ -656,8 +694,9 @@ void Simulator::Audio(const Json::Value& root, Context& c) {
     if (!root.isMember("number")) {
         if (!IsString(root, "ip")) return;
         const std::string ip = root["ip"].asString();
-        int code = Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "audioFileType",
-                                   "audioFileName", "ip"},
+        int code = Admit(root, d,
+                         {"userName", "userPassword", "netWorkMacAddress", "audioFileType",
+                          "audioFileName", "ip"},
                          c.command, c);
         long long type = -1;
         if (code == kOk && (!root["audioFileType"].isIntegral() || root["audioFileType"].isBool() ||

@@ -109,8 +109,8 @@ private:
     int Admit(const Json::Value& root, const Device& d, std::initializer_list<const char*> members,
               int forceKey, Context& c);
     int Forced(const Device& d, int key) const;
-    void Send(const Device& d, Context& c, const std::string& body, bool fragmented,
-              long long due, std::vector<std::vector<Outgoing>>* perDevice = nullptr);
+    void Send(const Device& d, Context& c, const std::string& body, bool fragmented, long long due,
+              std::vector<std::vector<Outgoing>>* perDevice = nullptr);
     void Result(Device& d, Context& c, const std::string& ip, int code, bool withMac = true);
 
     SimConfig config_;

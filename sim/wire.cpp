@@ -181,13 +181,27 @@ void AppendQuoted(std::string& out, std::string_view text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     out += "\\u00";
@@ -212,10 +226,18 @@ std::string FormatDecimal(double value) {
 
 void AppendJson(std::string& out, const Json::Value& v) {
     switch (v.type()) {
-        case Json::nullValue: out += "null"; break;
-        case Json::intValue: out += std::to_string(v.asLargestInt()); break;
-        case Json::uintValue: out += std::to_string(v.asLargestUInt()); break;
-        case Json::realValue: out += FormatDecimal(v.asDouble()); break;
+        case Json::nullValue:
+            out += "null";
+            break;
+        case Json::intValue:
+            out += std::to_string(v.asLargestInt());
+            break;
+        case Json::uintValue:
+            out += std::to_string(v.asLargestUInt());
+            break;
+        case Json::realValue:
+            out += FormatDecimal(v.asDouble());
+            break;
         case Json::stringValue: {
             const char* b = nullptr;
             const char* e = nullptr;
@@ -223,7 +245,9 @@ void AppendJson(std::string& out, const Json::Value& v) {
             AppendQuoted(out, std::string_view(b, static_cast<size_t>(e - b)));
             break;
         }
-        case Json::booleanValue: out += v.asBool() ? "true" : "false"; break;
+        case Json::booleanValue:
+            out += v.asBool() ? "true" : "false";
+            break;
         case Json::arrayValue: {
             out.push_back('[');
             for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
@@ -394,7 +418,9 @@ Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
     EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr);
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+}
 
 Sha256::Sha256(const Sha256& other) : ctx_(EVP_MD_CTX_new()) {
     EVP_MD_CTX_copy_ex(static_cast<EVP_MD_CTX*>(ctx_), static_cast<EVP_MD_CTX*>(other.ctx_));
@@ -402,8 +428,7 @@ Sha256::Sha256(const Sha256& other) : ctx_(EVP_MD_CTX_new()) {
 
 Sha256& Sha256::operator=(const Sha256& other) {
     if (this != &other)
-        EVP_MD_CTX_copy_ex(static_cast<EVP_MD_CTX*>(ctx_),
-                           static_cast<EVP_MD_CTX*>(other.ctx_));
+        EVP_MD_CTX_copy_ex(static_cast<EVP_MD_CTX*>(ctx_), static_cast<EVP_MD_CTX*>(other.ctx_));
     return *this;
 }
 

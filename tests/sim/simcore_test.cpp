@@ -98,9 +98,9 @@ TEST(SimHeader, AcceptsOnlyWellFormedRequests) {
     } cases[] = {
         {Request(0, "{\"ip\":\"1.2.3.4\"}"), true},
         {Request(11, "{}"), true},
-        {Request(12, "{}"), false},           // unknown command
-        {Request(0, "{}", 0), false},         // a request is never a fragment
-        {Request(0, "{}", 1, 1), false},      // an answer, not a request
+        {Request(12, "{}"), false},                       // unknown command
+        {Request(0, "{}", 0), false},                     // a request is never a fragment
+        {Request(0, "{}", 1, 1), false},                  // an answer, not a request
         {std::string("\x00\x01\x02\x02\x00", 5), false},  // shorter than the header
         {Request(0, "{}").substr(0, 8), false},           // body shorter than bodyLength
         {Request(0, "{}") + "x", false},                  // body longer than bodyLength
@@ -108,8 +108,9 @@ TEST(SimHeader, AcceptsOnlyWellFormedRequests) {
     for (const Case& c : cases) {
         Header h;
         std::string why;
-        EXPECT_EQ(c.ok ? 0 : -1, CheckRequestHeader(reinterpret_cast<const uint8_t*>(c.datagram.data()),
-                                                    c.datagram.size(), h, why))
+        EXPECT_EQ(c.ok ? 0 : -1,
+                  CheckRequestHeader(reinterpret_cast<const uint8_t*>(c.datagram.data()),
+                                     c.datagram.size(), h, why))
             << Hex(reinterpret_cast<const uint8_t*>(c.datagram.data()), c.datagram.size());
     }
 }
@@ -118,13 +119,13 @@ TEST(SimHeader, MalformedRequestsAreNotAnswered) {
     Rig rig;
     const std::string good = "{" + rig.Account(0) + "}";
     const std::string bodies[] = {
-        "{" + rig.Account(0) + "} ",                       // fine: trailing space is JSON
-        "{" + rig.Account(0) + "}x",                       // trailing text
-        "/*c*/{" + rig.Account(0) + "}",                   // comment
-        "{" + rig.Account(0) + ",}",                       // trailing comma
-        "{" + rig.Account(0) + ",\"ip\":\"10.77.0.1\"}",   // duplicate member
-        "[" + good + "]",                                  // not an object
-        std::string(5000, '[') + std::string(5000, ']'),   // nesting beyond any limit
+        "{" + rig.Account(0) + "} ",                        // fine: trailing space is JSON
+        "{" + rig.Account(0) + "}x",                        // trailing text
+        "/*c*/{" + rig.Account(0) + "}",                    // comment
+        "{" + rig.Account(0) + ",}",                        // trailing comma
+        "{" + rig.Account(0) + ",\"ip\":\"10.77.0.1\"}",    // duplicate member
+        "[" + good + "]",                                   // not an object
+        std::string(5000, '[') + std::string(5000, ']'),    // nesting beyond any limit
         "{" + rig.Account(0) + "}" + std::string(1, '\0'),  // a terminating zero
     };
     EXPECT_EQ(1u, rig.Send(Request(2, bodies[0])).size());
@@ -140,11 +141,12 @@ TEST(SimSearch, EveryDeviceAnswersWithAllMembersInOrder) {
     Rig rig(4);
     auto bodies = rig.Bodies(Request(0, "{\"ip\":\"10.77.0.1\"}"));
     ASSERT_EQ(4u, bodies.size());
-    const char* order[] = {"pcServerIp", "deviceId", "netWorkType", "authorization", "hardVersion",
-                           "deviceModel", "softVersion", "arithmeticVersion", "modelVersion",
-                           "netWorkMacAddress", "netWorkIpAddress", "netWorkmask",
-                           "netWorkGateway", "netWorkDns1", "netWorkDns2", "simNo",
-                           "productModel"};
+    const char* order[] = {
+        "pcServerIp",     "deviceId",          "netWorkType",      "authorization",
+        "hardVersion",    "deviceModel",       "softVersion",      "arithmeticVersion",
+        "modelVersion",   "netWorkMacAddress", "netWorkIpAddress", "netWorkmask",
+        "netWorkGateway", "netWorkDns1",       "netWorkDns2",      "simNo",
+        "productModel"};
     std::set<std::string> macs, ids, ips;
     for (const std::string& b : bodies) {
         auto members = TopLevelMembers(b);
@@ -221,10 +223,11 @@ TEST(SimAccount, WrongUserOrPasswordIsRefused) {
 TEST(SimPassword, NewPasswordIsStored) {
     Rig rig(2);
     auto change = [&](const std::string& old, const std::string& neu) {
-        return rig.Result(Request(5, "{\"userName\":\"admin\",\"userPassword\":\"" + old +
-                                         "\",\"netWorkMacAddress\":\"" + rig.Mac(0) +
-                                         "\",\"newPassword\":\"" + neu + "\",\"ip\":\"10.77.0.1\"}"))
-            ["errorCode"]
+        return rig
+            .Result(Request(5, "{\"userName\":\"admin\",\"userPassword\":\"" + old +
+                                   "\",\"netWorkMacAddress\":\"" + rig.Mac(0) +
+                                   "\",\"newPassword\":\"" + neu +
+                                   "\",\"ip\":\"10.77.0.1\"}"))["errorCode"]
             .asInt();
     };
     EXPECT_EQ(0, change("123456", "pa\\\"ss"));
@@ -256,10 +259,10 @@ TEST(SimAddress, StaticAndDhcpChanges) {
         {info("10.77.1.300", "255.255.0.0", "10.77.0.1"), 7},  // octet above 255
         {info("10.77.1.9", "255.0.255.0", "10.77.0.1"), 7},    // mask with holes
         {info("10.77.1.9", "255.255.0.0", "10.78.0.1"), 7},    // gateway off the subnet
-        {info("10.77.1.9", "255.255.0.0", "") , 7},
+        {info("10.77.1.9", "255.255.0.0", ""), 7},
         {"{\"dhcp\":0,\"wiredIpv4Address\":\"10.77.1.9\"}", 6},  // members missing
         {"{\"dhcp\":2}", 6},
-        {"{\"dhcp\":1,\"wiredIpv4dns1\":\"1.1.1.1\"}", 6},      // misspelt key
+        {"{\"dhcp\":1,\"wiredIpv4dns1\":\"1.1.1.1\"}", 6},  // misspelt key
     };
     for (const Case& c : refused)
         EXPECT_EQ(c.code, Parse(change(c.info).bytes.substr(7))["errorCode"].asInt()) << c.info;
@@ -285,18 +288,22 @@ TEST(SimAddress, StaticAndDhcpChanges) {
 TEST(SimTime, ManualAndNtpSynchronisation) {
     Rig rig(1);
     auto sync = [&](const std::string& tail) {
-        return rig.Result(Request(7, "{\"userName\":\"admin\",\"userPassword\":\"123456\","
-                                     "\"netWorkMacAddress\":\"" +
-                                         rig.Mac(0) + "\",\"ip\":\"10.77.0.1\"," + tail + "}"))
-            ["errorCode"]
+        return rig
+            .Result(Request(7,
+                            "{\"userName\":\"admin\",\"userPassword\":\"123456\","
+                            "\"netWorkMacAddress\":\"" +
+                                rig.Mac(0) + "\",\"ip\":\"10.77.0.1\"," + tail + "}"))["errorCode"]
             .asInt();
     };
-    EXPECT_EQ(7, sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2023/02/29\",\"time\":\"07:08:09\""));
-    EXPECT_EQ(7, sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2024/03/05\",\"time\":\"24:00:00\""));
+    EXPECT_EQ(
+        7, sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2023/02/29\",\"time\":\"07:08:09\""));
+    EXPECT_EQ(
+        7, sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2024/03/05\",\"time\":\"24:00:00\""));
     EXPECT_EQ(6, sync("\"ntp\":0,\"synPlatformTime\":0"));
     EXPECT_EQ(6, sync("\"ntp\":\"1\",\"synPlatformTime\":0"));
     EXPECT_TRUE(rig.Dev(0).clock.isNull());
-    EXPECT_EQ(0, sync("\"ntp\":0,\"synPlatformTime\":1,\"date\":\"2024/03/05\",\"time\":\"07:08:09\""));
+    EXPECT_EQ(
+        0, sync("\"ntp\":0,\"synPlatformTime\":1,\"date\":\"2024/03/05\",\"time\":\"07:08:09\""));
     EXPECT_EQ("2024/03/05", rig.Dev(0).clock["date"].asString());
     EXPECT_EQ("07:08:09", rig.Dev(0).clock["time"].asString());
     EXPECT_EQ(0, sync("\"ntp\":1,\"synPlatformTime\":1"));
@@ -307,16 +314,18 @@ TEST(SimTime, ManualAndNtpSynchronisation) {
 // The set request as the tool writes it: restoreDefault first in every entity, items with the
 // members of their kind, floats with two decimals, tips with the current prompt first.
 std::string SetBody(Rig& rig, int dev, const std::string& algoItems, const std::string& vaItems) {
-    std::string b = "{\"ip\":\"10.77.0.1\",\"userName\":\"admin\",\"deviceRequestParams\":1,"
-                    "\"userPassword\":\"123456\",\"netWorkMacAddress\":\"" +
-                    rig.Mac(dev) + "\"";
+    std::string b =
+        "{\"ip\":\"10.77.0.1\",\"userName\":\"admin\",\"deviceRequestParams\":1,"
+        "\"userPassword\":\"123456\",\"netWorkMacAddress\":\"" +
+        rig.Mac(dev) + "\"";
     const std::string rd = "\"restoreDefault\":{\"value\":0,\"defaultValue\":0}";
     for (const EntitySpec& e : Entities()) {
         b += std::string(",\"") + e.key + "\":{" + rd;
         if (std::string(e.key) == "panelAlgoParamsEntity") b += algoItems;
         if (std::string(e.key) == "panelVideoAudioEntity") b += vaItems;
         if (std::string(e.key) == "panelRestartManagerEntity")
-            b += ",\"scheduledRestartTime\":{\"hour\":4,\"minute\":30,\"defaultHour\":3,\"defaultMinute\":0}";
+            b += ",\"scheduledRestartTime\":{\"hour\":4,\"minute\":30,\"defaultHour\":3,"
+                 "\"defaultMinute\":0}";
         b += "}";
     }
     return b + "}";
@@ -324,9 +333,11 @@ std::string SetBody(Rig& rig, int dev, const std::string& algoItems, const std::
 
 TEST(SimParameters, GetAnswerCarriesTheWholeDocument) {
     Rig rig(1);
-    auto bodies = rig.Bodies(Request(9, "{\"userName\":\"admin\",\"userPassword\":\"123456\","
-                                         "\"netWorkMacAddress\":\"" +
-                                             rig.Mac(0) + "\",\"ip\":\"10.77.0.1\",\"deviceRequestParams\":0}"));
+    auto bodies =
+        rig.Bodies(Request(9,
+                           "{\"userName\":\"admin\",\"userPassword\":\"123456\","
+                           "\"netWorkMacAddress\":\"" +
+                               rig.Mac(0) + "\",\"ip\":\"10.77.0.1\",\"deviceRequestParams\":0}"));
     ASSERT_EQ(1u, bodies.size());
     const std::string& text = bodies[0];
     auto members = TopLevelMembers(text);
@@ -338,22 +349,27 @@ TEST(SimParameters, GetAnswerCarriesTheWholeDocument) {
         EXPECT_EQ(Entities()[k].key, members[k + 2].first);
         Json::Value entity;
         ASSERT_EQ(0, ParseValue(members[k + 2].second, entity));
-        EXPECT_EQ(Entities()[k].items.size(), entity.size()) << "every item of " << Entities()[k].key;
+        EXPECT_EQ(Entities()[k].items.size(), entity.size())
+            << "every item of " << Entities()[k].key;
         items += entity.size();
     }
     EXPECT_EQ(75u, items);
     // The audio/video entity: numbers as quoted decimals, default prompt ahead of the current.
     std::string va(members[6].second);
-    EXPECT_NE(std::string::npos, va.find("\"audioVolumeValue\":{\"min\":\"0\",\"max\":\"15\",\"value\":\"8\""));
+    EXPECT_NE(std::string::npos,
+              va.find("\"audioVolumeValue\":{\"min\":\"0\",\"max\":\"15\",\"value\":\"8\""));
     size_t tips = va.find("\"audioVolumeSuccessTips\"");
     ASSERT_NE(std::string::npos, tips);
     size_t def = va.find("defaultValue", tips);
     size_t cur = va.find("\"value\"", tips);
     EXPECT_LT(def, cur);
-    EXPECT_NE(std::string::npos, va.find("\"index\":\"1\",\"type\":\"0\",\"fileName\":\"欢迎光临\"", cur));
+    EXPECT_NE(std::string::npos,
+              va.find("\"index\":\"1\",\"type\":\"0\",\"fileName\":\"欢迎光临\"", cur));
     EXPECT_EQ(std::string::npos, va.find(":0"));
     // Elsewhere numbers are numbers.
-    EXPECT_NE(std::string::npos, text.find("\"threshold\":{\"min\":0.0,\"max\":1.0,\"value\":0.8,\"defaultValue\":0.8}"));
+    EXPECT_NE(
+        std::string::npos,
+        text.find("\"threshold\":{\"min\":0.0,\"max\":1.0,\"value\":0.8,\"defaultValue\":0.8}"));
 }
 
 TEST(SimParameters, SetIsCheckedStrictlyAndStored) {
@@ -361,20 +377,27 @@ TEST(SimParameters, SetIsCheckedStrictlyAndStored) {
     const std::string tips =
         ",\"audioVolumeSuccessTips\":{\"value\":{\"index\":3,\"type\":1,\"fileName\":\"welcome\"},"
         "\"defaultValue\":{\"index\":0,\"type\":0,\"fileName\":\"识别成功\"},\"range\":["
-        "{\"index\":0,\"type\":0,\"fileName\":\"识别成功\"},{\"index\":3,\"type\":1,\"fileName\":\"welcome\"}]}";
+        "{\"index\":0,\"type\":0,\"fileName\":\"识别成功\"},{\"index\":3,\"type\":1,\"fileName\":"
+        "\"welcome\"}]}";
     struct Case {
         std::string algo, va;
         int code;
     } refused[] = {
         {",\"threshold\":{\"min\":0.00,\"max\":1.00,\"value\":1.20,\"defaultValue\":0.80}", "", 7},
-        {",\"threshold\":{\"min\":0.00,\"max\":1.00,\"value\":\"0.5\",\"defaultValue\":0.80}", "", 6},
+        {",\"threshold\":{\"min\":0.00,\"max\":1.00,\"value\":\"0.5\",\"defaultValue\":0.80}", "",
+         6},
         {",\"thresh\":{\"value\":1,\"defaultValue\":1}", "", 6},
         {",\"liveStateSwitch\":{\"value\":1,\"defaultValue\":1,\"extra\":0}", "", 6},
         {",\"liveStateSwitch\":{\"value\":true,\"defaultValue\":1}", "", 6},
         {",\"minFaceSize\":{\"min\":40,\"max\":400,\"value\":20,\"defaultValue\":80}", "", 7},
-        {",\"liveDetectionTime\":{\"start\":{\"hour\":25,\"minute\":0,\"defaultHour\":0,\"defaultMinute\":0},"
-         "\"end\":{\"hour\":23,\"minute\":59,\"defaultHour\":23,\"defaultMinute\":59}}", "", 7},
-        {"", ",\"audioVolumeValue\":{\"min\":\"0\",\"max\":\"15\",\"value\":\"9\",\"defaultValue\":\"8\"}", 6},
+        {",\"liveDetectionTime\":{\"start\":{\"hour\":25,\"minute\":0,\"defaultHour\":0,"
+         "\"defaultMinute\":0},"
+         "\"end\":{\"hour\":23,\"minute\":59,\"defaultHour\":23,\"defaultMinute\":59}}",
+         "", 7},
+        {"",
+         ",\"audioVolumeValue\":{\"min\":\"0\",\"max\":\"15\",\"value\":\"9\",\"defaultValue\":"
+         "\"8\"}",
+         6},
         {"", ",\"audioVolumeSuccessTips\":{\"value\":{\"index\":3,\"type\":1}}", 6},
     };
     Json::Value before = rig.Dev(0).params;
@@ -393,7 +416,8 @@ TEST(SimParameters, SetIsCheckedStrictlyAndStored) {
     const std::string algo =
         ",\"liveStateSwitch\":{\"value\":0,\"defaultValue\":1}"
         ",\"threshold\":{\"min\":0.00,\"max\":1.00,\"value\":0.75,\"defaultValue\":0.80}";
-    const std::string va = ",\"audioVolumeValue\":{\"min\":0,\"max\":15,\"value\":12,\"defaultValue\":8}" + tips;
+    const std::string va =
+        ",\"audioVolumeValue\":{\"min\":0,\"max\":15,\"value\":12,\"defaultValue\":8}" + tips;
     Json::Value r = rig.Result(Request(9, SetBody(rig, 0, algo, va)));
     EXPECT_EQ(0, r["errorCode"].asInt()) << rig.last.error;
     EXPECT_EQ(kPcText, r["pcServerIp"].asString());
@@ -402,7 +426,8 @@ TEST(SimParameters, SetIsCheckedStrictlyAndStored) {
     EXPECT_EQ(1, p["panelAlgoParamsEntity"]["liveStateSwitch"]["defaultValue"].asInt());
     EXPECT_DOUBLE_EQ(0.75, p["panelAlgoParamsEntity"]["threshold"]["value"].asDouble());
     EXPECT_EQ(12, p["panelVideoAudioEntity"]["audioVolumeValue"]["value"].asInt());
-    EXPECT_EQ("welcome", p["panelVideoAudioEntity"]["audioVolumeSuccessTips"]["value"]["fileName"].asString());
+    EXPECT_EQ("welcome",
+              p["panelVideoAudioEntity"]["audioVolumeSuccessTips"]["value"]["fileName"].asString());
     EXPECT_EQ(2u, p["panelVideoAudioEntity"]["audioVolumeSuccessTips"]["range"].size());
     EXPECT_EQ(4, p["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt());
     EXPECT_EQ(1, rig.Dev(0).parameterWrites);
@@ -410,7 +435,8 @@ TEST(SimParameters, SetIsCheckedStrictlyAndStored) {
     // Restore defaults brings every value back.
     EXPECT_EQ(0, rig.Result(Request(1, "{" + rig.Account(0) + "}"))["errorCode"].asInt());
     EXPECT_EQ(1, rig.Dev(0).params["panelAlgoParamsEntity"]["liveStateSwitch"]["value"].asInt());
-    EXPECT_EQ(3, rig.Dev(0).params["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt());
+    EXPECT_EQ(
+        3, rig.Dev(0).params["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt());
 }
 
 TEST(SimExportImport, ExportedFileImportsIntoAnotherDevice) {
@@ -425,20 +451,23 @@ TEST(SimExportImport, ExportedFileImportsIntoAnotherDevice) {
     rig.Dev(a).params["panelSleepManagerEntity"]["sleepTime"]["value"] = 300;
     rig.Dev(a).params["panelVideoAudioEntity"]["audioVolumeValue"]["value"] = 3;
     const std::string model = rig.Dev(a).productModel;
-    auto exported = rig.Bodies(Request(8, "{\"userName\":\"admin\",\"userPassword\":\"123456\","
-                                          "\"netWorkMacAddress\":\"" +
-                                              rig.Mac(a) + "\",\"ip\":\"10.77.0.1\",\"productModel\":\"" +
-                                              model + "\"}"));
+    auto exported = rig.Bodies(
+        Request(8,
+                "{\"userName\":\"admin\",\"userPassword\":\"123456\","
+                "\"netWorkMacAddress\":\"" +
+                    rig.Mac(a) + "\",\"ip\":\"10.77.0.1\",\"productModel\":\"" + model + "\"}"));
     ASSERT_EQ(1u, exported.size()) << "three fragments, one answer";
     EXPECT_EQ(0u, exported[0].find("{\"pcServerIp\":\"10.77.0.1\",\"netWorkMacAddress\":"));
     // The tool's file: "{" and everything after the first comma; its import sends the file
     // from its second character behind the identity members.
     std::string file = "{" + exported[0].substr(exported[0].find(',') + 1);
     auto import = [&](int target, const std::string& productModel) {
-        return rig.Result(Request(6, "{\"userName\":\"admin\",\"userPassword\":\"123456\","
-                                     "\"netWorkMacAddress\":\"" +
-                                         rig.Mac(target) + "\",\"ip\":\"10.77.0.1\",\"productModel\":\"" +
-                                         productModel + "\"," + file.substr(1)));
+        return rig.Result(Request(6,
+                                  "{\"userName\":\"admin\",\"userPassword\":\"123456\","
+                                  "\"netWorkMacAddress\":\"" +
+                                      rig.Mac(target) +
+                                      "\",\"ip\":\"10.77.0.1\",\"productModel\":\"" + productModel +
+                                      "\"," + file.substr(1)));
     };
     Json::Value wrong = import(b, "OTHER");
     EXPECT_EQ(4, wrong["errorCode"].asInt());
@@ -458,16 +487,20 @@ TEST(SimTransfers, UpgradeReassemblesAndFailsOnAGap) {
     std::string data;
     for (int i = 0; i < 70000; ++i) data.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
     const std::string macs = "[\"" + rig.Mac(0) + "\",\"" + rig.Mac(1) + "\"]";
-    auto start = rig.Send(Request(4, "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":\"10.77.0.1\","
-                                     "\"netWorkMacAddress\":" + macs + "}"));
+    auto start =
+        rig.Send(Request(4,
+                         "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":\"10.77.0.1\","
+                         "\"netWorkMacAddress\":" +
+                             macs + "}"));
     ASSERT_EQ(2u, start.size());
     auto chunk = [&](int number, bool last, const std::string& bytes) {
-        return Request(4, "{\"netWorkMacAddress\":" + macs + ",\"number\":" + std::to_string(number) +
-                              ",\"isEnd\":" + (last ? "1" : "0") + ",\"data\":\"" +
-                              Base64Encode(bytes) + "\"}");
+        return Request(4, "{\"netWorkMacAddress\":" + macs + ",\"number\":" +
+                              std::to_string(number) + ",\"isEnd\":" + (last ? "1" : "0") +
+                              ",\"data\":\"" + Base64Encode(bytes) + "\"}");
     };
     EXPECT_TRUE(rig.Send(chunk(0, false, data.substr(0, 32768))).empty());
-    EXPECT_TRUE(rig.Send(chunk(0, false, data.substr(0, 32768))).empty()) << "a repeated chunk is ignored";
+    EXPECT_TRUE(rig.Send(chunk(0, false, data.substr(0, 32768))).empty())
+        << "a repeated chunk is ignored";
     EXPECT_TRUE(rig.Send(chunk(1, false, data.substr(32768, 32768))).empty());
     auto done = rig.Send(chunk(2, true, data.substr(65536)));
     ASSERT_EQ(2u, done.size());
@@ -480,13 +513,16 @@ TEST(SimTransfers, UpgradeReassemblesAndFailsOnAGap) {
     }
     EXPECT_FALSE(rig.Dev(2).upgrade.active) << "not a target";
 
-    rig.Send(Request(4, "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":\"10.77.0.1\","
-                        "\"netWorkMacAddress\":" + macs + "}"));
+    rig.Send(Request(4,
+                     "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":\"10.77.0.1\","
+                     "\"netWorkMacAddress\":" +
+                         macs + "}"));
     rig.Send(chunk(0, false, "abc"));
     auto gap = rig.Send(chunk(2, false, "def"));
     ASSERT_EQ(2u, gap.size());
     EXPECT_EQ(5, Parse(gap[0].bytes.substr(7))["errorCode"].asInt());
-    EXPECT_TRUE(rig.Send(chunk(3, true, "ghi")).empty()) << "a failed transfer takes no more chunks";
+    EXPECT_TRUE(rig.Send(chunk(3, true, "ghi")).empty())
+        << "a failed transfer takes no more chunks";
 }
 
 TEST(SimTransfers, LogComesInNumberedPieces) {
@@ -513,17 +549,20 @@ TEST(SimTransfers, LogComesInNumberedPieces) {
 TEST(SimTransfers, AudioUploadIsReassembled) {
     Rig rig(1);
     auto start = [&](const std::string& name) {
-        return rig.Result(Request(11, "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"netWorkMacAddress\":\"" +
-                                          rig.Mac(0) + "\",\"audioFileType\":0,\"audioFileName\":\"" + name +
-                                          "\",\"ip\":\"10.77.0.1\"}"))["errorCode"]
+        return rig
+            .Result(Request(
+                11, "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"netWorkMacAddress\":\"" +
+                        rig.Mac(0) + "\",\"audioFileType\":0,\"audioFileName\":\"" + name +
+                        "\",\"ip\":\"10.77.0.1\"}"))["errorCode"]
             .asInt();
     };
     EXPECT_EQ(7, start("welcome.txt"));
     EXPECT_EQ(0, start("welcome.mp3"));
     std::string data(40000, 'w');
     auto chunk = [&](int n, int end, const std::string& b) {
-        return Request(11, "{\"netWorkMacAddress\":\"" + rig.Mac(0) + "\",\"number\":" + std::to_string(n) +
-                               ",\"isEnd\":" + std::to_string(end) + ",\"audioData\":\"" + Base64Encode(b) + "\"}");
+        return Request(11, "{\"netWorkMacAddress\":\"" + rig.Mac(0) + "\",\"number\":" +
+                               std::to_string(n) + ",\"isEnd\":" + std::to_string(end) +
+                               ",\"audioData\":\"" + Base64Encode(b) + "\"}");
     };
     EXPECT_TRUE(rig.Send(chunk(0, 0, data.substr(0, 32768))).empty());
     EXPECT_EQ(0, rig.Result(chunk(1, 1, data.substr(32768)))["errorCode"].asInt());
@@ -541,8 +580,8 @@ TEST(SimWire, Base64DecoderIsStrict) {
         const char* text;
         int rc;
         const char* bytes;
-    } cases[] = {{"YWJj", 0, "abc"},  {"YWI=", 0, "ab"},    {"YQ==", 0, "a"}, {"", 0, ""},
-                 {"YWI", -1, ""},     {"YQ=a", -1, ""},     {"YW=j", -1, ""}, {"YWJj\r\n", -1, ""},
+    } cases[] = {{"YWJj", 0, "abc"},   {"YWI=", 0, "ab"}, {"YQ==", 0, "a"}, {"", 0, ""},
+                 {"YWI", -1, ""},      {"YQ=a", -1, ""},  {"YW=j", -1, ""}, {"YWJj\r\n", -1, ""},
                  {"YQ==YWJj", -1, ""}, {"YW Jj", -1, ""}};
     for (const Case& c : cases) {
         std::string out;

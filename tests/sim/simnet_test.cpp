@@ -137,7 +137,8 @@ public:
     }
 
     // Collects datagrams until `enough` says so or the time is up.
-    std::vector<Received> Collect(int timeoutMs, const std::function<bool(const std::vector<Received>&)>& enough) {
+    std::vector<Received> Collect(int timeoutMs,
+                                  const std::function<bool(const std::vector<Received>&)>& enough) {
         std::vector<Received> got;
         if (enough(got)) return got;
         long long end = NowMs() + timeoutMs;
@@ -177,7 +178,8 @@ public:
     }
 
     std::vector<Received> Wait(size_t count, int timeoutMs = 5000) {
-        return Collect(timeoutMs, [count](const std::vector<Received>& g) { return g.size() >= count; });
+        return Collect(timeoutMs,
+                       [count](const std::vector<Received>& g) { return g.size() >= count; });
     }
 
 private:
@@ -265,8 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, SimNetSearch,
     ::testing::Values(SearchCase{"unicast", {"--reply", "unicast"}, 1, false},
                       SearchCase{"broadcast", {"--reply", "broadcast"}, 1, true},
-                      SearchCase{"fragments", {"--reply", "unicast", "--fragment", "3", "--interleave",
-                                               "--jitter-ms", "20"}, 3, false}),
+                      SearchCase{"fragments",
+                                 {"--reply", "unicast", "--fragment", "3", "--interleave",
+                                  "--jitter-ms", "20"},
+                                 3,
+                                 false}),
     [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SimNet, RestartWithWrongPasswordIsRefused) {
@@ -277,7 +282,8 @@ TEST_F(SimNet, RestartWithWrongPasswordIsRefused) {
     const std::string mac = answers.begin()->second.body["netWorkMacAddress"].asString();
     auto restart = [&](const std::string& password) {
         EXPECT_TRUE(client.Send(2, "{\"userName\":\"admin\",\"userPassword\":\"" + password +
-                                       "\",\"ip\":\"" + topo.pc + "\",\"netWorkMacAddress\":\"" + mac + "\"}"));
+                                       "\",\"ip\":\"" + topo.pc + "\",\"netWorkMacAddress\":\"" +
+                                       mac + "\"}"));
         auto got = client.Wait(1);
         EXPECT_EQ(1u, got.size());
         if (got.empty()) return Json::Value();
@@ -318,15 +324,16 @@ TEST_F(SimNet, UpgradeIsReassembledWithTheRightHash) {
         package.push_back(static_cast<char>(x >> 16));
     }
     const std::string list = "[\"" + mac + "\"]";
-    ASSERT_TRUE(client.Send(4, "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":\"" + topo.pc +
-                                   "\",\"netWorkMacAddress\":" + list + "}"));
+    ASSERT_TRUE(client.Send(4, "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":\"" +
+                                   topo.pc + "\",\"netWorkMacAddress\":" + list + "}"));
     auto started = client.Wait(1);
     ASSERT_EQ(1u, started.size());
     EXPECT_EQ(0, ParseJson(started[0].data.substr(7))["errorCode"].asInt());
     for (int n = 0; n < 3; ++n) {
         std::string part = package.substr(static_cast<size_t>(n) * 32768, 32768);
-        ASSERT_TRUE(client.Send(4, "{\"netWorkMacAddress\":" + list + ",\"number\":" + std::to_string(n) +
-                                       ",\"isEnd\":" + (n == 2 ? "1" : "0") + ",\"data\":\"" + B64(part) + "\"}"));
+        ASSERT_TRUE(client.Send(
+            4, "{\"netWorkMacAddress\":" + list + ",\"number\":" + std::to_string(n) +
+                   ",\"isEnd\":" + (n == 2 ? "1" : "0") + ",\"data\":\"" + B64(part) + "\"}"));
         usleep(30000);
     }
     auto done = client.Wait(1);
@@ -360,12 +367,12 @@ TEST_F(SimNet, MalformedRequestsAreRecordedAndNotAnswered) {
     std::string reply = Datagram(0, search);
     reply[2] = 1;
     const std::string bad[] = {
-        std::string("\x00\x01\x02", 3),       // shorter than a header
-        longer,                               // bodyLength beyond the datagram
-        reply,                                // direction of an answer
+        std::string("\x00\x01\x02", 3),                // shorter than a header
+        longer,                                        // bodyLength beyond the datagram
+        reply,                                         // direction of an answer
         Datagram(0, "{\"ip\":\"" + topo.pc + "\",}"),  // not strict JSON
         Datagram(0, "//x\n" + search),
-        Datagram(13, search),                 // unknown command
+        Datagram(13, search),  // unknown command
     };
     for (const std::string& d : bad) ASSERT_TRUE(client.SendRaw(d));
     ASSERT_TRUE(client.Send(0, search));
