@@ -205,9 +205,7 @@ private:
         const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_list);
         const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, m_list);
         // The indicator sits at the left of its box, within the narrow first column.
-        check.rect = QRect(box.left(), box.top() + (box.height() - h) / 2, w, h)
-                         .intersected(option.rect.adjusted(0, 0, 0, 0));
-        if (check.rect.width() < w) check.rect = QRect(box.left(), check.rect.top(), w, h);
+        check.rect = QRect(box.left(), box.top() + (box.height() - h) / 2, w, h);
         check.palette = option.palette;
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, m_list);
     }
