@@ -122,13 +122,23 @@ void ResetLogClock() { g_clock = LogClock{SystemNowSeconds, SystemLocalHour}; }
 // ---------------------------------------------------------------------------------------------
 // LinePool
 
+PoolLock::PoolLock() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&m_mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+PoolLock::~PoolLock() { pthread_mutex_destroy(&m_mutex); }
+
 LinePool::~LinePool() { Release(); }
 
 void LinePool::Release() {
     SLine* free = nullptr;
     SLine* queued = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_freeLock);
+        std::lock_guard<PoolLock> lock(m_freeLock);
         free = m_freeHead;
         m_freeHead = nullptr;
     }
@@ -163,7 +173,7 @@ void LinePool::FreeChain(SLine* first) {
 SLine* LinePool::Take(size_t bytes) {
     SLine* line = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_freeLock);
+        std::lock_guard<PoolLock> lock(m_freeLock);
         line = m_freeHead;
         if (line != nullptr) {
             m_freeHead = line->next;
@@ -182,7 +192,7 @@ SLine* LinePool::Take(size_t bytes) {
 
 size_t LinePool::Queue(SLine* line) {
     line->next = nullptr;
-    std::lock_guard<std::mutex> lock(m_queueLock);
+    std::lock_guard<PoolLock> lock(m_queueLock);
     if (m_queueTail != nullptr) {
         m_queueTail->next = line;
     } else {
@@ -193,7 +203,7 @@ size_t LinePool::Queue(SLine* line) {
 }
 
 SLine* LinePool::TakeAll() {
-    std::lock_guard<std::mutex> lock(m_queueLock);
+    std::lock_guard<PoolLock> lock(m_queueLock);
     SLine* first = m_queueHead;
     m_queueHead = nullptr;
     m_queueTail = nullptr;
@@ -202,7 +212,7 @@ SLine* LinePool::TakeAll() {
 }
 
 void LinePool::GiveBack(SLine* first, SLine* last) {
-    std::lock_guard<std::mutex> lock(m_freeLock);
+    std::lock_guard<PoolLock> lock(m_freeLock);
     last->next = m_freeHead;
     m_freeHead = first;
 }

@@ -2,6 +2,7 @@
 // fill, the writer thread that empties it into the log file, rolling and retention of the files.
 #pragma once
 
+#include <pthread.h>
 #include <zobase/zosynchronize.h>
 
 #include <atomic>
@@ -40,6 +41,21 @@ struct LogFileData {
     int64_t modified;  // seconds since 1970-01-01 UTC
 };
 
+// A plain mutex that spins a little before it sleeps: the pool's locks are held for a few
+// pointer moves, so a waiter is usually let in sooner than a sleep and a wake-up would take.
+class PoolLock {
+public:
+    PoolLock();
+    ~PoolLock();
+    PoolLock(const PoolLock&) = delete;
+    PoolLock& operator=(const PoolLock&) = delete;
+    void lock() { pthread_mutex_lock(&m_mutex); }
+    void unlock() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
 // Lines queued by client threads and the empty buffers waiting for reuse: two first-in-first-out
 // lists, each behind its own lock, held only for a pointer swap.
 class LinePool {
@@ -65,9 +81,9 @@ private:
     static SLine* Allocate(uint32_t capacity);
     static void FreeChain(SLine* first);
 
-    std::mutex m_freeLock;
+    PoolLock m_freeLock;
     SLine* m_freeHead = nullptr;
-    std::mutex m_queueLock;
+    PoolLock m_queueLock;
     SLine* m_queueHead = nullptr;
     SLine* m_queueTail = nullptr;
     size_t m_queued = 0;
