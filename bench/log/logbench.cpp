@@ -87,6 +87,16 @@ double Percentile(std::vector<uint32_t>& values, double fraction) {
     return values[at];
 }
 
+Result Summarise(std::vector<uint32_t>& timings, double seconds, long total,
+                 const std::string& path) {
+    Result result;
+    result.linesPerSecond = static_cast<double>(total) / seconds;
+    result.medianNs = Percentile(timings, 0.5);
+    result.p99Ns = Percentile(timings, 0.99);
+    result.lost = total - CountLines(path);
+    return result;
+}
+
 // Our console notes on closing would mix into the table.
 void Quietly(const std::function<void()>& action) {
     fflush(stdout);
@@ -114,13 +124,7 @@ Result RunOurs(const std::string& path, int threads, long lines) {
                        "abcdef");
         },
         [] { Quietly(LogExit); }, timings);
-    Result result;
-    const long total = static_cast<long>(threads) * lines;
-    result.linesPerSecond = static_cast<double>(total) / seconds;
-    result.medianNs = Percentile(timings, 0.5);
-    result.p99Ns = Percentile(timings, 0.99);
-    result.lost = total - CountLines(path);
-    return result;
+    return Summarise(timings, seconds, static_cast<long>(threads) * lines, path);
 }
 
 Result RunSpdlog(const std::string& path, int threads, long lines) {
@@ -143,13 +147,7 @@ Result RunSpdlog(const std::string& path, int threads, long lines) {
             sink.reset();
         },
         timings);
-    Result result;
-    const long total = static_cast<long>(threads) * lines;
-    result.linesPerSecond = static_cast<double>(total) / seconds;
-    result.medianNs = Percentile(timings, 0.5);
-    result.p99Ns = Percentile(timings, 0.99);
-    result.lost = total - CountLines(path);
-    return result;
+    return Summarise(timings, seconds, static_cast<long>(threads) * lines, path);
 }
 
 Result MedianOf(std::vector<Result> runs) {
@@ -190,7 +188,8 @@ int main(int argc, char** argv) {
         std::vector<Result> ours;
         std::vector<Result> theirs;
         for (int run = 0; run < runs; ++run) {
-            ours.push_back(RunOurs(folder + "/ours" + std::to_string(file) + ".log", threads, lines));
+            ours.push_back(
+                RunOurs(folder + "/ours" + std::to_string(file) + ".log", threads, lines));
             theirs.push_back(
                 RunSpdlog(folder + "/spdlog" + std::to_string(file) + ".log", threads, lines));
             ++file;
@@ -199,8 +198,8 @@ int main(int argc, char** argv) {
         const Result b = MedianOf(theirs);
         printf("%-7d | %9.0f %9.0f %9.2f | %7.0f %7.0f %9.2f | %7.0f %7.0f %9.2f | %ld/%ld\n",
                threads, a.linesPerSecond, b.linesPerSecond, a.linesPerSecond / b.linesPerSecond,
-               a.medianNs, b.medianNs, a.medianNs / b.medianNs, a.p99Ns, b.p99Ns,
-               a.p99Ns / b.p99Ns, a.lost, b.lost);
+               a.medianNs, b.medianNs, a.medianNs / b.medianNs, a.p99Ns, b.p99Ns, a.p99Ns / b.p99Ns,
+               a.lost, b.lost);
         allKept = allKept && a.lost == 0 && b.lost == 0;
     }
     std::error_code ignored;

@@ -30,7 +30,9 @@ constexpr size_t kLinesPerChunk = 2048;
 constexpr size_t kOutputBufferBytes = 256 * 1024;
 constexpr int64_t kSecondsPerDay = 86400;
 
-int64_t SystemNowSeconds() { return static_cast<int64_t>(time(nullptr)); }
+int64_t SystemNowSeconds() {
+    return static_cast<int64_t>(time(nullptr));
+}
 
 int SystemLocalHour() {
     // The writer asks for every line; the time-zone code runs once per second at most.
@@ -51,12 +53,18 @@ LogClock g_clock{SystemNowSeconds, SystemLocalHour};
 
 char LevelLetter(int level) {
     switch (level) {
-        case 16: return 'D';
-        case 32: return 'I';
-        case 48: return 'W';
-        case 64: return 'E';
-        case 80: return 'F';
-        default: return 0;
+        case 16:
+            return 'D';
+        case 32:
+            return 'I';
+        case 48:
+            return 'W';
+        case 64:
+            return 'E';
+        case 80:
+            return 'F';
+        default:
+            return 0;
     }
 }
 
@@ -75,13 +83,11 @@ size_t FormatStamp(char* out) {
         const time_t t = now.tv_sec;
         struct tm local;
         localtime_r(&t, &local);
-        const int n = snprintf(cache.text, sizeof cache.text, "%04u-%02u-%02u %02u:%02u:%02u.",
-                               static_cast<unsigned>(local.tm_year + 1900),
-                               static_cast<unsigned>(local.tm_mon + 1),
-                               static_cast<unsigned>(local.tm_mday),
-                               static_cast<unsigned>(local.tm_hour),
-                               static_cast<unsigned>(local.tm_min),
-                               static_cast<unsigned>(local.tm_sec));
+        const int n = snprintf(
+            cache.text, sizeof cache.text, "%04u-%02u-%02u %02u:%02u:%02u.",
+            static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
+            static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
+            static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec));
         cache.length = n > 0 ? std::min(static_cast<size_t>(n), sizeof cache.text - 1) : 0;
         cache.second = now.tv_sec;
     }
@@ -115,9 +121,13 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-LogClock& GetLogClock() { return g_clock; }
+LogClock& GetLogClock() {
+    return g_clock;
+}
 
-void ResetLogClock() { g_clock = LogClock{SystemNowSeconds, SystemLocalHour}; }
+void ResetLogClock() {
+    g_clock = LogClock{SystemNowSeconds, SystemLocalHour};
+}
 
 // ---------------------------------------------------------------------------------------------
 // LinePool
@@ -130,9 +140,13 @@ PoolLock::PoolLock() {
     pthread_mutexattr_destroy(&attr);
 }
 
-PoolLock::~PoolLock() { pthread_mutex_destroy(&m_mutex); }
+PoolLock::~PoolLock() {
+    pthread_mutex_destroy(&m_mutex);
+}
 
-LinePool::~LinePool() { Release(); }
+LinePool::~LinePool() {
+    Release();
+}
 
 void LinePool::Release() {
     SLine* free = nullptr;
@@ -222,7 +236,9 @@ void LinePool::GiveBack(SLine* first, SLine* last) {
 
 LogStates::LogStates() : m_out(kOutputBufferBytes) {}
 
-LogStates::~LogStates() { Unload(); }
+LogStates::~LogStates() {
+    Unload();
+}
 
 void LogStates::Unload() {
     ZOSmartLock api(&m_apiLock);
@@ -527,7 +543,8 @@ std::string LogStates::ComposePath(int index) const {
 void LogStates::SplitConfiguredPath() {
     const size_t slash = m_configured.find_last_of('/');
     m_folder = slash == std::string::npos ? std::string() : m_configured.substr(0, slash + 1);
-    const std::string file = slash == std::string::npos ? m_configured : m_configured.substr(slash + 1);
+    const std::string file =
+        slash == std::string::npos ? m_configured : m_configured.substr(slash + 1);
     const size_t dot = file.rfind('.');
     m_name = dot == std::string::npos ? file : file.substr(0, dot);
     m_ext = dot == std::string::npos ? std::string() : file.substr(dot);

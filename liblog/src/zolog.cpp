@@ -5,8 +5,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -172,8 +172,8 @@ size_t FormatPrefix(char* out, int threadId, const char* file, const char* funct
         p = PutText(p, "] ", 2);
         return static_cast<size_t>(p - out);
     }
-    const int n = snprintf(out, kPrefixLimit + 1, "[%d  %s::%s->%d] ", threadId, file, function,
-                           line);
+    const int n =
+        snprintf(out, kPrefixLimit + 1, "[%d  %s::%s->%d] ", threadId, file, function, line);
     return n < 0 ? 0 : std::min(static_cast<size_t>(n), kPrefixLimit);
 }
 
@@ -212,8 +212,8 @@ ZOLOG_API int SetLogAttribute(int minLevel, int maxFileSize, unsigned folderLimi
     }
     const uint64_t folderLimit = static_cast<uint64_t>(folderLimitHigh) << 32 | folderLimitLow;
     const uint64_t freeSpace = static_cast<uint64_t>(freeSpaceHigh) << 32 | freeSpaceLow;
-    return logger->SetAttributes(minLevel, static_cast<int64_t>(maxFileSize), folderLimit,
-                                 ageDays, freeSpace);
+    return logger->SetAttributes(minLevel, static_cast<int64_t>(maxFileSize), folderLimit, ageDays,
+                                 freeSpace);
 }
 
 ZOLOG_API void AppendLogA(int level, const char* file, const char* function, int line,
@@ -224,8 +224,8 @@ ZOLOG_API void AppendLogA(int level, const char* file, const char* function, int
         return;
     }
     LineText text;
-    const size_t prefixLength = FormatPrefix(text.data(), CurrentThreadId(),
-                                             AfterLast(file, '\\'), AfterLast(function, ':'), line);
+    const size_t prefixLength = FormatPrefix(text.data(), CurrentThreadId(), AfterLast(file, '\\'),
+                                             AfterLast(function, ':'), line);
     va_list args;
     va_start(args, format);
     const size_t length = FormatAt(text, prefixLength, format, args);

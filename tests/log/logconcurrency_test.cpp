@@ -52,7 +52,8 @@ TEST(LogConcurrency, EightThreadsOfAHundredThousandLinesLoseNothing) {
                     std::this_thread::yield();
                 }
                 for (long n = 0; n < kLines; ++n) {
-                    AppendLogA(32, "worker", "Load::Run", 42, "payload %s w%d n%ld", "abcdef", t, n);
+                    AppendLogA(32, "worker", "Load::Run", 42, "payload %s w%d n%ld", "abcdef", t,
+                               n);
                 }
             });
         }

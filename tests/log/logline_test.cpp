@@ -74,8 +74,8 @@ TEST(LogLine, IsStampLetterPrefixAndMessageByteForByte) {
         EXPECT_EQ(tail, "\n\n") << "an orderly close ends the file with two line feeds";
         const std::string path = dir / "x.log";
         EXPECT_EQ(console, "m_nCount = -1\nm_nCount = 0\ntry to close log file: [" + path +
-                                  "]\nclose log file over: [" + path +
-                                  "]\nCloseLogFile() \nClearQueue() \n");
+                               "]\nclose log file over: [" + path +
+                               "]\nCloseLogFile() \nClearQueue() \n");
     });
 }
 
@@ -86,8 +86,8 @@ TEST(LogLine, LevelsBelowTheMinimumOrOutsideTheTableAreNotWritten) {
         const char* letter;  // null: not written
     };
     const std::vector<Case> cases = {
-        {48, 32, nullptr}, {48, 64, "E"}, {48, 48, "W"}, {48, 40, nullptr}, {0, 40, nullptr},
-        {0, 16, "D"},      {0, 80, "F"},  {0, 0, nullptr}, {0, 96, nullptr}, {-5, -1, nullptr},
+        {48, 32, nullptr}, {48, 64, "E"}, {48, 48, "W"},   {48, 40, nullptr}, {0, 40, nullptr},
+        {0, 16, "D"},      {0, 80, "F"},  {0, 0, nullptr}, {0, 96, nullptr},  {-5, -1, nullptr},
     };
     TempFolder dir;
     RunIsolated([&] {
@@ -147,18 +147,18 @@ TEST(LogLine, MacroPassesTheSourceBaseNameAndLine) {
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].substr(24),
                   "[I]" + Prefix("logline_test", "OpenSocket", line) + "OpenSocket after, ERROR:5");
-        EXPECT_EQ(lines[1].substr(24), "[E]" + Prefix("logline_test", "Parse", line + 1) +
-                                           "parse msg fail");
+        EXPECT_EQ(lines[1].substr(24),
+                  "[E]" + Prefix("logline_test", "Parse", line + 1) + "parse msg fail");
     });
 }
 
 TEST(LogLine, StringFormatAFormatsLikePrintfAtAnyLength) {
     RunIsolated([] {
-    EXPECT_EQ(StringFormatA("%s-%04d-%x", "id", 42, 255), "id-0042-ff");
-    const std::string big(3000, 'q');
-    EXPECT_EQ(StringFormatA("<%s>", big.c_str()), "<" + big + ">");
-    const char* empty = "";
-    EXPECT_EQ(StringFormatA(empty, 0), "");
+        EXPECT_EQ(StringFormatA("%s-%04d-%x", "id", 42, 255), "id-0042-ff");
+        const std::string big(3000, 'q');
+        EXPECT_EQ(StringFormatA("<%s>", big.c_str()), "<" + big + ">");
+        const char* empty = "";
+        EXPECT_EQ(StringFormatA(empty, 0), "");
     });
 }
 

@@ -11,8 +11,12 @@ using namespace logtest;
 
 int g_hour = 0;
 int64_t g_shift = 0;
-int FakeHour() { return g_hour; }
-int64_t ShiftedNow() { return static_cast<int64_t>(time(nullptr)) + g_shift; }
+int FakeHour() {
+    return g_hour;
+}
+int64_t ShiftedNow() {
+    return static_cast<int64_t>(time(nullptr)) + g_shift;
+}
 
 constexpr long kDay = 86400;
 

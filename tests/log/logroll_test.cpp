@@ -14,11 +14,23 @@ std::string MessageFor(size_t bytes, char fill) {
     return std::string(bytes - fixed, fill);
 }
 
-void Line60(char fill) { AppendLogA(32, "t", "f", 1, "%s", MessageFor(60, fill).c_str()); }
+void Line60(char fill) {
+    AppendLogA(32, "t", "f", 1, "%s", MessageFor(60, fill).c_str());
+}
 
 void CloseLog() {
     LogInit();
     LogExit();
+}
+
+// Logs one 60-byte line per fill character into dir/x.log, rolled at 100 bytes, and closes.
+void SixtyByteLines(const TempFolder& dir, const std::string& fills) {
+    ASSERT_EQ(SetLogAttribute(0, 100, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(SetLogFilePathA((dir / "x.log").c_str()), 0);
+    for (char fill : fills) {
+        Line60(fill);
+    }
+    CloseLog();
 }
 
 // Lines of a file, each reduced to its fill character.
@@ -33,12 +45,7 @@ std::string Fills(const std::string& path) {
 TEST(LogRoll, ThirdLineOfSixtyBytesRollsAHundredByteFile) {
     TempFolder dir;
     RunIsolated([&] {
-        ASSERT_EQ(SetLogAttribute(0, 100, 0, 0, 0, 0, 0), 0);
-        ASSERT_EQ(SetLogFilePathA((dir / "x.log").c_str()), 0);
-        Line60('a');
-        Line60('b');
-        Line60('c');
-        CloseLog();
+        SixtyByteLines(dir, "abc");
         const std::string rolled = ReadFile(dir / "x00.log");
         EXPECT_EQ(rolled.size(), 120u);
         EXPECT_EQ(Fills(dir / "x00.log"), "ab");
@@ -69,12 +76,7 @@ TEST(LogRoll, IndexContinuesFromTheNewestNumberedFile) {
             SetAge(dir / name, age);
         }
         RunIsolated([&] {
-            ASSERT_EQ(SetLogAttribute(0, 100, 0, 0, 0, 0, 0), 0);
-            ASSERT_EQ(SetLogFilePathA((dir / "x.log").c_str()), 0);
-            Line60('a');
-            Line60('b');
-            Line60('c');
-            CloseLog();
+            SixtyByteLines(dir, "abc");
             EXPECT_EQ(Fills(dir / c.firstRoll), "ab");
         });
     }
@@ -87,12 +89,7 @@ TEST(LogRoll, NinetyNineWrapsToZeroReplacingTheOldFile) {
     WriteFile(dir / "x98.log", "old\r\n");
     SetAge(dir / "x98.log", 100);
     RunIsolated([&] {
-        ASSERT_EQ(SetLogAttribute(0, 100, 0, 0, 0, 0, 0), 0);
-        ASSERT_EQ(SetLogFilePathA((dir / "x.log").c_str()), 0);
-        for (char fill : std::string("abcde")) {
-            Line60(fill);
-        }
-        CloseLog();
+        SixtyByteLines(dir, "abcde");
         EXPECT_EQ(Fills(dir / "x99.log"), "ab");
         EXPECT_EQ(Fills(dir / "x00.log"), "cd");
         EXPECT_EQ(Fills(dir / "x.log"), "e");
@@ -101,7 +98,8 @@ TEST(LogRoll, NinetyNineWrapsToZeroReplacingTheOldFile) {
 
 TEST(LogRoll, FolderLimitRemovesTheOldestUntilMoreThanHalfIsFreed) {
     TempFolder dir;
-    WriteFile(dir / "x01.LOG", std::string(5000, 'u'));  // not a log file: neither counted nor removed
+    WriteFile(dir / "x01.LOG",
+              std::string(5000, 'u'));  // not a log file: neither counted nor removed
     SetAge(dir / "x01.LOG", 5000);
     WriteFile(dir / "x00.log", std::string(400, 'o'));
     SetAge(dir / "x00.log", 3000);

@@ -10,7 +10,7 @@ using namespace logtest;
 
 TEST(LogSetup, PathResultsAndTheFilesTheyLeave) {
     struct Case {
-        std::string path;      // relative to the test folder, which is the working folder
+        std::string path;        // relative to the test folder, which is the working folder
         unsigned freeSpaceHigh;  // free-space minimum, high half
         int result;
         std::string written;  // the file that must hold the line; empty: no file may appear
@@ -32,12 +32,15 @@ TEST(LogSetup, PathResultsAndTheFilesTheyLeave) {
             SCOPED_TRACE(c.path);
             ASSERT_EQ(SetLogAttribute(0, 0x400000, 0, 0, 0, 0, c.freeSpaceHigh), 0);
             EXPECT_EQ(SetLogFilePathA(c.path.c_str()), c.result);
+            // Each set-up first closes the file before it; a failed one leaves none open.
             AppendLogA(32, "t", "f", 1, "line for %s", c.path.c_str());
-            LogInit();
-            LogExit();  // writes and closes
+        }
+        LogInit();
+        LogExit();
+        for (const Case& c : cases) {
             if (!c.written.empty()) {
                 const auto lines = SplitLines(ReadFile(c.written));
-                ASSERT_EQ(lines.size(), 1u);
+                ASSERT_EQ(lines.size(), 1u) << c.written;
                 EXPECT_NE(lines[0].find("line for " + c.path), std::string::npos);
             }
         }

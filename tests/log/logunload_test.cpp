@@ -13,9 +13,9 @@ TEST(LogUnload, UnloadingWithQueuedLinesWritesThemAll) {
     RunIsolated([&] {
         void* library = dlopen(ZOLOG_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        for (const char* name : {"LogInit", "LogExit", "SetLogFilePathA", "GetLogFilePathA",
-                                 "SetLogAttribute", "AppendLogA", "StringFormatA",
-                                 "RemoveFileByTime"}) {
+        for (const char* name :
+             {"LogInit", "LogExit", "SetLogFilePathA", "GetLogFilePathA", "SetLogAttribute",
+              "AppendLogA", "StringFormatA", "RemoveFileByTime"}) {
             EXPECT_NE(dlsym(library, name), nullptr) << name << " is not exported by that name";
         }
         using SetPath = int (*)(const char*);

@@ -26,9 +26,9 @@ struct ZoSourceName {
     }
 };
 
-#define ZOLOG(level, function, ...)                                                     \
-    do {                                                                                \
-        static constexpr ZoSourceName zoSourceName_{__FILE__};                          \
+#define ZOLOG(level, function, ...)                                                   \
+    do {                                                                              \
+        static constexpr ZoSourceName zoSourceName_{__FILE__};                        \
         ::AppendLogA((level), zoSourceName_.text, (function), __LINE__, __VA_ARGS__); \
     } while (0)
 #define ZOLOG_I(function, ...) ZOLOG(ZOLOG_INFO, function, __VA_ARGS__)
