@@ -226,7 +226,9 @@ int CommandFromName(const std::string& name) {
     return -1;
 }
 
-int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::Value& params,
+namespace {
+
+int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::Value& params,
                 std::vector<Device>& devices, std::string& why) {
     Json::Value root;
     // A bare array is accepted as well as {"devices":[...]}.
@@ -268,7 +270,7 @@ int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::V
         }
         GenerateOptions local = o;
         if (e.isMember("logSize")) {
-            if (!e["logSize"].isIntegral() || e["logSize"].asLargestInt() < 0) {
+            if (!e["logSize"].isInt64() || e["logSize"].asLargestInt() < 0) {
                 why = where + "logSize is not a size";
                 return -1;
             }
@@ -304,7 +306,7 @@ int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             return -1;
         }
         if (e.isMember("netWorkType")) {
-            if (!e["netWorkType"].isIntegral()) {
+            if (!e["netWorkType"].isInt()) {
                 why = where + "netWorkType is not an integer";
                 return -1;
             }
@@ -333,7 +335,7 @@ int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             }
             for (const std::string& name : errors.getMemberNames()) {
                 int cmd = CommandFromName(name);
-                if (cmd < 0 || !errors[name].isIntegral()) {
+                if (cmd < 0 || !errors[name].isInt()) {
                     why = where + "errors: bad entry " + name;
                     return -1;
                 }
@@ -349,6 +351,18 @@ int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::V
                 return -1;
             }
     return 0;
+}
+
+}  // namespace
+
+int LoadDevices(const std::string& text, const GenerateOptions& o, const Json::Value& params,
+                std::vector<Device>& devices, std::string& why) {
+    try {
+        return ReadDevices(text, o, params, devices, why);
+    } catch (const Json::Exception& e) {
+        why = e.what();
+        return -1;
+    }
 }
 
 std::string TransferText(const Transfer& t) {

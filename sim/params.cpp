@@ -183,7 +183,7 @@ bool DecimalText(const std::string& s, long long& out) {
 }
 
 bool GetInt(const Json::Value& v, bool quotedOk, long long& out) {
-    if (v.isIntegral() && !v.isBool()) {
+    if (v.isInt64() && !v.isBool()) {
         out = v.asLargestInt();
         return true;
     }
@@ -442,9 +442,9 @@ struct Checker {
             case K::Choice: {
                 long long n = 0;
                 if (!Int(value, "value", 0, 255, n)) return false;
-                bool allowed = !stored["range"].isArray() || stored["range"].empty();
-                for (const Json::Value& e : stored["range"])
-                    allowed = allowed || e.asLargestInt() == n;
+                const Json::Value& choices = static_cast<const Json::Value&>(stored)["range"];
+                bool allowed = !choices.isArray() || choices.empty();
+                for (const Json::Value& e : choices) allowed = allowed || e.asLargestInt() == n;
                 if (!allowed) return Fail(kParameterError, "value not among the choices");
                 stored["value"] = static_cast<Json::Int64>(n);
                 return true;

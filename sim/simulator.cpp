@@ -27,7 +27,7 @@ bool EndsWith(const std::string& s, const char* suffix) {
 }
 
 bool IntIn(const Json::Value& v, long long lo, long long hi, long long& out) {
-    if (!v.isIntegral() || v.isBool()) return false;
+    if (!v.isInt64() || v.isBool()) return false;
     out = v.asLargestInt();
     return out >= lo && out <= hi;
 }
@@ -96,7 +96,17 @@ void Simulator::Handle(const uint8_t* data, size_t len, const Peer& from, long l
     size_t before = out.size();
     Context c{&from, nowMs, &out, &verdict, header.command};
     const Json::Value& r = root;
-    switch (header.command) {
+    // Every member is type-checked before use; this only keeps a slip from ending the devices.
+    try {
+        Dispatch(header.command, r, body, c);
+    } catch (const Json::Exception& e) {
+        verdict.error = std::string("request not handled: ") + e.what();
+    }
+    verdict.replies = static_cast<int>(out.size() - before);
+}
+
+void Simulator::Dispatch(uint8_t command, const Json::Value& r, std::string_view body, Context& c) {
+    switch (command) {
         case 0:
             Search(r, c);
             break;
@@ -134,7 +144,6 @@ void Simulator::Handle(const uint8_t* data, size_t len, const Peer& from, long l
         default:
             break;
     }
-    verdict.replies = static_cast<int>(out.size() - before);
 }
 
 int Simulator::Target(const Json::Value& mac, Context& c) {
@@ -546,8 +555,7 @@ void Simulator::TimeSync(const Json::Value& root, Context& c) {
     Device& d = devices_[static_cast<size_t>(i)];
     const std::string ip = root["ip"].asString();
     long long ntp = -1, platform = -1;
-    bool manual =
-        root["ntp"].isIntegral() && !root["ntp"].isBool() && root["ntp"].asLargestInt() == 0;
+    bool manual = root["ntp"].isInt64() && !root["ntp"].isBool() && root["ntp"].asLargestInt() == 0;
     int code = manual ? Admit(root, d,
                               {"userName", "userPassword", "netWorkMacAddress", "ip", "ntp",
                                "synPlatformTime", "date", "time"},
@@ -699,7 +707,7 @@ void Simulator::Audio(const Json::Value& root, Context& c) {
                           "audioFileName", "ip"},
                          c.command, c);
         long long type = -1;
-        if (code == kOk && (!root["audioFileType"].isIntegral() || root["audioFileType"].isBool() ||
+        if (code == kOk && (!root["audioFileType"].isInt64() || root["audioFileType"].isBool() ||
                             !IsString(root, "audioFileName"))) {
             code = kFormatError;
             c.verdict->error = "audioFileType or audioFileName of the wrong type";

@@ -90,6 +90,7 @@ private:
         uint8_t command;
     };
 
+    void Dispatch(uint8_t command, const Json::Value& root, std::string_view body, Context& c);
     void Search(const Json::Value& root, Context& c);
     void Simple(const Json::Value& root, Context& c);  // restore, restart
     void Address(const Json::Value& root, Context& c);

@@ -82,6 +82,17 @@ int ParseStrictObject(std::string_view text, Json::Value& root, bool allowDuplic
         error = "zero byte in the text";
         return -1;
     }
+    // Control characters must be escaped inside strings; the reader would let them through.
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (inString && c < 0x20) {
+            error = "control character inside a string";
+            return -1;
+        }
+        if (c == '"') inString = !inString;
+        if (inString && c == '\\') ++i;
+    }
     try {
         auto reader = MakeReader(true, allowDuplicates);
         if (!reader->parse(text.data(), text.data() + text.size(), &root, &error)) {

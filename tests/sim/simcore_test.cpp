@@ -9,6 +9,7 @@
 
 #include "device.h"
 #include "params.h"
+#include "record.h"
 #include "simulator.h"
 #include "wire.h"
 
@@ -215,6 +216,17 @@ TEST(SimAccount, WrongUserOrPasswordIsRefused) {
         EXPECT_EQ(rig.Mac(0), r["netWorkMacAddress"].asString());
         EXPECT_EQ(kPcText, r["pcServerIp"].asString());
     }
+    // An account of the wrong type, or a member the command does not have, is a format error.
+    const std::string odd[] = {
+        "{\"userName\":5,\"userPassword\":\"123456\",\"ip\":\"10.77.0.1\",\"netWorkMacAddress\":"
+        "\"" +
+            rig.Mac(0) + "\"}",
+        "{" + rig.Account(0) + ",\"force\":1}",
+        "{\"userName\":\"admin\",\"ip\":\"10.77.0.1\",\"netWorkMacAddress\":\"" + rig.Mac(0) +
+            "\"}",
+    };
+    for (const std::string& body : odd)
+        EXPECT_EQ(6, rig.Result(Request(2, body))["errorCode"].asInt()) << body;
     EXPECT_EQ(0, rig.Dev(0).restarts);
     EXPECT_EQ(0, rig.Dev(0).restores);
     EXPECT_EQ("123456", rig.Dev(0).userPassword);
@@ -235,6 +247,20 @@ TEST(SimPassword, NewPasswordIsStored) {
     EXPECT_EQ("123456", rig.Dev(1).userPassword) << "only the named device changes";
     EXPECT_EQ(2, change("123456", "again"));
     EXPECT_EQ(3, change("pa\\\"ss", "")) << "an empty password does not conform";
+    // A PC writes its own code page (here GBK): the bytes are kept as they came.
+    EXPECT_EQ(0, change("pa\\\"ss",
+                        "\xC3\xDC\xC2\xEB"
+                        "1"));
+    EXPECT_EQ(
+        "\xC3\xDC\xC2\xEB"
+        "1",
+        rig.Dev(0).userPassword);
+    EXPECT_NE(std::string::npos, DeviceStateText(rig.Dev(0))
+                                     .find("\"userPassword\":\"\xC3\xDC\xC2\xEB"
+                                           "1\""));
+    EXPECT_EQ(0, change("\xC3\xDC\xC2\xEB"
+                        "1",
+                        "pa\\\"ss"));
     Json::Value r = rig.Result(Request(2, "{" + rig.Account(0, "pa\\\"ss") + "}"));
     EXPECT_EQ(0, r["errorCode"].asInt());
 }
@@ -399,6 +425,11 @@ TEST(SimParameters, SetIsCheckedStrictlyAndStored) {
          "\"8\"}",
          6},
         {"", ",\"audioVolumeSuccessTips\":{\"value\":{\"index\":3,\"type\":1}}", 6},
+        {",\"roiWidth\":{\"min\":0,\"max\":800,\"value\":18446744073709551615,\"defaultValue\":"
+         "600}",
+         "", 6},
+        {",\"compareIntervalTime\":{\"min\":1,\"max\":10,\"value\":[3],\"defaultValue\":3}", "", 6},
+        {",\"liveDetectionTime\":{\"start\":7,\"end\":{}}", "", 6},
     };
     Json::Value before = rig.Dev(0).params;
     for (const Case& c : refused) {
@@ -619,6 +650,44 @@ TEST(SimDevices, FileEntriesOverrideGeneratedValues) {
     EXPECT_EQ(-1, LoadDevices(R"([{"netWorkMacAddres":"x"}])", g, params, devices, why));
     EXPECT_EQ(-1, LoadDevices(R"([{"netWorkMacAddress":"A"},{"netWorkMacAddress":"A"}])", g, params,
                               devices, why));
+}
+
+TEST(SimRecord, LinesStayJsonForAnyBytes) {
+    Rig rig(1);
+    struct Case {
+        std::string datagram;
+        bool valid;
+        bool utf8;
+    } cases[] = {
+        {Request(2, "{" + rig.Account(0) + "}"), true, true},
+        {Request(2, "{\"userName\":\"\xB9\xDC\xC0\xED\"}"), true, false},  // GBK text
+        {Request(2, "{\"a\":\"\n\x01\"}"), false, true},                   // raw control bytes
+        {std::string("\x02\x01", 2), false, true},
+    };
+    for (const Case& c : cases) {
+        rig.Send(c.datagram);
+        Peer from{kPc, 9999, 2};
+        std::string line = RecordLine(7, 1234, reinterpret_cast<const uint8_t*>(c.datagram.data()),
+                                      c.datagram.size(), from, 0xFFFFFFFFu, rig.last);
+        EXPECT_EQ(std::string::npos, line.find('\n'));
+        Json::Value v = Parse(line);
+        EXPECT_EQ(c.valid, v["valid"].asBool()) << line;
+        EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(c.datagram.data()), c.datagram.size()),
+                  v["hex"].asString());
+        EXPECT_EQ("10.77.0.1", v["from"].asString());
+        EXPECT_EQ("255.255.255.255", v["to"].asString());
+        if (c.datagram.size() < 7) {
+            EXPECT_TRUE(v["header"].isNull());
+            continue;
+        }
+        EXPECT_EQ(2, v["header"]["command"].asInt());
+        EXPECT_EQ(c.utf8, v["bodyUtf8"].asBool());
+        if (c.utf8) {
+            EXPECT_EQ(c.datagram.substr(7), v["body"].asString());
+        } else {
+            EXPECT_NE(std::string::npos, line.find("\\u00b9\\u00dc")) << line;
+        }
+    }
 }
 
 }  // namespace
