@@ -1,0 +1,285 @@
+// Receive path under a burst: one search answered at once by thousands of simulated panels.
+// Reports how many answers the socket handed over to the (simulated) UI thread and the time
+// from the send to the last one. Opens sockets: run it only inside scripts/netns-run.
+//
+//   scripts/netns-run --topology pair -- build/bin/link_burst_bench [--count 2000] [--rounds 5]
+//       [--handler-us U] [--raw] [-- panelsim options such as --reply broadcast --fragment 2]
+//
+// The devices are panelsim in the devices' namespace (--raw: a plain sender thread there
+// instead). --handler-us adds U microseconds of work per datagram on the UI thread.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zolog/zolog.h>
+
+#include "link/broadcast.h"
+#include "link/datagram.h"
+#include "link/request.h"
+
+#ifdef ZO_HAVE_PANELSIM
+#include "simprocess.h"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The UI thread's side of the synchronous hand-off, as the main window does it.
+class HandOff {
+public:
+    explicit HandOff(BroadcastSocket& socket) : socket_(socket) {}
+    ~HandOff() { socket_.CloseSocket(); }
+    static void Notify(void* self) { static_cast<HandOff*>(self)->OnReadable(); }
+
+    // Waits up to `idle` for a hand-off; runs `handle` for it on this thread.
+    template <typename Handle>
+    bool HandleOne(std::chrono::milliseconds idle, Handle handle) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, idle, [&] { return pending_; })) return false;
+        handle();
+        pending_ = false;
+        changed_.notify_all();
+        return true;
+    }
+
+private:
+    void OnReadable() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        pending_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, socket_.StopToken(), [&] { return !pending_; });
+    }
+
+    BroadcastSocket& socket_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    bool pending_ = false;
+};
+
+// --raw: answers every datagram on port 9090 with `count` search-sized datagrams at once.
+class RawDevices {
+public:
+    RawDevices(const char* ns, int count) : count_(count) {
+        std::thread maker([&] {
+            const int nsFd = ::open((std::string("/run/netns/") + ns).c_str(), O_RDONLY);
+            if (nsFd < 0 || ::setns(nsFd, CLONE_NEWNET) != 0) return;
+            ::close(nsFd);
+            fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+            const int on = 1;
+            ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(zolink::kDevicePort);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        });
+        maker.join();
+        if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
+    }
+    ~RawDevices() {
+        stop_ = true;
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Ok() const { return fd_ >= 0; }
+
+private:
+    void Run() {
+        std::vector<unsigned char> reply(7 + 640, 'x');
+        unsigned char request[2048];
+        while (!stop_) {
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, request, sizeof request, 0,
+                                         reinterpret_cast<sockaddr*>(&from), &length);
+            if (n <= 0) break;
+            for (int i = 0; i < count_; ++i) {
+                DatagramHeader h;
+                h.command = 0;
+                h.isFinal = 1;
+                h.direction = 1;
+                h.bodyLength = static_cast<std::uint32_t>(reply.size() - 7);
+                WriteDatagramHeader(h, reply.data());
+                std::snprintf(reinterpret_cast<char*>(reply.data()) + 7, 16, "{\"n\":%06d", i);
+                ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         sizeof from);
+            }
+        }
+    }
+
+    int count_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: link_burst_bench [--count N] [--rounds R] [--handler-us U] [--raw] "
+                 "[-- panelsim options]\n(run it through scripts/netns-run --topology pair)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int count = 2000;
+    int rounds = 5;
+    int handlerUs = 0;
+    bool raw = false;
+    std::vector<std::string> simArgs;
+    int fragments = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--count" && i + 1 < argc) {
+            count = std::atoi(argv[++i]);
+        } else if (a == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (a == "--handler-us" && i + 1 < argc) {
+            handlerUs = std::atoi(argv[++i]);
+        } else if (a == "--raw") {
+            raw = true;
+        } else if (a == "--") {
+            for (++i; i < argc; ++i) {
+                simArgs.emplace_back(argv[i]);
+                if (simArgs.back() == "--fragment" && i + 1 < argc) fragments = std::atoi(argv[i + 1]);
+            }
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    const char* toolAddr = std::getenv("ZO_TOOL_ADDR");
+    const char* devNs = std::getenv("ZO_NETNS_DEV");
+    const char* devIface = std::getenv("ZO_DEV_IFACE");
+    if (toolAddr == nullptr || devNs == nullptr || devIface == nullptr || count <= 0) {
+        Usage();
+        return 77;
+    }
+
+    // Logging as the program does it, into a private folder.
+    char folder[] = "/tmp/link_burst_bench.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return 1;
+    const std::string logPath = std::string(folder) + "/burst.log";
+    LogInit();
+    SetLogFilePathA(logPath.c_str());
+
+#ifdef ZO_HAVE_PANELSIM
+    panelsim::SimProcess sim;
+#endif
+    RawDevices* rawDevices = nullptr;
+    const char* devices = "panelsim";
+    if (raw) {
+        rawDevices = new RawDevices(devNs, count);
+        devices = "raw sender";
+        if (!rawDevices->Ok()) {
+            std::fprintf(stderr, "cannot open the raw sender in %s\n", devNs);
+            return 1;
+        }
+    } else {
+#ifdef ZO_HAVE_PANELSIM
+        std::vector<std::string> args = {"--count", std::to_string(count), "--ip-base",
+                                         "10.77.1.1/16", "--add-addresses", devIface};
+        args.insert(args.end(), simArgs.begin(), simArgs.end());
+        if (sim.Start(args, devNs, 60000) != 0) {
+            std::fprintf(stderr, "panelsim did not start\n");
+            return 1;
+        }
+#else
+        std::fprintf(stderr, "panelsim is not part of this build: use --raw\n");
+        return 77;
+#endif
+    }
+
+    SockBufferOwner owner;
+    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    BroadcastSocket socket;
+    if (buffer == nullptr || socket.OpenSocket(inet_addr(toolAddr), zolink::kLocalPort) != 0) {
+        std::fprintf(stderr, "cannot open the socket on %s\n", toolAddr);
+        return 1;
+    }
+    HandOff ui(socket);
+    socket.SetCallback(&HandOff::Notify, &ui);
+
+    const int expected = count * fragments;
+    std::printf("receive path: one search answered by %d devices (%s, %d datagrams expected)",
+                count, devices, expected);
+    if (!simArgs.empty()) std::printf(", panelsim options:");
+    for (const auto& a : simArgs) std::printf(" %s", a.c_str());
+    std::printf("\n");
+    std::printf("UI thread work per datagram: %d us\n", handlerUs);
+
+    int allRounds = 0;
+    double worstMs = 0, bestMs = 1e9, sumMs = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        RequestWriter w(buffer);
+        w.Append("{\"ip\":\"%s\"}", toolAddr);
+        if (w.Finish(DeviceCommand::Search) != 0) return 1;
+        int delivered = 0;
+        std::set<std::uint32_t> senders;
+        const auto start = Clock::now();
+        auto last = start;
+        if (socket.SendTo(buffer, zolink::kDevicePort) != 0) return 1;
+        while (delivered < expected) {
+            const bool got = ui.HandleOne(std::chrono::milliseconds(2000), [&] {
+                ClearSockBuffer(buffer);
+                sockaddr_in from{};
+                if (socket.RecvFrom(buffer, &from) == 0 && buffer->length >= 7 &&
+                    buffer->data[0] == 0 && buffer->data[2] != 2) {
+                    ++delivered;
+                    senders.insert(from.sin_addr.s_addr);
+                    last = Clock::now();
+                }
+                if (handlerUs > 0) {
+                    const auto until = Clock::now() + std::chrono::microseconds(handlerUs);
+                    while (Clock::now() < until) {
+                    }
+                }
+            });
+            if (!got) break;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(last - start).count();
+        std::printf("  round %d: %d of %d delivered, %zu distinct senders, send to last %.1f ms\n",
+                    round, delivered, expected, senders.size(), ms);
+        if (delivered == expected) ++allRounds;
+        worstMs = std::max(worstMs, ms);
+        bestMs = std::min(bestMs, ms);
+        sumMs += ms;
+        // Let stragglers of this round drain before the next search.
+        while (ui.HandleOne(std::chrono::milliseconds(300), [&] {
+            ClearSockBuffer(buffer);
+            socket.RecvFrom(buffer);
+        })) {
+        }
+    }
+    std::printf("all delivered in %d of %d rounds; send to last: best %.1f ms, mean %.1f ms, "
+                "worst %.1f ms\n",
+                allRounds, rounds, bestMs, sumMs / rounds, worstMs);
+    socket.CloseSocket();
+    delete rawDevices;
+#ifdef ZO_HAVE_PANELSIM
+    if (sim.Running()) sim.Stop();
+#endif
+    std::string cleanup = std::string("rm -rf '") + folder + "'";
+    if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", folder);
+    return allRounds == rounds ? 0 : 1;
+}
