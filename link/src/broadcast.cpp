@@ -93,15 +93,16 @@ void BroadcastSocket::CloseSockets() {
     ringHead_ = ringTail_ = 0;
 }
 
-// Creates a datagram socket with the two options every socket of ours carries.
-int BroadcastSocket::MakeSocket(int* fd) {
+// Creates a datagram socket with the two options every socket of ours carries. `kept`: the
+// socket that stays open is the one whose handle is logged.
+int BroadcastSocket::MakeSocket(int* fd, bool kept) {
     const int on = 1;
     *fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (*fd < 0) {
         ZOLOG(64, "BroadcastSocket::OpenSocket", "socket fail");
         return errno;
     }
-    ZOLOG(32, "BroadcastSocket::OpenSocket", "socket OK, %d", *fd);
+    if (kept) ZOLOG(32, "BroadcastSocket::OpenSocket", "socket OK, %d", *fd);
     // Linux takes these options as an int, not as a single byte.
     if (::setsockopt(*fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
         ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_REUSEADDR fail");
@@ -129,7 +130,7 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
     char ifName[IF_NAMESIZE] = {};
 
     // The chosen address is bound first: it must be one of ours, and the port must be free.
-    result = MakeSocket(&probe);
+    result = MakeSocket(&probe, address == htonl(INADDR_ANY));
     if (result != 0) goto done;
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
@@ -172,7 +173,7 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
             goto done;
         }
         CloseFd(probe);
-        result = MakeSocket(&socket_);
+        result = MakeSocket(&socket_, true);
         if (result != 0) goto done;
         // Tied to the interface, a second tool socket on another interface does not compete
         // for our direct answers. Where this is not allowed the interface test below suffices.

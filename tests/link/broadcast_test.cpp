@@ -387,3 +387,36 @@ TEST_F(BroadcastSocketTest, LargeDatagramsCycleThroughTheQueueIntact) {
     }
     sender.join();
 }
+
+// Within one host (the demo's single namespace): the loopback address sends and receives too.
+TEST(BroadcastSocketLoopback, OneHostTalksToItself) {
+    SockBufferOwner owner;
+    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    BroadcastSocket socket;
+    ASSERT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    const int device = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(zolink::kDevicePort);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(device, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+    RequestWriter w(buffer);
+    w.Append("{\"ip\":\"%s\"}", "127.0.0.1");
+    ASSERT_EQ(w.Finish(DeviceCommand::Search), 0);
+    ASSERT_EQ(socket.SendTo(buffer, zolink::kDevicePort), 0);
+    unsigned char got[64];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    ASSERT_EQ(::recvfrom(device, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &fromLength),
+              static_cast<ssize_t>(buffer->length));
+    EXPECT_EQ(from.sin_addr.s_addr, Addr("127.0.0.1"));
+
+    SendText(device, "127.0.0.1", zolink::kLocalPort, "answer");
+    ClearSockBuffer(buffer);
+    ASSERT_EQ(socket.RecvFrom(buffer), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), buffer->length), "answer");
+    ClearSockBuffer(buffer);
+    EXPECT_EQ(socket.RecvFrom(buffer), EAGAIN) << "nothing more: the wait ends";
+    ::close(device);
+}

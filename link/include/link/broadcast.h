@@ -81,7 +81,7 @@ private:
     struct Staged;
 
     void OnListen();
-    int MakeSocket(int* fd);
+    int MakeSocket(int* fd, bool kept);
     void StopListening();
     void CloseSockets();
     bool AllocatePool();
