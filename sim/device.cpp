@@ -112,6 +112,14 @@ bool TakeString(const Json::Value& v, const char* name, std::string& out, std::s
 
 }  // namespace
 
+const std::string& Device::LogText() {
+    if (!logReady_) {
+        logText_ = MakeLog(deviceId, index, logSize);
+        logReady_ = true;
+    }
+    return logText_;
+}
+
 bool ParseIpv4(const std::string& text, uint32_t& out) {
     uint32_t value = 0;
     size_t i = 0;
@@ -198,7 +206,8 @@ Device GenerateDevice(const GenerateOptions& o, int index, const Json::Value& pa
     d.userName = o.user;
     d.userPassword = o.password;
     d.logFileName = "panel_" + d.deviceId + ".log";
-    d.logText = MakeLog(d.deviceId, index, o.logSize);
+    d.index = index;
+    d.logSize = o.logSize;
     d.params = params;
     d.defaults = params;
     RestoreDefaults(d.defaults);
@@ -277,29 +286,29 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             local.logSize = e["logSize"].asLargestInt();
         }
         Device d = GenerateDevice(local, static_cast<int>(i), params);
-        std::string w;
-        bool ok = TakeString(e, "deviceId", d.deviceId, w) &&
-                  TakeString(e, "authorization", d.authorization, w) &&
-                  TakeString(e, "hardVersion", d.hardVersion, w) &&
-                  TakeString(e, "deviceModel", d.deviceModel, w) &&
-                  TakeString(e, "softVersion", d.softVersion, w) &&
-                  TakeString(e, "arithmeticVersion", d.arithmeticVersion, w) &&
-                  TakeString(e, "modelVersion", d.modelVersion, w) &&
-                  TakeString(e, "netWorkMacAddress", d.mac, w) &&
-                  TakeString(e, "netWorkIpAddress", d.ip, w) &&
-                  TakeString(e, "netWorkmask", d.mask, w) &&
-                  TakeString(e, "netWorkGateway", d.gateway, w) &&
-                  TakeString(e, "netWorkDns1", d.dns1, w) &&
-                  TakeString(e, "netWorkDns2", d.dns2, w) && TakeString(e, "simNo", d.simNo, w) &&
-                  TakeString(e, "productModel", d.productModel, w) &&
-                  TakeString(e, "userName", d.userName, w) &&
-                  TakeString(e, "userPassword", d.userPassword, w) &&
-                  TakeString(e, "logFileName", d.logFileName, w) &&
-                  TakeString(e, "logText", d.logText, w);
+        std::string w, logText;
+        bool ok =
+            TakeString(e, "deviceId", d.deviceId, w) &&
+            TakeString(e, "authorization", d.authorization, w) &&
+            TakeString(e, "hardVersion", d.hardVersion, w) &&
+            TakeString(e, "deviceModel", d.deviceModel, w) &&
+            TakeString(e, "softVersion", d.softVersion, w) &&
+            TakeString(e, "arithmeticVersion", d.arithmeticVersion, w) &&
+            TakeString(e, "modelVersion", d.modelVersion, w) &&
+            TakeString(e, "netWorkMacAddress", d.mac, w) &&
+            TakeString(e, "netWorkIpAddress", d.ip, w) && TakeString(e, "netWorkmask", d.mask, w) &&
+            TakeString(e, "netWorkGateway", d.gateway, w) &&
+            TakeString(e, "netWorkDns1", d.dns1, w) && TakeString(e, "netWorkDns2", d.dns2, w) &&
+            TakeString(e, "simNo", d.simNo, w) &&
+            TakeString(e, "productModel", d.productModel, w) &&
+            TakeString(e, "userName", d.userName, w) &&
+            TakeString(e, "userPassword", d.userPassword, w) &&
+            TakeString(e, "logFileName", d.logFileName, w) && TakeString(e, "logText", logText, w);
         if (!ok) {
             why = where + w;
             return -1;
         }
+        if (e.isMember("logText")) d.SetLogText(logText);
         uint32_t a = 0;
         if (!ParseIpv4(d.ip, a) || !ParseIpv4(d.mask, a) || MaskPrefix(a) < 0) {
             why = where + "netWorkIpAddress or netWorkmask is not a valid address";

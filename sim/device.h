@@ -52,7 +52,14 @@ struct Device {
     std::string userPassword;
 
     std::string logFileName;
-    std::string logText;
+    // The log is made on its first download: thousands of devices need not hold one each.
+    const std::string& LogText();
+    void SetLogText(std::string text) {
+        logText_ = std::move(text);
+        logReady_ = true;
+    }
+    int index = 0;
+    long long logSize = 0;
 
     Json::Value params;               // current parameter document
     Json::Value defaults;             // the document of a factory-new device of this kind
@@ -76,6 +83,10 @@ struct Device {
     Transfer upgrade;
     Transfer audio;                       // the upload in progress
     std::vector<std::string> audioFiles;  // finished uploads, as state texts
+
+private:
+    std::string logText_;
+    bool logReady_ = false;
 };
 
 struct GenerateOptions {

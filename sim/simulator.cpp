@@ -677,7 +677,7 @@ void Simulator::Log(const Json::Value& root, Context& c) {
         return;
     }
     ++d.logDownloads;
-    const std::string& log = d.logText;
+    const std::string& log = d.LogText();
     size_t piece = static_cast<size_t>(config_.logPiece);
     size_t count = std::max<size_t>(1, (log.size() + piece - 1) / piece);
     for (size_t k = 0; k < count; ++k) {

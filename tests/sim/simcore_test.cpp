@@ -463,6 +463,15 @@ TEST(SimParameters, SetIsCheckedStrictlyAndStored) {
     EXPECT_EQ(4, p["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt());
     EXPECT_EQ(1, rig.Dev(0).parameterWrites);
 
+    // restoreDefault 1 brings one entity back to its defaults and leaves the others.
+    std::string reset = SetBody(rig, 0, "", "");
+    size_t algoAt = reset.find("\"panelAlgoParamsEntity\":{\"restoreDefault\":{\"value\":0");
+    ASSERT_NE(std::string::npos, algoAt);
+    reset.replace(reset.find("\"value\":0", algoAt), 9, "\"value\":1");
+    EXPECT_EQ(0, rig.Result(Request(9, reset))["errorCode"].asInt()) << rig.last.error;
+    EXPECT_EQ(1, rig.Dev(0).params["panelAlgoParamsEntity"]["liveStateSwitch"]["value"].asInt());
+    EXPECT_EQ(12, rig.Dev(0).params["panelVideoAudioEntity"]["audioVolumeValue"]["value"].asInt());
+
     // Restore defaults brings every value back.
     EXPECT_EQ(0, rig.Result(Request(1, "{" + rig.Account(0) + "}"))["errorCode"].asInt());
     EXPECT_EQ(1, rig.Dev(0).params["panelAlgoParamsEntity"]["liveStateSwitch"]["value"].asInt());
@@ -554,6 +563,24 @@ TEST(SimTransfers, UpgradeReassemblesAndFailsOnAGap) {
     EXPECT_EQ(5, Parse(gap[0].bytes.substr(7))["errorCode"].asInt());
     EXPECT_TRUE(rig.Send(chunk(3, true, "ghi")).empty())
         << "a failed transfer takes no more chunks";
+
+    // --upgrade-fail-at: the named chunk is answered with "upgrade failed".
+    SimConfig failing;
+    failing.upgradeFailAt = 1;
+    Rig other(1, failing);
+    const std::string one = "[\"" + other.Mac(0) + "\"]";
+    other.Send(Request(4,
+                       "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":\"10.77.0.1\","
+                       "\"netWorkMacAddress\":" +
+                           one + "}"));
+    auto part = [&](int n) {
+        return Request(4, "{\"netWorkMacAddress\":" + one + ",\"number\":" + std::to_string(n) +
+                              ",\"isEnd\":0,\"data\":\"YWJj\"}");
+    };
+    EXPECT_TRUE(other.Send(part(0)).empty());
+    EXPECT_EQ(5, other.Result(part(1))["errorCode"].asInt());
+    EXPECT_EQ(5, other.Dev(0).upgrade.errorCode);
+    EXPECT_EQ(3, other.Dev(0).upgrade.size);
 }
 
 TEST(SimTransfers, LogComesInNumberedPieces) {
@@ -574,7 +601,7 @@ TEST(SimTransfers, LogComesInNumberedPieces) {
         EXPECT_EQ(k == 3 ? 10000u : 30000u, bytes.size());
         joined += bytes;
     }
-    EXPECT_EQ(rig.Dev(0).logText, joined);
+    EXPECT_EQ(rig.Dev(0).LogText(), joined);
 }
 
 TEST(SimTransfers, AudioUploadIsReassembled) {
