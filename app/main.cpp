@@ -1,6 +1,5 @@
 // Entry point of ZOBatchConfiguration.
 #include <QApplication>
-
 #include <cstdio>
 #include <cstring>
 

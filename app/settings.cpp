@@ -2,9 +2,8 @@
 #include "app/settings.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <json/json.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,13 +16,27 @@ std::string FormatSettings(std::string_view account) {
     std::string out = "{\n   \"account\" : \"";
     for (unsigned char c : account) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char esc[8];

@@ -1,13 +1,12 @@
 // Start-up of the program: the single-instance lock, the main window, the demonstration run.
 #include "app/velmora.h"
 
+#include <zolog/zologmacro.h>
+
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
-
 #include <cstdio>
-
-#include <zolog/zologmacro.h>
 
 #include "app/velmorawin.h"
 #include "platform/dialog.h"
@@ -21,8 +20,8 @@ bool CVelmoraApp::InitInstance() {
     m_instance = std::make_unique<zo::SingleInstance>(QStringLiteral("Vintrel"));
     if (m_instance->AlreadyRunning()) {
         m_instance.reset();
-        zo::MessageBox(nullptr, QString::fromUtf8("已打开"),
-                       QStringLiteral("ZOBatchConfiguration"), zo::MB_OK);
+        zo::MessageBox(nullptr, QString::fromUtf8("已打开"), QStringLiteral("ZOBatchConfiguration"),
+                       zo::MB_OK);
         m_exitCode = 1;
         return false;
     }
@@ -50,29 +49,31 @@ void CVelmoraApp::RunDemo(CVelmora& window) {
         quiet->start();
         poll->start(100);
     });
-    QObject::connect(poll, &QTimer::timeout, &window, [this, &window, clock, quiet, poll,
-                                                       lastCount] {
-        const std::size_t count = window.deviceStore.Size();
-        if (count != *lastCount) {
-            *lastCount = count;
-            quiet->restart();
-        }
-        // Done once the answers have stopped for a while, or after a generous limit.
-        const bool settled = count > 0 && quiet->elapsed() > 1500;
-        if (!settled && clock->elapsed() < 15000) return;
-        poll->stop();
-        const QPixmap picture = window.grab();
-        if (picture.save(m_demoScreenshot, "PNG")) {
-            std::printf("%s\n", m_demoScreenshot.toLocal8Bit().constData());
-            std::fflush(stdout);
-            m_exitCode = count > 0 ? 0 : 2;
-        } else {
-            std::fprintf(stderr, "cannot write %s\n", m_demoScreenshot.toLocal8Bit().constData());
-        }
-        std::fprintf(stderr, "devices listed: %zu\n", count);
-        delete clock;
-        delete quiet;
-        window.EndDialog(zo::IDOK);
-    });
+    QObject::connect(poll, &QTimer::timeout, &window,
+                     [this, &window, clock, quiet, poll, lastCount] {
+                         const std::size_t count = window.deviceStore.Size();
+                         if (count != *lastCount) {
+                             *lastCount = count;
+                             quiet->restart();
+                         }
+                         // Done once the answers have stopped for a while, or after a generous
+                         // limit.
+                         const bool settled = count > 0 && quiet->elapsed() > 1500;
+                         if (!settled && clock->elapsed() < 15000) return;
+                         poll->stop();
+                         const QPixmap picture = window.grab();
+                         if (picture.save(m_demoScreenshot, "PNG")) {
+                             std::printf("%s\n", m_demoScreenshot.toLocal8Bit().constData());
+                             std::fflush(stdout);
+                             m_exitCode = count > 0 ? 0 : 2;
+                         } else {
+                             std::fprintf(stderr, "cannot write %s\n",
+                                          m_demoScreenshot.toLocal8Bit().constData());
+                         }
+                         std::fprintf(stderr, "devices listed: %zu\n", count);
+                         delete clock;
+                         delete quiet;
+                         window.EndDialog(zo::IDOK);
+                     });
     window.DoModal();
 }

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <unistd.h>
+#include <zolog/zologmacro.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,12 +13,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include <zolog/zologmacro.h>
 
 #include "app/settings.h"
 #include "inventory/devicecsv.h"
@@ -89,13 +87,13 @@ const ControlSpec kControls[] = {
 const DialogTemplate kTemplate = MakeTemplate(IDD_VELMORA, kCaption, 748, 372, "MS Shell Dlg", 9,
                                               DS_MINIMIZEBOX | DS_MAXIMIZEBOX, kControls);
 
-const int kBatchButtons[] = {IDC_RECOVE, IDC_RESTART,  IDC_ADDRESS, IDC_UPDATEAPK, IDC_PASSWORD,
-                             IDC_EXPORT, IDC_TIMING,   IDC_IMPORT,  IDC_CSV};
+const int kBatchButtons[] = {IDC_RECOVE, IDC_RESTART, IDC_ADDRESS, IDC_UPDATEAPK, IDC_PASSWORD,
+                             IDC_EXPORT, IDC_TIMING,  IDC_IMPORT,  IDC_CSV};
 
-const int kInputControls[] = {IDC_EDIT_USER,   IDC_EDIT_PASSWORD, IDC_FILTER_SN, IDC_FILTER_MODEL,
-                              IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP, IDC_LOCAL_ADDRESS,
-                              IDC_SEARCH,      IDC_RESET,         IDC_LIST,      IDC_REFRESH,
-                              IDC_PREV,        IDC_NEXT,          IDC_SELECT_ALL};
+const int kInputControls[] = {
+    IDC_EDIT_USER,  IDC_EDIT_PASSWORD, IDC_FILTER_SN,     IDC_FILTER_MODEL, IDC_FILTER_VERSION,
+    IDC_FILTER_MAC, IDC_FILTER_IP,     IDC_LOCAL_ADDRESS, IDC_SEARCH,       IDC_RESET,
+    IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL};
 
 struct PictureSkin {
     int id;
@@ -204,8 +202,8 @@ void CVelmora::CreateCtrlFont() {
 void CVelmora::SetCtrlFont() {
     // The large font belongs to the window itself; it draws no text of its own, so it is kept
     // rather than cascaded onto every child.
-    for (int id : {IDC_GROUP_COMMON, IDC_GROUP_FILTER, IDC_GROUP_BATCH, IDC_GROUP_LIST,
-                   IDC_LOCAL_ADDRESS}) {
+    for (int id :
+         {IDC_GROUP_COMMON, IDC_GROUP_FILTER, IDC_GROUP_BATCH, IDC_GROUP_LIST, IDC_LOCAL_ADDRESS}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontMedium);
     }
     for (int id : {IDC_LABEL_USER, IDC_LABEL_PASSWORD, IDC_LABEL_ADDRESS, IDC_LABEL_SN,
@@ -272,13 +270,12 @@ void CVelmora::BindMessageMap() {
 
     using std::placeholders::_1;
     using std::placeholders::_2;
-    BindMessage(WM_ITEM_DEVICE_OPS, std::bind(&CVelmora::OnItemDeviceOps, this, _1, _2));
-    BindMessage(WM_ITEM_DEVICE_INFO, std::bind(&CVelmora::OnItemDeiceInfo, this, _1, _2));
-    BindMessage(WM_ITEM_DEVICE_APK, std::bind(&CVelmora::OnItemDeviceAPK, this, _1, _2));
-    BindMessage(WM_ITEM_DEVICE_THRESHOLD,
-                std::bind(&CVelmora::OnItemDeviceThreshold, this, _1, _2));
-    BindMessage(WM_ITEM_DOWNLOAD_LOGGER, std::bind(&CVelmora::OnItemDownloadLogger, this, _1, _2));
-    BindMessage(WM_ITEM_CHECK, std::bind(&CVelmora::OnItemCheck, this, _1, _2));
+    BindMessage(kMsgItemDeviceOps, std::bind(&CVelmora::OnItemDeviceOps, this, _1, _2));
+    BindMessage(kMsgItemDeviceInfo, std::bind(&CVelmora::OnItemDeiceInfo, this, _1, _2));
+    BindMessage(kMsgItemDeviceAPK, std::bind(&CVelmora::OnItemDeviceAPK, this, _1, _2));
+    BindMessage(kMsgItemDeviceThreshold, std::bind(&CVelmora::OnItemDeviceThreshold, this, _1, _2));
+    BindMessage(kMsgItemDownloadLogger, std::bind(&CVelmora::OnItemDownloadLogger, this, _1, _2));
+    BindMessage(kMsgItemCheck, std::bind(&CVelmora::OnItemCheck, this, _1, _2));
     BindMessage(WM_APPEND_DEVICE, std::bind(&CVelmora::OnAppendDevice, this, _1, _2));
     BindMessage(WM_SOCKET_MESSAGE, std::bind(&CVelmora::OnSocketMessage, this, _1, _2));
 
@@ -607,8 +604,8 @@ std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
 
 void CVelmora::ParseErrorMsg(const char* body, int) {
     SDeviceResult reply;
-    const int r = ReadDeviceResult(body ? std::string_view(body) : std::string_view(),
-                                   localAddress, &reply);
+    const int r =
+        ReadDeviceResult(body ? std::string_view(body) : std::string_view(), localAddress, &reply);
     if (r == kDeviceResultNotObject || r == kDeviceResultBadMember) {
         ZOLOG(64, "CVelmora::ParseErrorMsg", "parse msg fail");
         return;
@@ -719,8 +716,8 @@ void CVelmora::OnBnClickedButton_Search() {
 
 void CVelmora::OnBnClickedButton_Reset() {
     ZOLOG(32, "CVelmora::OnBnClickedButton_Reset", "OnBnClickedButton_Reset before");
-    for (int id : {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC,
-                   IDC_FILTER_IP}) {
+    for (int id :
+         {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
         SetDlgItemText(id, QString());
     }
     if (m_list) m_list->SetDeviceRows(DeviceResetRows(deviceStore));
@@ -803,8 +800,7 @@ std::intptr_t CVelmora::OnItemDeviceAPK(std::uintptr_t row, std::intptr_t) {
     return 0;
 }
 std::intptr_t CVelmora::OnItemDeviceThreshold(std::uintptr_t row, std::intptr_t) {
-    ZOLOG(32, "CVelmora::OnItemDeviceThreshold", "OnItemDeviceThreshold %d",
-          static_cast<int>(row));
+    ZOLOG(32, "CVelmora::OnItemDeviceThreshold", "OnItemDeviceThreshold %d", static_cast<int>(row));
     return 0;
 }
 std::intptr_t CVelmora::OnItemDownloadLogger(std::uintptr_t row, std::intptr_t) {

@@ -6,13 +6,12 @@
 
 #include <QFont>
 #include <QIcon>
-
 #include <atomic>
 #include <cstdint>
 #include <string>
 
-#include "inventory/discovery.h"
 #include "inventory/devicestore.h"
+#include "inventory/discovery.h"
 #include "link/broadcast.h"
 #include "link/datagram.h"
 #include "link/replydispatch.h"
@@ -67,14 +66,9 @@ enum VelmoraControl : int {
     IDC_LOCAL_ADDRESS = 1041,
 };
 
-// Private messages of the main window.
+// Private messages of the main window beside those of the device list (0x464 to 0x469,
+// DeviceListMessage).
 enum VelmoraMessage : unsigned {
-    WM_ITEM_DEVICE_OPS = 0x464,
-    WM_ITEM_DEVICE_INFO = 0x465,
-    WM_ITEM_DEVICE_APK = 0x466,
-    WM_ITEM_DEVICE_THRESHOLD = 0x467,
-    WM_ITEM_DOWNLOAD_LOGGER = 0x468,
-    WM_ITEM_CHECK = 0x469,
     WM_APPEND_DEVICE = 0x46A,
     WM_SOCKET_MESSAGE = 0x46C,
 };

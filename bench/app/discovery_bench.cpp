@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +79,8 @@ Run Discover(int count, const std::vector<std::string>& extra) {
         const std::size_t n = w.deviceStore.Size();
         if (n != seen) {
             const auto now = Clock::now();
-            if (seen == 0) run.firstRecordMs = std::chrono::duration<double, std::milli>(now - sent).count();
+            if (seen == 0)
+                run.firstRecordMs = std::chrono::duration<double, std::milli>(now - sent).count();
             seen = n;
             last = now;
             quiet.restart();
@@ -101,14 +101,16 @@ Run Discover(int count, const std::vector<std::string>& extra) {
 
 void Report(const char* name, int count, const Run& r) {
     const double spanMs = r.lastRecordMs - r.firstRecordMs;
-    std::printf("%s: %zu of %d devices listed; first record %.1f ms, last record %.1f ms after "
-                "the send (target 1000 ms: ratio %.3f)\n",
-                name, r.listed, count, r.firstRecordMs, r.lastRecordMs, r.lastRecordMs / 1000.0);
+    std::printf(
+        "%s: %zu of %d devices listed; first record %.1f ms, last record %.1f ms after "
+        "the send (target 1000 ms: ratio %.3f)\n",
+        name, r.listed, count, r.firstRecordMs, r.lastRecordMs, r.lastRecordMs / 1000.0);
     if (r.datagrams > 0) {
-        std::printf("  %zu datagrams through OnSocketMessage, %.1f us each inside the handler "
-                    "(%.0f datagrams/s of handler time); %.0f datagrams/s over the burst\n",
-                    r.datagrams, r.handlerUs / r.datagrams, 1e6 * r.datagrams / r.handlerUs,
-                    spanMs > 0 ? 1000.0 * r.datagrams / spanMs : 0.0);
+        std::printf(
+            "  %zu datagrams through OnSocketMessage, %.1f us each inside the handler "
+            "(%.0f datagrams/s of handler time); %.0f datagrams/s over the burst\n",
+            r.datagrams, r.handlerUs / r.datagrams, 1e6 * r.datagrams / r.handlerUs,
+            spanMs > 0 ? 1000.0 * r.datagrams / spanMs : 0.0);
     }
 }
 
@@ -138,15 +140,15 @@ int main(int argc, char** argv) {
     int failures = 0;
     const Run burst = Discover(count, {});
     Report("burst", count, burst);
-    std::printf("  peak resident with %d devices listed: %ld KiB (%.2f x the idle window)\n",
-                count, PeakKiB(), double(PeakKiB()) / double(idlePeak));
+    std::printf("  peak resident with %d devices listed: %ld KiB (%.2f x the idle window)\n", count,
+                PeakKiB(), double(PeakKiB()) / double(idlePeak));
     failures += burst.listed != static_cast<std::size_t>(count);
     const Run jitter = Discover(count, {"--jitter-ms", "50"});
     Report("jitter 50 ms", count, jitter);
     failures += jitter.listed != static_cast<std::size_t>(count);
-    const Run perSender =
-        Discover(count, {"--add-addresses", std::getenv("ZO_DEV_IFACE") ? std::getenv("ZO_DEV_IFACE") : "",
-                         "--fragment", "3", "--interleave"});
+    const Run perSender = Discover(
+        count, {"--add-addresses", std::getenv("ZO_DEV_IFACE") ? std::getenv("ZO_DEV_IFACE") : "",
+                "--fragment", "3", "--interleave"});
     Report("own addresses, 3 interleaved fragments each", count, perSender);
     failures += perSender.listed != static_cast<std::size_t>(count);
     return failures == 0 ? 0 : 1;

@@ -25,10 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDeviceDiscovery discovery;
     CReplyDispatcher dispatcher;
     dispatcher.Bind(0, [&](const ReplyDatagram& r) {
-        std::unique_ptr<SVelmoraDevice> d =
-            discovery.OnSearchDatagram(r.from.sin_addr.s_addr, r.from.sin_port,
-                                       std::string_view(r.body, r.bodyLength), r.isFinal != 0,
-                                       local, store);
+        std::unique_ptr<SVelmoraDevice> d = discovery.OnSearchDatagram(
+            r.from.sin_addr.s_addr, r.from.sin_port, std::string_view(r.body, r.bodyLength),
+            r.isFinal != 0, local, store);
         if (d) store.Append(std::move(d));
     });
     for (std::uint8_t c = 1; c < CReplyDispatcher::kCommandCount; ++c) {

@@ -123,7 +123,9 @@ int ZoDialog::Create() {
     return 0;
 }
 
-QWidget* ZoDialog::CreateControl(const ControlSpec&, QWidget*, const QRect&) { return nullptr; }
+QWidget* ZoDialog::CreateControl(const ControlSpec&, QWidget*, const QRect&) {
+    return nullptr;
+}
 
 QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const QRect&) {
     const QString text = spec.text ? QString::fromUtf8(spec.text) : QString();
@@ -151,8 +153,8 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
             if (spec.style & CS_PASSWORD) e->setEchoMode(QLineEdit::Password);
             if (spec.style & CS_READONLY) e->setReadOnly(true);
             if (spec.style & CS_NUMBER) {
-                e->setValidator(
-                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+                e->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[0-9]*")), e));
             }
             if (spec.style & CS_RIGHT) e->setAlignment(Qt::AlignRight);
             if (spec.style & CS_CENTER) e->setAlignment(Qt::AlignHCenter);
@@ -186,15 +188,17 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
         }
         case Ctl::IpAddress: {
             auto* e = new QLineEdit(text, parent);
-            static const QRegularExpression quad(QStringLiteral(
-                "^((25[0-5]|2[0-4][0-9]|1?[0-9]?[0-9])\\.){0,3}(25[0-5]|2[0-4][0-9]|1?[0-9]?[0-9])?$"));
+            static const QRegularExpression quad(
+                QStringLiteral("^((25[0-5]|2[0-4][0-9]|1?[0-9]?[0-9])\\.){0,3}(25[0-5]|2[0-4][0-9]|"
+                               "1?[0-9]?[0-9])?$"));
             e->setValidator(new QRegularExpressionValidator(quad, e));
             e->setObjectName(QStringLiteral("ipaddress"));
             return e;
         }
         case Ctl::DateTime: {
-            QDateTimeEdit* d = (spec.style & CS_TIME) ? static_cast<QDateTimeEdit*>(new QTimeEdit(parent))
-                                                      : new QDateEdit(parent);
+            QDateTimeEdit* d = (spec.style & CS_TIME)
+                                   ? static_cast<QDateTimeEdit*>(new QTimeEdit(parent))
+                                   : new QDateEdit(parent);
             if (!(spec.style & CS_TIME)) d->setCalendarPopup(true);
             d->setDateTime(QDateTime::currentDateTime());
             return d;
@@ -268,7 +272,9 @@ void ZoDialog::EndDialog(int code) {
     done(code);
 }
 
-bool ZoDialog::HasEnded() const { return m_ending; }
+bool ZoDialog::HasEnded() const {
+    return m_ending;
+}
 
 QWidget* ZoDialog::GetDlgItem(int id) const {
     auto it = m_byId.find(id);
@@ -308,7 +314,9 @@ void ZoDialog::SetDlgItemText(int id, const QString& text) {
     }
 }
 
-void ZoDialog::SetDlgItemInt(int id, int value) { SetDlgItemText(id, QString::number(value)); }
+void ZoDialog::SetDlgItemInt(int id, int value) {
+    SetDlgItemText(id, QString::number(value));
+}
 
 void ZoDialog::EnableDlgItem(int id, bool enable) {
     if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
@@ -328,9 +336,12 @@ int ZoDialog::IsDlgButtonChecked(int id) const {
     if (!b) return 0;
     if (auto* c = dynamic_cast<QCheckBox*>(b)) {
         switch (c->checkState()) {
-            case Qt::Checked: return 1;
-            case Qt::PartiallyChecked: return 2;
-            default: return 0;
+            case Qt::Checked:
+                return 1;
+            case Qt::PartiallyChecked:
+                return 2;
+            default:
+                return 0;
         }
     }
     return b->isChecked() ? 1 : 0;
@@ -400,9 +411,13 @@ bool ZoDialog::IsTimerRunning(int id) const {
     return it != m_timers.end() && it->second->isActive();
 }
 
-void ZoDialog::accept() { OnOK(); }
+void ZoDialog::accept() {
+    OnOK();
+}
 
-void ZoDialog::reject() { OnCancel(); }
+void ZoDialog::reject() {
+    OnCancel();
+}
 
 void ZoDialog::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier || (event->modifiers() & Qt::KeypadModifier)) {
@@ -436,8 +451,10 @@ void ZoDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (!m_initialised) return;
     int type = SIZE_RESTORED;
-    if (windowState() & Qt::WindowMinimized) type = SIZE_MINIMIZED;
-    else if (windowState() & Qt::WindowMaximized) type = SIZE_MAXIMIZED;
+    if (windowState() & Qt::WindowMinimized)
+        type = SIZE_MINIMIZED;
+    else if (windowState() & Qt::WindowMaximized)
+        type = SIZE_MAXIMIZED;
     OnSize(type, event->size().width(), event->size().height());
 }
 

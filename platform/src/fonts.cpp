@@ -9,10 +9,11 @@ void InstallFontSubstitutions() {
     static bool done = false;
     if (done) return;
     done = true;
-    const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                           QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                           QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Droid Sans Fallback"),
-                           QStringLiteral("DejaVu Sans")};
+    const QStringList song{
+        QStringLiteral("AR PL UMing CN"),    QStringLiteral("AR PL UMing TW"),
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Droid Sans Fallback"),
+        QStringLiteral("DejaVu Sans")};
     for (const char* face : {"新宋体", "宋体", "NSimSun", "SimSun", "微软雅黑"}) {
         QFont::insertSubstitutions(QString::fromUtf8(face), song);
     }

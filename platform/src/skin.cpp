@@ -186,7 +186,8 @@ QRect CustomSlider::ThumbRect() const {
     const QRect ch = ChannelRect();
     const int thumb = qMax(8, height() / 3);
     const int span = maximum() - minimum();
-    const int x = span > 0 ? ch.left() + (value() - minimum()) * (ch.width() - 1) / span : ch.left();
+    const int x =
+        span > 0 ? ch.left() + (value() - minimum()) * (ch.width() - 1) / span : ch.left();
     return QRect(x - thumb / 2, 2, thumb, qMax(4, height() - 6));
 }
 

@@ -4,7 +4,6 @@
 #include <iconv.h>
 
 #include <QList>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -64,13 +63,17 @@ QString FromAnsi(const char* bytes, std::size_t length) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QString FromAnsi(const std::string& bytes) { return FromAnsi(bytes.data(), bytes.size()); }
+QString FromAnsi(const std::string& bytes) {
+    return FromAnsi(bytes.data(), bytes.size());
+}
 
 QString FromUtf8(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::size_t AnsiLength(const QString& text) { return ToAnsi(text).size(); }
+std::size_t AnsiLength(const QString& text) {
+    return ToAnsi(text).size();
+}
 
 }  // namespace zo
 

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
-
 #include <chrono>
 #include <condition_variable>
 #include <memory>

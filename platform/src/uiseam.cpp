@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <deque>
 
 #include "platform/dialog.h"
@@ -33,9 +32,12 @@ QString DefaultCaption(const QString& caption) {
 
 int DefaultAnswer(unsigned flags) {
     switch (flags & 0xF) {
-        case MB_YESNO: return IDNO;
-        case MB_OKCANCEL: return IDCANCEL;
-        default: return IDOK;
+        case MB_YESNO:
+            return IDNO;
+        case MB_OKCANCEL:
+            return IDCANCEL;
+        default:
+            return IDOK;
     }
 }
 
@@ -63,11 +65,20 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
     box.setWindowTitle(title);
     box.setText(text);
     switch (flags & 0xF0) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
     }
     QPushButton* yes = nullptr;
     QPushButton* no = nullptr;
@@ -112,13 +123,27 @@ QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& fil
     return QFileDialog::getSaveFileName(parent, title, QString(), filter);
 }
 
-void UiSeam::SetScripted(bool scripted) { State().scripted = scripted; }
-bool UiSeam::IsScripted() { return State().scripted; }
-void UiSeam::QueueAnswer(int answer) { State().answers.push_back(answer); }
-void UiSeam::QueueDialog(DialogScript script) { State().dialogs.push_back(std::move(script)); }
-void UiSeam::QueuePath(const QString& path) { State().paths.push_back(path); }
-const std::vector<ShownMessage>& UiSeam::Messages() { return State().shown; }
-QStringList UiSeam::ModalCaptions() { return State().modalCaptions; }
+void UiSeam::SetScripted(bool scripted) {
+    State().scripted = scripted;
+}
+bool UiSeam::IsScripted() {
+    return State().scripted;
+}
+void UiSeam::QueueAnswer(int answer) {
+    State().answers.push_back(answer);
+}
+void UiSeam::QueueDialog(DialogScript script) {
+    State().dialogs.push_back(std::move(script));
+}
+void UiSeam::QueuePath(const QString& path) {
+    State().paths.push_back(path);
+}
+const std::vector<ShownMessage>& UiSeam::Messages() {
+    return State().shown;
+}
+QStringList UiSeam::ModalCaptions() {
+    return State().modalCaptions;
+}
 
 QStringList UiSeam::MessageTexts() {
     QStringList out;

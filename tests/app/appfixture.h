@@ -5,13 +5,14 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 
 #include "app/velmorawin.h"
 #include "inventory/device.h"
+#include "inventory/listctrlex.h"
 #include "platform/uiseam.h"
 
 class AppFixture {
@@ -55,4 +56,19 @@ inline void AppendDevice(CVelmora& w, SVelmoraDevice* d) {
         d->number = w.deviceStore.NextNumber();
     }
     w.SendMessage(WM_APPEND_DEVICE, 0, reinterpret_cast<std::intptr_t>(d));
+}
+
+// The texts of one column, row by row.
+inline QStringList Column(const CVelmora& w, int column) {
+    QStringList out;
+    for (int row = 0; row < w.List()->GetItemCount(); ++row) {
+        out << w.List()->GetItemText(row, column);
+    }
+    return out;
+}
+
+inline QStringList Numbers(int from, int to) {
+    QStringList out;
+    for (int i = from; i <= to; ++i) out << QString::number(i);
+    return out;
 }

@@ -90,7 +90,8 @@ TEST(Settings, WriteReplacesTheFileWhole) {
     ASSERT_EQ(kSettingsOk, ReadSettingsFile(path.c_str(), &account));
     EXPECT_EQ("ab", account);
     // An unwritable place is reported and leaves nothing behind.
-    EXPECT_EQ(kSettingsCannotWrite, WriteSettingsFile(dir.File("no/such/config.json").c_str(), "a"));
+    EXPECT_EQ(kSettingsCannotWrite,
+              WriteSettingsFile(dir.File("no/such/config.json").c_str(), "a"));
 }
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QtTest>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,24 +25,10 @@ std::string Env(const char* name) {
 }
 
 std::vector<std::string> SimArgs(int count, std::vector<std::string> extra) {
-    std::vector<std::string> args{"--count", std::to_string(count), "--ip-base", "10.77.1.1/16",
-                                  "--add-addresses", Env("ZO_DEV_IFACE")};
+    std::vector<std::string> args{"--count",      std::to_string(count), "--ip-base",
+                                  "10.77.1.1/16", "--add-addresses",     Env("ZO_DEV_IFACE")};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
-}
-
-QStringList Column(const CVelmora& w, int column) {
-    QStringList out;
-    for (int row = 0; row < w.List()->GetItemCount(); ++row) {
-        out << w.List()->GetItemText(row, column);
-    }
-    return out;
-}
-
-QStringList Numbers(int from, int to) {
-    QStringList out;
-    for (int i = from; i <= to; ++i) out << QString::number(i);
-    return out;
 }
 
 // Sends one datagram from a socket of its own to the tool's port, as a device would.
@@ -181,8 +166,8 @@ void DiscoveryTest::answerShapes_data() {
     QTest::addColumn<QStringList>("options");
     QTest::newRow("three fragments") << 6 << QStringList{"--fragment", "3"};
     QTest::newRow("broadcast") << 6 << QStringList{"--reply", "broadcast"};
-    QTest::newRow("fragments broadcast") << 6
-                                         << QStringList{"--reply", "broadcast", "--fragment", "4"};
+    QTest::newRow("fragments broadcast")
+        << 6 << QStringList{"--reply", "broadcast", "--fragment", "4"};
     QTest::newRow("20 interleaved") << 20 << QStringList{"--fragment", "3", "--interleave"};
     QTest::newRow("20 interleaved broadcast")
         << 20 << QStringList{"--fragment", "5", "--interleave", "--reply", "broadcast"};
@@ -250,9 +235,9 @@ void DiscoveryTest::resultReplyReachesItsRow() {
         QCOMPARE(r.Finish(DeviceCommand::Restart), 0);
         QCOMPARE(w.Socket().SendTo(w.Buffer(), zolink::kDevicePort), 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(Column(w, kColumnStatus),
-                              (QStringList{QString::fromUtf8("密码错误"), QString::fromUtf8("成功")}),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Column(w, kColumnStatus),
+        (QStringList{QString::fromUtf8("密码错误"), QString::fromUtf8("成功")}), 5000);
     QCOMPARE(sim.Stop(), 0);
 }
 

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -102,7 +101,8 @@ void PlatformTest::controlsFromTable() {
     QCOMPARE(clicks, 1);
     d.CheckDlgButton(103, 0);
     QCOMPARE(d.IsDlgButtonChecked(103), 0);
-    d.BindMessage(0x400, [](std::uintptr_t w, std::intptr_t l) { return std::intptr_t(w * 10 + l); });
+    d.BindMessage(0x400,
+                  [](std::uintptr_t w, std::intptr_t l) { return std::intptr_t(w * 10 + l); });
     QCOMPARE(d.SendMessage(0x400, 4, 2), std::intptr_t{42});
     QCOMPARE(d.SendMessage(0x401, 4, 2), std::intptr_t{0});
 }
@@ -161,7 +161,8 @@ void PlatformTest::blockingCallGivesUpWhenUnwanted() {
     std::atomic<bool> ran{false};
     std::atomic<bool> result{false};
     std::thread t1([&] {
-        result = BlockingCall(&context, [&] { ran = true; }, [] { return true; });
+        result = BlockingCall(
+            &context, [&] { ran = true; }, [] { return true; });
     });
     QTRY_VERIFY(ran.load());
     t1.join();
@@ -174,7 +175,8 @@ void PlatformTest::blockingCallGivesUpWhenUnwanted() {
     std::atomic<bool> started{false};
     std::thread t2([&] {
         started = true;
-        result = BlockingCall(&context, [&] { late = true; }, [&] { return wanted.load(); });
+        result = BlockingCall(
+            &context, [&] { late = true; }, [&] { return wanted.load(); });
     });
     while (!started) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -186,7 +188,8 @@ void PlatformTest::blockingCallGivesUpWhenUnwanted() {
 
     // On the context's own thread it runs at once.
     bool here = false;
-    QVERIFY(BlockingCall(&context, [&] { here = true; }, nullptr));
+    QVERIFY(BlockingCall(
+        &context, [&] { here = true; }, nullptr));
     QVERIFY(here);
 }
 
@@ -245,11 +248,16 @@ void PlatformTest::numericEditFilter_data() {
     QTest::addColumn<bool>("selectAll");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("one point only") << "" << false << "1.2.3" << "1.23";
-    QTest::newRow("minus after digit") << "5" << false << "-" << "5";
-    QTest::newRow("minus over selection") << "5" << true << "-" << "-";
-    QTest::newRow("minus first") << "" << false << "-7" << "-7";
-    QTest::newRow("letters") << "" << false << "a1b+2 " << "12";
+    QTest::newRow("one point only") << "" << false << "1.2.3"
+                                    << "1.23";
+    QTest::newRow("minus after digit") << "5" << false << "-"
+                                       << "5";
+    QTest::newRow("minus over selection") << "5" << true << "-"
+                                          << "-";
+    QTest::newRow("minus first") << "" << false << "-7"
+                                 << "-7";
+    QTest::newRow("letters") << "" << false << "a1b+2 "
+                             << "12";
 }
 
 void PlatformTest::numericEditFilter() {
@@ -259,8 +267,10 @@ void PlatformTest::numericEditFilter() {
     QFETCH(QString, result);
     CEditEx edit;
     edit.setText(start);
-    if (selectAll) edit.selectAll();
-    else edit.end(false);
+    if (selectAll)
+        edit.selectAll();
+    else
+        edit.end(false);
     QTest::keyClicks(&edit, typed);
     QCOMPARE(edit.text(), result);
     QTest::keyClick(&edit, Qt::Key_Backspace);

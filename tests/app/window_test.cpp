@@ -1,13 +1,13 @@
 // Window flows of the main window without the network: start-up state, single instance,
 // settings, credentials, resizing, result texts, paging, filter, selection and the CSV file.
+#include <json/json.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
-
-#include <json/json.h>
 
 #include "app/settings.h"
 #include "app/velmora.h"
@@ -34,20 +34,6 @@ QByteArray ReadAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
     return f.readAll();
-}
-
-QStringList Column(const CVelmora& w, int column) {
-    QStringList out;
-    for (int row = 0; row < w.List()->GetItemCount(); ++row) {
-        out << w.List()->GetItemText(row, column);
-    }
-    return out;
-}
-
-QStringList Numbers(int from, int to) {
-    QStringList out;
-    for (int i = from; i <= to; ++i) out << QString::number(i);
-    return out;
 }
 
 }  // namespace
@@ -150,7 +136,8 @@ void WindowTest::settingsRoundTrip() {
         w.close();
     }
     // Code page 936 bytes of the name, as they are; the password is never written.
-    QCOMPARE(ReadAll(fx.Path("config.json")), QByteArray("{\n   \"account\" : \"\xD5\xC5\xC8\xFD\"\n}\n"));
+    QCOMPARE(ReadAll(fx.Path("config.json")),
+             QByteArray("{\n   \"account\" : \"\xD5\xC5\xC8\xFD\"\n}\n"));
     QVERIFY(!QFile::exists(fx.Path("config.json.tmp")));
     {
         CVelmora w;
@@ -174,7 +161,8 @@ void WindowTest::settingsRoundTrip() {
 void WindowTest::settingsFileOfAnyShape_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ascii with comment") << QByteArray("// kept\n{\"account\":\"admin\"}") << "admin";
+    QTest::newRow("ascii with comment")
+        << QByteArray("// kept\n{\"account\":\"admin\"}") << "admin";
     QTest::newRow("not json") << QByteArray("account=admin") << "";
     QTest::newRow("array root") << QByteArray("[\"admin\"]") << "";
     QTest::newRow("number") << QByteArray("{\"account\":5}") << "";
@@ -220,8 +208,8 @@ void WindowTest::credentialLengths() {
 
     char password[128];
     char address[64];
-    const int r = w.GetUserInfor(user, sizeof user, password, sizeof password, address,
-                                 sizeof address);
+    const int r =
+        w.GetUserInfor(user, sizeof user, password, sizeof password, address, sizeof address);
     if (w.Item<QComboBox>(IDC_LOCAL_ADDRESS)->count() == 0) {
         QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("读取IP地址错误")});
         return;
@@ -291,7 +279,7 @@ void WindowTest::resizeScalesEveryControl() {
 void WindowTest::resultTexts_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    const char* texts[] = {"成功",     "用户名错误", "密码错误", "不符合规范",
+    const char* texts[] = {"成功",         "用户名错误", "密码错误", "不符合规范",
                            "设备类型错误", "升级失败",   "格式错误", "参数错误"};
     for (int i = 0; i < 8; ++i) {
         QTest::newRow(QByteArray::number(i).constData()) << i << QString::fromUtf8(texts[i]);
@@ -308,8 +296,7 @@ void WindowTest::resultTexts() {
     w.Create();
     w.localAddress = "10.77.0.1";
     for (int i = 0; i < 3; ++i) AppendDevice(w, MakeDevice(i));
-    const std::string body = "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":" +
-                             std::to_string(code) +
+    const std::string body = "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":" + std::to_string(code) +
                              ",\"netWorkMacAddress\":\"00:1A:2B:00:00:01\"}";
     w.ParseErrorMsg(body.c_str(), 1);
     QCOMPARE(Column(w, kColumnStatus),
@@ -322,12 +309,14 @@ void WindowTest::resultForOtherPcOrGarbageChangesNothing() {
     w.Create();
     w.localAddress = "10.77.0.1";
     AppendDevice(w, MakeDevice(0));
-    for (const char* body : {
-             "{\"pcServerIp\":\"10.77.0.9\",\"errorCode\":2,\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
-             "{\"errorCode\":2,\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
-             "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":\"x\",\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
-             "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":2,\"netWorkMacAddress\":\"00:1A:2B:00:00:77\"}",
-             "not json", "[1,2]", ""}) {
+    for (const char* body : {"{\"pcServerIp\":\"10.77.0.9\",\"errorCode\":2,\"netWorkMacAddress\":"
+                             "\"00:1A:2B:00:00:00\"}",
+                             "{\"errorCode\":2,\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
+                             "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":\"x\","
+                             "\"netWorkMacAddress\":\"00:1A:2B:00:00:00\"}",
+                             "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":2,\"netWorkMacAddress\":"
+                             "\"00:1A:2B:00:00:77\"}",
+                             "not json", "[1,2]", ""}) {
         w.ParseErrorMsg(body, 1);
         QCOMPARE(w.List()->GetItemText(0, kColumnStatus), QString::fromUtf8("在线"));
     }
@@ -399,8 +388,8 @@ void WindowTest::filterAndReset() {
     w.currentPage = 1;
     // 14 devices in 192.168.1.x (7 of model A), 6 elsewhere.
     for (int i = 0; i < 20; ++i) {
-        const std::string ip = i < 14 ? "192.168.1." + std::to_string(100 + i)
-                                      : "10.1.192.168" + std::to_string(i);
+        const std::string ip =
+            i < 14 ? "192.168.1." + std::to_string(100 + i) : "10.1.192.168" + std::to_string(i);
         AppendDevice(w, MakeDevice(i, i % 2 ? "A-100" : "B-200", ip));
     }
     w.SetDlgItemText(IDC_FILTER_IP, QStringLiteral("192.168.1"));

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QRect>
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,14 +38,14 @@ enum class Ctl {
     ComboDropList,    // drop-down list, not editable
     ComboDropDown,    // editable combo box
     ListBox,
-    ListView,         // report list (CreateControl supplies the program's list class)
-    StaticLine,       // etched separator line
-    IpAddress,        // dotted IPv4 address field
-    DateTime,         // date/time picker (CS_TIME for the time-of-day variant)
+    ListView,    // report list (CreateControl supplies the program's list class)
+    StaticLine,  // etched separator line
+    IpAddress,   // dotted IPv4 address field
+    DateTime,    // date/time picker (CS_TIME for the time-of-day variant)
     Slider,
     Tab,
     Progress,
-    Custom,           // always supplied by CreateControl
+    Custom,  // always supplied by CreateControl
 };
 
 // Style bits of a table row.
@@ -58,9 +57,9 @@ enum : unsigned {
     CS_READONLY = 1u << 3,
     CS_MULTILINE = 1u << 4,
     CS_NUMBER = 1u << 5,
-    CS_RIGHT = 1u << 6,   // right-aligned text
-    CS_CENTER = 1u << 7,  // centred text
-    CS_DEFAULT = 1u << 8, // default push button (Enter)
+    CS_RIGHT = 1u << 6,    // right-aligned text
+    CS_CENTER = 1u << 7,   // centred text
+    CS_DEFAULT = 1u << 8,  // default push button (Enter)
     CS_GROUP = 1u << 9,
     CS_VSCROLL = 1u << 10,
     CS_TIME = 1u << 11,
@@ -97,8 +96,8 @@ struct DialogTemplate {
 };
 
 template <std::size_t N>
-constexpr DialogTemplate MakeTemplate(int id, const char* caption, int cx, int cy,
-                                      const char* face, int points, unsigned style,
+constexpr DialogTemplate MakeTemplate(int id, const char* caption, int cx, int cy, const char* face,
+                                      int points, unsigned style,
                                       const ControlSpec (&controls)[N]) {
     return DialogTemplate{id, caption, cx, cy, face, points, style, controls, N};
 }
@@ -192,7 +191,7 @@ protected:
     virtual bool OnInitDialog() { return true; }
     virtual void OnOK() { EndDialog(IDOK); }          // Enter, default button
     virtual void OnCancel() { EndDialog(IDCANCEL); }  // Esc
-    virtual void OnClose() { OnCancel(); }             // the frame's close box
+    virtual void OnClose() { OnCancel(); }            // the frame's close box
     virtual void OnSize(int type, int cx, int cy) {}
     virtual void OnTimer(int id) {}
 
@@ -214,7 +213,7 @@ private:
     bool m_ending = false;
     bool m_inClose = false;
     int m_endCode = IDCANCEL;
-    int m_baseX = 7;   // dialog base units of the template font
+    int m_baseX = 7;  // dialog base units of the template font
     int m_baseY = 15;
     std::vector<QWidget*> m_controls;
     std::map<int, QWidget*> m_byId;

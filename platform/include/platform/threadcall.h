@@ -15,8 +15,7 @@ namespace zo {
 // skipped if it has not started; if it has, this returns without waiting for its end).
 // Returns true when the work ran to its end before the call returned. Called on the thread of
 // context itself, the work runs at once.
-bool BlockingCall(QObject* context, std::function<void()> work,
-                  std::function<bool()> keepWaiting);
+bool BlockingCall(QObject* context, std::function<void()> work, std::function<bool()> keepWaiting);
 
 // Queues work for the thread of context and returns at once (for worker threads).
 void PostCall(QObject* context, std::function<void()> work);

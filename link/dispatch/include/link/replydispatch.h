@@ -25,10 +25,10 @@ using ReplyHandler = std::function<void(const ReplyDatagram&)>;
 
 enum ReplyDispatchResult : int {
     kReplyDispatched = 0,
-    kReplyRequest = 1,     // direction 2: somebody's request, not an answer
-    kReplyUnknown = 2,     // command code without a handler
-    kReplyTooShort = 3,    // fewer bytes than the header
-    kReplyNoRoom = 4,      // no byte left behind the data for the terminating zero
+    kReplyRequest = 1,   // direction 2: somebody's request, not an answer
+    kReplyUnknown = 2,   // command code without a handler
+    kReplyTooShort = 3,  // fewer bytes than the header
+    kReplyNoRoom = 4,    // no byte left behind the data for the terminating zero
 };
 
 class CReplyDispatcher {
