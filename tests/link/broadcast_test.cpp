@@ -132,6 +132,12 @@ private:
     int calls_ = 0;
 };
 
+// The tool's side: its socket and the UI thread it hands over to.
+struct Tool {
+    BroadcastSocket socket;
+    UiHandOff ui{socket};
+};
+
 class BroadcastSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,6 +152,11 @@ protected:
     }
     void TearDown() override {
         for (int fd : peers_) ::close(fd);
+    }
+    // Opens the tool's socket on its address and port 9999 and starts its listening thread.
+    void Listen(Tool& tool) {
+        ASSERT_EQ(tool.socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
+        tool.socket.SetCallback(&UiHandOff::Notify, &tool.ui);
     }
     int Peer(const char* ns, const char* address, std::uint16_t port) {
         const int fd = PeerSocket(ns, address, port);
@@ -226,10 +237,10 @@ TEST_F(BroadcastSocketTest, DirectAndBroadcastAnswersReachTheCallbackInOrder) {
         "ip -n " + std::string(devNs_) + " addr add 192.168.1.50/24 dev " + devIface;
     ASSERT_EQ(std::system(add.c_str()), 0);
 
-    BroadcastSocket socket;
-    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    UiHandOff ui(socket);
-    socket.SetCallback(&UiHandOff::Notify, &ui);
+    Tool tool;
+    ASSERT_NO_FATAL_FAILURE(Listen(tool));
+    BroadcastSocket& socket = tool.socket;
+    UiHandOff& ui = tool.ui;
     EXPECT_TRUE(socket.IsRunning());
 
     const int device = Peer(devNs_, devAddr_, 9090);
@@ -266,10 +277,9 @@ TEST_F(BroadcastSocketTest, AnswersOnAnotherInterfaceDoNotReach) {
     if (otherNs == nullptr || otherAddr == nullptr || toolOtherAddr == nullptr) {
         GTEST_SKIP() << "needs the third host of netns-run --topology triple";
     }
-    BroadcastSocket ours;  // on the devices' link
-    ASSERT_EQ(ours.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    UiHandOff ui(ours);
-    ours.SetCallback(&UiHandOff::Notify, &ui);
+    Tool ours;  // on the devices' link
+    ASSERT_NO_FATAL_FAILURE(Listen(ours));
+    UiHandOff& ui = ours.ui;
     BroadcastSocket theirs;  // on the other link: proves the other host's datagrams arrive
     ASSERT_EQ(theirs.OpenSocket(Addr(toolOtherAddr), zolink::kLocalPort), 0);
 
@@ -290,10 +300,10 @@ TEST_F(BroadcastSocketTest, AnswersOnAnotherInterfaceDoNotReach) {
 }
 
 TEST_F(BroadcastSocketTest, CloseReturnsAtOnceWhileAHandOffIsBlocked) {
-    BroadcastSocket socket;
-    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    UiHandOff ui(socket);  // the test thread never handles: the callback stays blocked
-    socket.SetCallback(&UiHandOff::Notify, &ui);
+    Tool tool;  // the test thread never handles: the callback stays blocked
+    ASSERT_NO_FATAL_FAILURE(Listen(tool));
+    BroadcastSocket& socket = tool.socket;
+    UiHandOff& ui = tool.ui;
     const int device = Peer(devNs_, devAddr_, 9090);
     SendText(device, toolAddr_, zolink::kLocalPort, "first");
     ASSERT_TRUE(ui.WaitEntered(1, 3000ms));
@@ -325,10 +335,9 @@ TEST_F(BroadcastSocketTest, CloseReturnsAtOnceWhileAHandOffIsBlocked) {
 }
 
 TEST_F(BroadcastSocketTest, BurstIsDeliveredWholeAndInOrder) {
-    BroadcastSocket socket;
-    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    UiHandOff ui(socket);
-    socket.SetCallback(&UiHandOff::Notify, &ui);
+    Tool tool;
+    ASSERT_NO_FATAL_FAILURE(Listen(tool));
+    UiHandOff& ui = tool.ui;
     const int device = Peer(devNs_, devAddr_, 9090);
 
     // Two thousand answers at once, each longer than a search answer, half of them broadcast.
@@ -355,10 +364,9 @@ TEST_F(BroadcastSocketTest, BurstIsDeliveredWholeAndInOrder) {
 }
 
 TEST_F(BroadcastSocketTest, LargeDatagramsCycleThroughTheQueueIntact) {
-    BroadcastSocket socket;
-    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    UiHandOff ui(socket);
-    socket.SetCallback(&UiHandOff::Notify, &ui);
+    Tool tool;
+    ASSERT_NO_FATAL_FAILURE(Listen(tool));
+    UiHandOff& ui = tool.ui;
     const int device = Peer(devNs_, devAddr_, 9090);
 
     // More bytes than the queue holds, so its storage wraps; at most 200 in flight.
