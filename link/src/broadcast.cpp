@@ -99,18 +99,21 @@ int BroadcastSocket::MakeSocket(int* fd, bool kept) {
     const int on = 1;
     *fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (*fd < 0) {
+        const int error = errno;  // before the log line can change it
         ZOLOG(64, "BroadcastSocket::OpenSocket", "socket fail");
-        return errno;
+        return error;
     }
     if (kept) ZOLOG(32, "BroadcastSocket::OpenSocket", "socket OK, %d", *fd);
     // Linux takes these options as an int, not as a single byte.
     if (::setsockopt(*fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        const int error = errno;  // before the log line can change it
         ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_REUSEADDR fail");
-        return errno;
+        return error;
     }
     if (::setsockopt(*fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        const int error = errno;  // before the log line can change it
         ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_BROADCAST fail");
-        return errno;
+        return error;
     }
     return 0;
 }
