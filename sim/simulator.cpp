@@ -428,47 +428,51 @@ void Simulator::Upgrade(const Json::Value& root, Context& c) {
         return;
     }
     // Chunk: no account and no ip; the start request opened the transfer.
-    long long number = -1, isEnd = -1;
-    bool shapeOk = IntIn(root["number"], 0, 1 << 30, number) && IntIn(root["isEnd"], 0, 1, isEnd) &&
-                   IsString(root, "data") && root.size() == 4;
     for (int i : targets) {
         Device& d = devices_[static_cast<size_t>(i)];
         Transfer& t = d.upgrade;
         if (!t.active) continue;
-        int code = kOk;
-        std::string bytes;
-        if (!shapeOk) {
-            code = kFormatError;
-            c.verdict->error = "chunk members missing or of the wrong type";
-        } else if (t.chunks > 0 && number == t.nextNumber - 1) {
-            c.verdict->error = "repeated chunk ignored";
-            continue;
-        } else if (number != t.nextNumber) {
-            code = kUpgradeFailed;
-            c.verdict->error = "chunk " + std::to_string(t.nextNumber) + " missing";
-        } else if (Base64Decode(root["data"].asString(), bytes) != 0) {
-            code = kUpgradeFailed;
-            c.verdict->error = "chunk data is not Base64";
-        } else if (config_.upgradeFailAt == number) {
-            code = kUpgradeFailed;
-            c.verdict->error = "forced upgrade failure";
-        }
-        if (code != kOk) {
-            t.active = false;
-            t.errorCode = code;
-            Result(d, c, t.replyIp, code);
-            continue;
-        }
-        t.hash.Update(bytes);
-        t.size += static_cast<long long>(bytes.size());
-        ++t.chunks;
-        ++t.nextNumber;
-        if (isEnd == 1) {
-            t.active = false;
-            t.complete = true;
-            Result(d, c, t.replyIp, kOk);
-        }
+        int code = AddChunk(t, root, "data", kUpgradeFailed, config_.upgradeFailAt, c);
+        if (code != kRepeated && (code != kOk || t.complete)) Result(d, c, t.replyIp, code);
     }
+}
+
+int Simulator::AddChunk(Transfer& t, const Json::Value& root, const char* dataMember, int failCode,
+                        int failAt, Context& c) {
+    long long number = -1, isEnd = -1;
+    std::string bytes;
+    int code = kOk;
+    if (!(IntIn(root["number"], 0, 1 << 30, number) && IntIn(root["isEnd"], 0, 1, isEnd) &&
+          IsString(root, dataMember) && root.size() == 4)) {
+        code = kFormatError;
+        c.verdict->error = "chunk members missing or of the wrong type";
+    } else if (t.chunks > 0 && number == t.nextNumber - 1) {
+        c.verdict->error = "repeated chunk ignored";
+        return kRepeated;
+    } else if (number != t.nextNumber) {
+        code = failCode;
+        c.verdict->error = "chunk " + std::to_string(t.nextNumber) + " missing";
+    } else if (Base64Decode(root[dataMember].asString(), bytes) != 0) {
+        code = failCode;
+        c.verdict->error = "chunk data is not Base64";
+    } else if (failAt == number) {
+        code = failCode;
+        c.verdict->error = "forced transfer failure";
+    }
+    if (code != kOk) {
+        t.active = false;
+        t.errorCode = code;
+        return code;
+    }
+    t.hash.Update(bytes);
+    t.size += static_cast<long long>(bytes.size());
+    ++t.chunks;
+    ++t.nextNumber;
+    if (isEnd == 1) {
+        t.active = false;
+        t.complete = true;
+    }
+    return kOk;
 }
 
 void Simulator::Password(const Json::Value& root, Context& c) {
@@ -739,40 +743,11 @@ void Simulator::Audio(const Json::Value& root, Context& c) {
         c.verdict->error = "no audio upload in progress";
         return;
     }
-    long long number = -1, isEnd = -1;
-    std::string bytes;
-    int code = kOk;
-    if (!(IntIn(root["number"], 0, 1 << 30, number) && IntIn(root["isEnd"], 0, 1, isEnd) &&
-          IsString(root, "audioData") && root.size() == 4)) {
-        code = kFormatError;
-        c.verdict->error = "chunk members missing or of the wrong type";
-    } else if (t.chunks > 0 && number == t.nextNumber - 1) {
-        c.verdict->error = "repeated chunk ignored";
-        return;
-    } else if (number != t.nextNumber) {
-        code = kFormatError;
-        c.verdict->error = "chunk " + std::to_string(t.nextNumber) + " missing";
-    } else if (Base64Decode(root["audioData"].asString(), bytes) != 0) {
-        code = kFormatError;
-        c.verdict->error = "chunk data is not Base64";
-    }
-    if (code != kOk) {
-        t.active = false;
-        t.errorCode = code;
+    int code = AddChunk(t, root, "audioData", kFormatError, -1, c);
+    if (code == kRepeated) return;
+    if (code != kOk || t.complete) {
         d.audioFiles.push_back(TransferText(t));
         Result(d, c, t.replyIp, code);
-        t = Transfer();
-        return;
-    }
-    t.hash.Update(bytes);
-    t.size += static_cast<long long>(bytes.size());
-    ++t.chunks;
-    ++t.nextNumber;
-    if (isEnd == 1) {
-        t.active = false;
-        t.complete = true;
-        d.audioFiles.push_back(TransferText(t));
-        Result(d, c, t.replyIp, kOk);
         t = Transfer();
     }
 }

@@ -113,6 +113,12 @@ private:
     void Send(const Device& d, Context& c, const std::string& body, bool fragmented, long long due,
               std::vector<std::vector<Outgoing>>* perDevice = nullptr);
     void Result(Device& d, Context& c, const std::string& ip, int code, bool withMac = true);
+    // Checks one numbered Base64 chunk and adds it to the transfer: kOk (t.complete after the
+    // last one), kRepeated for the previous chunk again (ignored), else the code the transfer
+    // ended with (failCode for a gap, bad data or chunk failAt; 6 for a malformed chunk).
+    static constexpr int kRepeated = -1;
+    int AddChunk(Transfer& t, const Json::Value& root, const char* dataMember, int failCode,
+                 int failAt, Context& c);
 
     SimConfig config_;
     std::vector<Device> devices_;
