@@ -237,8 +237,17 @@ struct SearchCase {
     const char* name;
     std::vector<std::string> args;
     int fragments;
-    bool broadcast;
+    enum Route { Unicast, Broadcast, BySubnet } route;
 };
+
+// Whether a device of this address and mask has the PC on its own subnet.
+bool SameSubnet(const std::string& device, const std::string& mask, const std::string& pc) {
+    in_addr d{}, m{}, p{};
+    inet_pton(AF_INET, device.c_str(), &d);
+    inet_pton(AF_INET, mask.c_str(), &m);
+    inet_pton(AF_INET, pc.c_str(), &p);
+    return (d.s_addr & m.s_addr) == (p.s_addr & m.s_addr);
+}
 
 class SimNetSearch : public SimNet, public ::testing::WithParamInterface<SearchCase> {};
 
@@ -250,6 +259,7 @@ TEST_P(SimNetSearch, FiftyDevicesAnswerFromTheirOwnAddresses) {
     auto answers = Search(50);
     ASSERT_EQ(50u, answers.size());
     std::set<std::string> macs;
+    int foreign = 0;
     for (auto& [from, a] : answers) {
         ASSERT_TRUE(a.body.isObject()) << from;
         EXPECT_EQ(from, a.body["netWorkIpAddress"].asString()) << "answers from its own address";
@@ -257,21 +267,28 @@ TEST_P(SimNetSearch, FiftyDevicesAnswerFromTheirOwnAddresses) {
         EXPECT_EQ(17u, a.body.size());
         EXPECT_EQ(c.fragments, a.datagrams);
         EXPECT_EQ(1u, a.to.size());
-        EXPECT_EQ(c.broadcast ? "255.255.255.255" : topo.pc, *a.to.begin());
+        bool broadcast = c.route == SearchCase::Broadcast ||
+                         (c.route == SearchCase::BySubnet &&
+                          !SameSubnet(from, a.body["netWorkmask"].asString(), topo.pc));
+        EXPECT_EQ(broadcast ? "255.255.255.255" : topo.pc, *a.to.begin()) << from;
         macs.insert(a.body["netWorkMacAddress"].asString());
+        foreign += a.body["netWorkIpAddress"].asString().rfind("192.168.1.", 0) == 0;
     }
     EXPECT_EQ(50u, macs.size());
+    EXPECT_EQ(c.name == std::string("foreign") ? 10 : 0, foreign);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, SimNetSearch,
-    ::testing::Values(SearchCase{"unicast", {"--reply", "unicast"}, 1, false},
-                      SearchCase{"broadcast", {"--reply", "broadcast"}, 1, true},
+    ::testing::Values(SearchCase{"unicast", {"--reply", "unicast"}, 1, SearchCase::Unicast},
+                      SearchCase{"broadcast", {"--reply", "broadcast"}, 1, SearchCase::Broadcast},
                       SearchCase{"fragments",
                                  {"--reply", "unicast", "--fragment", "3", "--interleave",
                                   "--jitter-ms", "20"},
                                  3,
-                                 false}),
+                                 SearchCase::Unicast},
+                      // Every fifth panel is factory-new on 192.168.1.x: it answers by broadcast.
+                      SearchCase{"foreign", {"--foreign", "5"}, 1, SearchCase::BySubnet}),
     [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SimNet, RestartWithWrongPasswordIsRefused) {
