@@ -43,7 +43,28 @@ inline void PutPair(char* out, unsigned v) {
 
 // Encodes n bytes into exactly 4 * ceil(n / 3) characters.
 void EncodeInto(const unsigned char* in, std::size_t n, char* out) {
-    // Six input bytes per round, read as one 64-bit word (8 readable bytes needed).
+    // Twelve input bytes per round as two independent 64-bit words (14 readable bytes needed),
+    // then six per round (8 readable bytes needed).
+    while (n >= 14) {
+        std::uint64_t w0, w1;
+        std::memcpy(&w0, in, 8);
+        std::memcpy(&w1, in + 6, 8);
+        w0 = __builtin_bswap64(w0);
+        w1 = __builtin_bswap64(w1);
+        const std::uint64_t p0 = static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 52) & 0xFFF]) |
+                                 static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 40) & 0xFFF]) << 16 |
+                                 static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 28) & 0xFFF]) << 32 |
+                                 static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 16) & 0xFFF]) << 48;
+        const std::uint64_t p1 = static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 52) & 0xFFF]) |
+                                 static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 40) & 0xFFF]) << 16 |
+                                 static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 28) & 0xFFF]) << 32 |
+                                 static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 16) & 0xFFF]) << 48;
+        std::memcpy(out, &p0, 8);
+        std::memcpy(out + 8, &p1, 8);
+        in += 12;
+        out += 16;
+        n -= 12;
+    }
     while (n >= 8) {
         std::uint64_t w;
         std::memcpy(&w, in, 8);
