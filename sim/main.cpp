@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,6 +149,15 @@ struct Options {
 };
 
 int ParseOptions(int argc, char** argv, Options& o) {
+    static const std::set<std::string> kValued = {
+        "--count",     "--devices",       "--seed",
+        "--ip-base",   "--foreign",       "--user",
+        "--password",  "--params",        "--log-size",
+        "--bind",      "--port",          "--reply-port",
+        "--reply",     "--add-addresses", "--fragment",
+        "--jitter-ms", "--error",         "--upgrade-fail-at",
+        "--log-piece", "--piece-gap-ms",  "--reboot-ms",
+        "--record",    "--state",         "--duration"};
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -184,6 +194,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
             o.sim.interleave = true;
         } else if (name == "--verbose") {
             o.verbose = true;
+        } else if (!kValued.count(name)) {
+            fprintf(stderr, "panelsim: unknown option %s (see --help)\n", name.c_str());
+            return -1;
         } else if (!need(v)) {
             return -1;
         } else if (name == "--count") {
