@@ -3,6 +3,7 @@
 #include "simulator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "params.h"
@@ -32,12 +33,20 @@ bool IntIn(const Json::Value& v, long long lo, long long hi, long long& out) {
     return out >= lo && out <= hi;
 }
 
+// Digits everywhere but at the separator positions of `pattern` ("dddd/dd/dd").
+bool Shaped(const std::string& s, const char* pattern) {
+    if (s.size() != strlen(pattern)) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool digit = s[i] >= '0' && s[i] <= '9';
+        if (pattern[i] == 'd' ? !digit : s[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
 // "2024/03/05" and "07:08:09" with real calendar values.
 bool ValidDate(const std::string& s) {
-    int y, m, d;
-    char tail;
-    if (s.size() != 10 || sscanf(s.c_str(), "%4d/%2d/%2d%c", &y, &m, &d, &tail) != 3) return false;
-    if (s[4] != '/' || s[7] != '/') return false;
+    if (!Shaped(s, "dddd/dd/dd")) return false;
+    int y = atoi(s.c_str()), m = atoi(s.c_str() + 5), d = atoi(s.c_str() + 8);
     if (y < 1970 || y > 2099 || m < 1 || m > 12 || d < 1) return false;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int days = kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
@@ -45,11 +54,9 @@ bool ValidDate(const std::string& s) {
 }
 
 bool ValidTime(const std::string& s) {
-    int h, m, sec;
-    char tail;
-    if (s.size() != 8 || sscanf(s.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &tail) != 3) return false;
-    return s[2] == ':' && s[5] == ':' && h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 &&
-           sec < 60;
+    if (!Shaped(s, "dd:dd:dd")) return false;
+    int h = atoi(s.c_str()), m = atoi(s.c_str() + 3), sec = atoi(s.c_str() + 6);
+    return h < 24 && m < 60 && sec < 60;
 }
 
 }  // namespace

@@ -325,6 +325,10 @@ TEST(SimTime, ManualAndNtpSynchronisation) {
         7, sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2023/02/29\",\"time\":\"07:08:09\""));
     EXPECT_EQ(
         7, sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2024/03/05\",\"time\":\"24:00:00\""));
+    EXPECT_EQ(
+        7, sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2024/+3/05\",\"time\":\"07:08:09\""));
+    EXPECT_EQ(7,
+              sync("\"ntp\":0,\"synPlatformTime\":0,\"date\":\"2024/3/5\",\"time\":\"7:08:09\""));
     EXPECT_EQ(6, sync("\"ntp\":0,\"synPlatformTime\":0"));
     EXPECT_EQ(6, sync("\"ntp\":\"1\",\"synPlatformTime\":0"));
     EXPECT_TRUE(rig.Dev(0).clock.isNull());
