@@ -107,9 +107,112 @@ private:
 
 // Appends the printf-style text at `offset`, growing the buffer until it fits. A format the
 // formatter rejects gives an empty text. Returns the length of everything in the buffer.
+char* PutText(char* out, const char* text, size_t length) {
+    memcpy(out, text, length);
+    return out + length;
+}
+
+// Decimal text of value. (The standard's own converter would make the library impossible to
+// unload: its digit table is a process-unique symbol.)
+char* PutUnsigned(char* out, unsigned long long value) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) {
+        *out++ = digits[--n];
+    }
+    return out;
+}
+
+char* PutSigned(char* out, long long value) {
+    unsigned long long magnitude = static_cast<unsigned long long>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0ull - magnitude;
+    }
+    return PutUnsigned(out, magnitude);
+}
+
+// The plain conversions most lines use (%d %i %u, each with an optional l, %s, %c and %%), with
+// no flags, width or precision, formatted without the general formatter and exactly as it would.
+// -1 for any other format, or when the text does not fit: then the general way is taken.
+long FastFormat(char* out, size_t room, const char* format, va_list args) {
+    for (const char* p = format; (p = strchr(p, '%')) != nullptr;) {
+        ++p;
+        if (*p == 'l' && (p[1] == 'd' || p[1] == 'i' || p[1] == 'u')) {
+            ++p;
+        }
+        if (*p != 'd' && *p != 'i' && *p != 'u' && *p != 's' && *p != 'c' && *p != '%') {
+            return -1;
+        }
+        ++p;
+    }
+    if (room < 24) {
+        return -1;
+    }
+    char* o = out;
+    char* const end = out + room - 1;  // room for the terminator
+    for (const char* p = format; *p != '\0';) {
+        if (*p != '%') {
+            const char* next = strchrnul(p, '%');
+            const size_t length = static_cast<size_t>(next - p);
+            if (length > static_cast<size_t>(end - o)) {
+                return -1;
+            }
+            o = PutText(o, p, length);
+            p = next;
+            continue;
+        }
+        ++p;
+        const bool isLong = *p == 'l';
+        p += isLong ? 1 : 0;
+        if (end - o < 21) {
+            return -1;  // room for any number
+        }
+        switch (*p++) {
+            case '%':
+                *o++ = '%';
+                break;
+            case 'c':
+                *o++ = static_cast<char>(va_arg(args, int));
+                break;
+            case 's': {
+                const char* text = va_arg(args, const char*);
+                if (text == nullptr) {
+                    text = "(null)";
+                }
+                const size_t length = strlen(text);
+                if (length > static_cast<size_t>(end - o)) {
+                    return -1;
+                }
+                o = PutText(o, text, length);
+                break;
+            }
+            case 'u':
+                o = PutUnsigned(o, isLong ? va_arg(args, unsigned long) : va_arg(args, unsigned));
+                break;
+            default:  // d, i
+                o = PutSigned(o, isLong ? va_arg(args, long) : va_arg(args, int));
+                break;
+        }
+    }
+    *o = '\0';
+    return o - out;
+}
+
 size_t FormatAt(LineText& text, size_t offset, const char* format, va_list args) {
     if (format == nullptr) {
         format = "";
+    }
+    va_list fast;
+    va_copy(fast, args);
+    const long quick = FastFormat(text.data() + offset, text.capacity() - offset, format, fast);
+    va_end(fast);
+    if (quick >= 0) {
+        return offset + static_cast<size_t>(quick);
     }
     for (;;) {
         const size_t room = text.capacity() - offset;
@@ -130,31 +233,6 @@ size_t FormatAt(LineText& text, size_t offset, const char* format, va_list args)
     }
 }
 
-char* PutText(char* out, const char* text, size_t length) {
-    memcpy(out, text, length);
-    return out + length;
-}
-
-// Decimal text of value. (The standard's own converter would make the library impossible to
-// unload: its digit table is a process-unique symbol.)
-char* PutNumber(char* out, int value) {
-    unsigned magnitude = static_cast<unsigned>(value);
-    if (value < 0) {
-        *out++ = '-';
-        magnitude = 0u - magnitude;
-    }
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (n > 0) {
-        *out++ = digits[--n];
-    }
-    return out;
-}
-
 // "[tid  file::function->line] " at the start of the buffer; returns its length.
 size_t FormatPrefix(char* out, int threadId, const char* file, const char* function, int line) {
     const size_t fileLength = strlen(file);
@@ -162,13 +240,13 @@ size_t FormatPrefix(char* out, int threadId, const char* file, const char* funct
     if (fileLength + functionLength + 40 <= kPrefixLimit) {
         char* p = out;
         *p++ = '[';
-        p = PutNumber(p, threadId);
+        p = PutSigned(p, threadId);
         p = PutText(p, "  ", 2);
         p = PutText(p, file, fileLength);
         p = PutText(p, "::", 2);
         p = PutText(p, function, functionLength);
         p = PutText(p, "->", 2);
-        p = PutNumber(p, line);
+        p = PutSigned(p, line);
         p = PutText(p, "] ", 2);
         return static_cast<size_t>(p - out);
     }

@@ -3,6 +3,7 @@
 #include <zolog/zolog.h>
 #include <zolog/zologmacro.h>
 
+#include <climits>
 #include <ctime>
 #include <regex>
 
@@ -152,11 +153,30 @@ TEST(LogLine, MacroPassesTheSourceBaseNameAndLine) {
     });
 }
 
-TEST(LogLine, StringFormatAFormatsLikePrintfAtAnyLength) {
-    RunIsolated([] {
-        EXPECT_EQ(StringFormatA("%s-%04d-%x", "id", 42, 255), "id-0042-ff");
-        const std::string big(3000, 'q');
-        EXPECT_EQ(StringFormatA("<%s>", big.c_str()), "<" + big + ">");
+// The common conversions have a quick path of their own; it must agree with printf byte for byte.
+TEST(LogLine, StringFormatAAgreesWithPrintf) {
+    const std::string big(3000, 'q');
+    const char* nothing = nullptr;
+    std::vector<std::pair<std::string, std::string>> cases;
+    auto add = [&cases](const std::string& got, const char* format, auto... values) {
+        char expected[8192];
+        snprintf(expected, sizeof expected, format, values...);
+        cases.emplace_back(got, expected);
+    };
+    RunIsolated([&] {
+        add(StringFormatA("%d|%i|%u", INT_MIN, INT_MAX, UINT_MAX), "%d|%i|%u", INT_MIN, INT_MAX,
+            UINT_MAX);
+        add(StringFormatA("%ld %lu %li", LONG_MIN, ULONG_MAX, 0L), "%ld %lu %li", LONG_MIN,
+            ULONG_MAX, 0L);
+        add(StringFormatA("[%s][%s][%c]%%", "", nothing, 'x'), "[%s][%s][%c]%%", "", nothing, 'x');
+        add(StringFormatA("<%s>", big.c_str()), "<%s>", big.c_str());
+        add(StringFormatA("%s-%04d-%x %5.1f", "id", 42, 255, 2.25), "%s-%04d-%x %5.1f", "id", 42,
+            255, 2.25);
+        add(StringFormatA("%s %lld %ls", "mixed", 5LL, L"w"), "%s %lld %ls", "mixed", 5LL, L"w");
+        add(StringFormatA("plain text, no conversions"), "plain text, no conversions");
+        for (const auto& [got, expected] : cases) {
+            EXPECT_EQ(got, expected);
+        }
         const char* empty = "";
         EXPECT_EQ(StringFormatA(empty, 0), "");
     });
