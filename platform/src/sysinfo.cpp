@@ -7,6 +7,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 namespace zo {
 
@@ -39,11 +41,22 @@ std::vector<std::string> LocalIPv4Addresses() {
 SingleInstance::SingleInstance(const QString& name) {
     QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // A private folder of our own in the shared temporary folder; one that somebody else
+        // made (or a link planted there) is not used.
         folder = QDir::tempPath() + QStringLiteral("/zo-") + QString::number(getuid());
-        QDir().mkpath(folder);
+        const QByteArray native = QFile::encodeName(folder);
+        ::mkdir(native.constData(), 0700);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != getuid() ||
+            ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)) {
+            m_path = folder;
+            return;
+        }
     }
     m_path = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = ::open(QFile::encodeName(m_path).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) return;  // no lock to be had: do not keep the program from starting
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         m_taken = (errno == EWOULDBLOCK);
