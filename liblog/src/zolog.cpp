@@ -260,45 +260,35 @@ size_t FormatPrefix(char* out, int threadId, const char* file, const char* funct
 extern "C" {
 
 ZOLOG_API void LogInit() {
-    if (LogStates* logger = Logger::GetInstance()) {
-        logger->AddClient();
-    }
+    Logger::GetInstance()->AddClient();
 }
 
 ZOLOG_API void LogExit() {
-    if (LogStates* logger = Logger::GetInstance()) {
-        logger->RemoveClient();
-    }
+    Logger::GetInstance()->RemoveClient();
 }
 
 ZOLOG_API int SetLogFilePathA(const char* path) {
-    LogStates* logger = Logger::GetInstance();
-    return logger != nullptr ? logger->SetLogFilePath(path) : LOG_NOT_RUNNING;
+    return Logger::GetInstance()->SetLogFilePath(path);
 }
 
 ZOLOG_API int GetLogFilePathA(char* buffer, int size) {
-    LogStates* logger = Logger::GetInstance();
-    return logger != nullptr ? logger->GetCurrentPath(buffer, size) : LOG_NOT_RUNNING;
+    return Logger::GetInstance()->GetCurrentPath(buffer, size);
 }
 
 ZOLOG_API int SetLogAttribute(int minLevel, int maxFileSize, unsigned folderLimitLow,
                               unsigned folderLimitHigh, int ageDays, unsigned freeSpaceLow,
                               unsigned freeSpaceHigh) {
-    LogStates* logger = Logger::GetInstance();
-    if (logger == nullptr) {
-        return LOG_NOT_RUNNING;
-    }
     const uint64_t folderLimit = static_cast<uint64_t>(folderLimitHigh) << 32 | folderLimitLow;
     const uint64_t freeSpace = static_cast<uint64_t>(freeSpaceHigh) << 32 | freeSpaceLow;
-    return logger->SetAttributes(minLevel, static_cast<int64_t>(maxFileSize), folderLimit, ageDays,
-                                 freeSpace);
+    return Logger::GetInstance()->SetAttributes(minLevel, static_cast<int64_t>(maxFileSize),
+                                                folderLimit, ageDays, freeSpace);
 }
 
 ZOLOG_API void AppendLogA(int level, const char* file, const char* function, int line,
                           const char* format, ...) {
     LogStates* logger = Logger::GetInstance();
     // The same outcome as PushLine's own tests, without formatting a line nobody writes.
-    if (logger == nullptr || level < logger->MinLevel() || !logger->IsRunning()) {
+    if (level < logger->MinLevel() || !logger->IsRunning()) {
         return;
     }
     LineText text;
@@ -312,9 +302,7 @@ ZOLOG_API void AppendLogA(int level, const char* file, const char* function, int
 }
 
 ZOLOG_API void RemoveFileByTime() {
-    if (LogStates* logger = Logger::GetInstance()) {
-        logger->RemoveFileByTime();
-    }
+    Logger::GetInstance()->RemoveFileByTime();
 }
 
 ZOLOG_API std::string StringFormatA(const char* format, ...) {
