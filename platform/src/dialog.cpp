@@ -132,7 +132,10 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
     switch (spec.kind) {
         case Ctl::GroupBox: {
             auto* g = new QGroupBox(text, parent);
-            g->setFlat(false);
+            // The title sits on the frame's top line, as group boxes of dialogs are drawn.
+            g->setStyleSheet(QStringLiteral(
+                "QGroupBox { border: 1px solid #c8c8c8; border-radius: 3px; margin-top: 0.55em; }"
+                "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 3px; }"));
             g->setAttribute(Qt::WA_TransparentForMouseEvents);
             return g;
         }
