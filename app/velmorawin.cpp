@@ -494,6 +494,10 @@ void CVelmora::OnBnClickedButton_Refresh() {
         }
         if (m_socket.OpenSocket(inet_addr(text), zolink::kLocalPort) == 0) {
             m_socket.SetCallback(&CVelmora::NotifySocketReadable, this);
+        } else {
+            // Not bound: the next refresh tries again instead of searching on a closed socket
+            // for as long as the selection stays.
+            boundAddressIndex = -1;
         }
         delete[] text;
     }

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void answerShapes();
     void dispatchDropsRequestsAndUnknownCodes();
     void resultReplyReachesItsRow();
+    void failedBindIsRetried();
 
 private:
     // A window whose selector chose the tool's address, refreshed; waits for count devices.
@@ -238,6 +239,30 @@ void DiscoveryTest::resultReplyReachesItsRow() {
     QTRY_COMPARE_WITH_TIMEOUT(
         Column(w, kColumnStatus),
         (QStringList{QString::fromUtf8("密码错误"), QString::fromUtf8("成功")}), 5000);
+    QCOMPARE(sim.Stop(), 0);
+}
+
+void DiscoveryTest::failedBindIsRetried() {
+    AppFixture fx;
+    panelsim::SimProcess sim;
+    QCOMPARE(sim.Start(SimArgs(3, {}), Env("ZO_NETNS_DEV")), 0);
+    CVelmora w;
+    w.Create();
+    // Another program holds the port: the socket cannot be bound and nothing is found.
+    const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(zolink::kLocalPort);
+    inet_pton(AF_INET, Env("ZO_TOOL_ADDR").c_str(), &local.sin_addr);
+    QCOMPARE(bind(blocker, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    QVERIFY(w.ClickDlgItem(IDC_REFRESH));
+    QVERIFY(!w.Socket().IsRunning());
+    QTest::qWait(300);
+    QCOMPARE(w.deviceStore.Size(), std::size_t{0});
+    // Once the port is free the same selection binds on the next refresh.
+    close(blocker);
+    QVERIFY(Refresh(w, 3));
+    QVERIFY(w.Socket().IsRunning());
     QCOMPARE(sim.Stop(), 0);
 }
 
