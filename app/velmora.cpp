@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/velmorawin.h"
 #include "platform/dialog.h"
@@ -40,8 +41,8 @@ void CVelmoraApp::RunDemo(CVelmora& window) {
     window.Create();
     m_exitCode = 2;
     auto* poll = new QTimer(&window);
-    auto* clock = new QElapsedTimer;
-    auto* quiet = new QElapsedTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto quiet = std::make_shared<QElapsedTimer>();
     auto lastCount = std::make_shared<std::size_t>(0);
     QTimer::singleShot(500, &window, [&window, clock, quiet, poll] {
         window.ClickDlgItem(IDC_REFRESH);
