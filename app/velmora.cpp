@@ -72,8 +72,6 @@ void CVelmoraApp::RunDemo(CVelmora& window) {
                                           m_demoScreenshot.toLocal8Bit().constData());
                          }
                          std::fprintf(stderr, "devices listed: %zu\n", count);
-                         delete clock;
-                         delete quiet;
                          window.EndDialog(zo::IDOK);
                      });
     window.DoModal();
