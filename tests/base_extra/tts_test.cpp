@@ -11,8 +11,8 @@
 
 namespace {
 
-// "你好，欢迎使用" in code page 936.
-const char kGreeting[] = "\xC4\xE3\xBA\xC3\xA3\xAC\xBB\xB6\xD3\xAD\xCA\xB9\xD3\xC3";
+// "你好" in code page 936: short, because speaking is paced in real time.
+const char kGreeting[] = "\xC4\xE3\xBA\xC3";
 
 struct Collected {
     std::mutex mutex;
