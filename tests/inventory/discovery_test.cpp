@@ -103,6 +103,46 @@ TEST(SearchAccumulator, SenderLimitForgetsTheIdlestSender) {
     EXPECT_EQ("c1c2", answer);
 }
 
+TEST(SearchAccumulator, TotalBoundForgetsTheIdlestSendersFirst) {
+    CSearchAccumulator acc(100, 8, 250);
+    std::string answer;
+    acc.Append(1, 9090, std::string(90, 'a'), false, &answer);
+    acc.Append(2, 9090, std::string(90, 'b'), false, &answer);
+    acc.Append(1, 9090, "a", false, &answer);  // sender 2 is now the idlest
+    EXPECT_EQ(kSearchFragmentPending, acc.Append(3, 9090, std::string(90, 'c'), false, &answer));
+    EXPECT_EQ(0u, acc.PendingBytes(2, 9090));
+    EXPECT_EQ(91u, acc.PendingBytes(1, 9090));
+    EXPECT_EQ(181u, acc.PendingTotalBytes());
+    // A completed answer gives its bytes back.
+    ASSERT_EQ(kSearchFragmentComplete, acc.Append(1, 9090, "z", true, &answer));
+    EXPECT_EQ(std::string(90, 'a') + "az", answer);
+    EXPECT_EQ(90u, acc.PendingTotalBytes());
+    // So does an overflow, and a sender that can never fit is refused rather than kept.
+    EXPECT_EQ(kSearchFragmentOverflow, acc.Append(3, 9090, std::string(20, 'c'), false, &answer));
+    EXPECT_EQ(0u, acc.PendingTotalBytes());
+    CSearchAccumulator tight(100, 8, 50);
+    EXPECT_EQ(kSearchFragmentOverflow, tight.Append(1, 9090, std::string(60, 'x'), false, &answer));
+    EXPECT_EQ(0u, tight.PendingTotalBytes());
+    tight.Clear();
+    EXPECT_EQ(0u, tight.PendingSenders());
+}
+
+TEST(SearchAccumulator, FloodOfUnfinishedAnswersStaysWithinTheDefaultBound) {
+    // Every sender port a new sender, each sending one datagram-sized fragment and never its end.
+    CSearchAccumulator acc;
+    const std::string fragment(60000, '{');
+    std::string answer;
+    for (uint32_t i = 0; i < 4096; ++i) {
+        acc.Append(0x0A4D0002u, static_cast<uint16_t>(i), fragment, false, &answer);
+        ASSERT_LE(acc.PendingTotalBytes(), CSearchAccumulator::kDefaultMaxTotalBytes) << i;
+    }
+    EXPECT_EQ(CSearchAccumulator::kDefaultMaxTotalBytes / fragment.size(), acc.PendingSenders());
+    // The newest senders are the ones kept, and a real answer still gets through.
+    EXPECT_EQ(fragment.size(), acc.PendingBytes(0x0A4D0002u, 4095));
+    EXPECT_EQ(0u, acc.PendingBytes(0x0A4D0002u, 0));
+    EXPECT_EQ(kSearchFragmentComplete, acc.Append(0x0A4D0003u, 9090, "{}", true, &answer));
+}
+
 TEST(Discovery, DuplicateMacIsStoredOnceWithItsFirstNumber) {
     Discovery d;
     d.Whole(Address(1), Answer(Mac(1), "192.168.1.1"));
