@@ -40,7 +40,14 @@ bool CIniStream::openFile(const char* path) {
         }
     }
     free(line);
+    // A read error (a folder opens but cannot be read) is a failure, not an empty file.
+    const bool readFailed = ferror(file) != 0;
     fclose(file);
+    if (readFailed) {
+        m_sections.clear();
+        m_current = kNoSection;
+        return false;
+    }
     m_opened = true;
     return true;
 }

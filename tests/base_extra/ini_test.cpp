@@ -218,6 +218,18 @@ TEST_F(IniFile, OpenReplacesContentAndMissingFileKeepsIt) {
     EXPECT_FALSE(never.isOpen());
 }
 
+// A folder opens for reading on Linux but cannot be read: that is no successful open.
+TEST_F(IniFile, FolderIsNotAFile) {
+    const std::string good = write("g.ini", "[a]\nk=1\n");
+    Ini ini;
+    ASSERT_TRUE(ini.openFile(good.c_str()));
+    EXPECT_FALSE(ini.openFile(m_dir.c_str()));
+    EXPECT_EQ(ini.read("a", "k"), nullptr) << "the content was already cleared";
+
+    CIniStream folder(m_dir.c_str());
+    EXPECT_FALSE(folder.isOpen());
+}
+
 TEST_F(IniFile, UnreadableFileClearsContent) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads any file";

@@ -29,7 +29,8 @@ public:
 
     // Replaces the content with the file's lines (a "\r" before a line end is dropped, as a
     // text-mode read does). False for a null path or one that does not exist (content kept),
-    // and for a file that exists but cannot be opened (content already cleared).
+    // and for a file that exists but cannot be opened or read, a folder for one (content already
+    // cleared).
     bool openFile(const char* path);
     bool isOpen() const;
     // Adds every non-empty string as a line to what is there, keeping the current section, so
