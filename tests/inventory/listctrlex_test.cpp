@@ -1,5 +1,5 @@
-// The device list view: row buttons and check boxes send their messages, rows are painted as the
-// list is specified, and rebuilding rows leaves nothing of the old ones.
+// The device list view: row buttons and check boxes send their messages, rows are painted in the
+// list's colours, and rebuilding rows leaves nothing of the old ones.
 #include "inventory/listctrlex.h"
 
 #include <QSignalSpy>
@@ -75,6 +75,9 @@ private Q_SLOTS:
         QVERIFY(!list->horizontalHeader()->isEnabled());
         QCOMPARE(list->horizontalHeader()->sectionResizeMode(3), QHeaderView::Fixed);
         QCOMPARE(list->rowHeight(0), 25);
+        list->SetRowHeight(31);  // rows already there are measured again
+        QCOMPARE(list->rowHeight(2), 31);
+        list->SetRowHeight(25);
 
         QCOMPARE(list->GetItemText(1, kColumnNumber), QStringLiteral("2"));
         QCOMPARE(list->GetItemText(1, kColumnSerial), QStringLiteral("SN101"));
@@ -181,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(received[0].wParam, quintptr(1));
     }
 
-    void rowsArePaintedAsSpecified() {
+    void rowsArePaintedInTheListColours() {
         list->clearSelection();
         list->setCurrentIndex(QModelIndex());
         const QImage image = list->viewport()->grab().toImage();
