@@ -12,8 +12,9 @@ int CSearchAccumulator::Append(uint32_t senderAddress, uint16_t senderPort,
     const uint64_t key = Key(senderAddress, senderPort);
     auto found = m_pending.find(key);
     if (found == m_pending.end()) {
-        // A lone final fragment is a whole answer: no need to file it at all.
-        if (isFinal && fragment.size() <= m_maxAnswerBytes) {
+        // A lone final fragment is a whole answer: no need to file it (nor to make room for it).
+        if (isFinal) {
+            if (fragment.size() > m_maxAnswerBytes) return kSearchFragmentOverflow;
             if (answer != nullptr) answer->assign(fragment);
             return kSearchFragmentComplete;
         }

@@ -86,6 +86,15 @@ TEST(SearchAccumulator, OversizedAnswerIsDroppedWithItsTail) {
     EXPECT_EQ(0u, acc.PendingSenders());
 }
 
+TEST(SearchAccumulator, OversizedLoneAnswerCostsNoOtherSenderItsText) {
+    CSearchAccumulator acc(100, 1);
+    std::string answer;
+    acc.Append(1, 9090, "{\"a\":", false, &answer);
+    EXPECT_EQ(kSearchFragmentOverflow, acc.Append(2, 9090, std::string(101, 'c'), true, &answer));
+    ASSERT_EQ(kSearchFragmentComplete, acc.Append(1, 9090, "1}", true, &answer));
+    EXPECT_EQ("{\"a\":1}", answer);
+}
+
 TEST(SearchAccumulator, SenderLimitForgetsTheIdlestSender) {
     CSearchAccumulator acc(1000, 2);
     std::string answer;
