@@ -6,7 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -173,13 +173,14 @@ void buildTimeRequest(unsigned char request[ZO_OS_TIME_REQUEST_SIZE]) {
     }
 }
 
+// poll, not select: a process with many files open has descriptors beyond select's fixed set.
 bool waitWritable(int fd, int seconds) {
+    const auto deadline = monotonicMs() + static_cast<uint64_t>(seconds) * 1000u;
     for (;;) {
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(fd, &writable);
-        timeval limit{seconds, 0};
-        const int ready = select(fd + 1, nullptr, &writable, nullptr, &limit);
+        const uint64_t now = monotonicMs();
+        const int left = now < deadline ? static_cast<int>(deadline - now) : 0;
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = poll(&entry, 1, left);
         if (ready < 0 && errno == EINTR) {
             continue;
         }

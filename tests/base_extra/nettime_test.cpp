@@ -1,9 +1,11 @@
 // Tests of the network time client against a small TCP server of the test's own on loopback.
 // Runs only inside a private network namespace (see CMakeLists).
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -171,6 +173,42 @@ TEST(NetworkTime, ReadsNothingPastTheReply) {
         int64_t utc = 0;
         ASSERT_EQ(zoOS_GetUTCFromNetwork("127.0.0.1", &utc, server.port().c_str()), 1);
         EXPECT_EQ(utc, localSeconds(2023, 7, 0, 0, 0, 0));
+    }
+}
+
+// A process with more files open than select can watch: the client's descriptor lies beyond
+// 1024 and must still be waited on properly.
+TEST(NetworkTime, WorksWithManyFilesOpen) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    if (limit.rlim_cur < 1200) {
+        limit.rlim_cur = limit.rlim_max < 1200 ? limit.rlim_max : 1200;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    std::vector<int> filler;
+    while (filler.empty() || filler.back() < 1100) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            break;
+        }
+        filler.push_back(fd);
+    }
+    const bool enough = !filler.empty() && filler.back() >= 1100;
+    {
+        TimeServer server("60138 23-07-12 08:30:15 50 0 0 512.3 UTC *\n");
+        int64_t utc = 0;
+        if (enough && !server.port().empty()) {
+            EXPECT_EQ(zoOS_GetUTCFromNetwork("127.0.0.1", &utc, server.port().c_str()), 1);
+            EXPECT_EQ(utc, localSeconds(2023, 7, 12, 8, 30, 15));
+        }
+    }
+    for (int fd : filler) {
+        close(fd);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    if (!enough) {
+        GTEST_SKIP() << "cannot open enough files here";
     }
 }
 
