@@ -196,6 +196,19 @@ private Q_SLOTS:
         const QRect button = list->ItemButtonRect(0, 2);
         QCOMPARE(pixel(button.topLeft() + QPoint(2, 2)), QColor(1, 185, 209));
         QCOMPARE(pixel(button.topLeft()), QColor(192, 192, 192));
+        // The header: light sections 1.2 times the standard height, a gap at each section's left.
+        auto* header = list->horizontalHeader();
+        QHeaderView standard(Qt::Horizontal);
+        standard.setFont(header->font());
+        standard.setModel(list->model());
+        QCOMPARE(header->height(), int(standard.sizeHint().height() * 1.2));
+        const QImage head = header->grab().toImage();
+        const int section = header->sectionViewportPosition(kColumnModel);
+        auto headPixel = [&](int x) {
+            return QColor(head.pixel(QPoint(x, 3) * head.devicePixelRatio()));
+        };
+        QCOMPARE(headPixel(section + 3), QColor(242, 245, 252));
+        QVERIFY(headPixel(section) != QColor(242, 245, 252));
         // The selected row takes the highlight colour.
         list->selectRow(1);
         const QImage selected = list->viewport()->grab().toImage();
