@@ -53,7 +53,7 @@ void EnlargeReceiveBuffer(int fd) {
 
 // recvmmsg staging: datagrams land here first and are packed into the ring.
 struct BroadcastSocket::Staged {
-    std::vector<unsigned char> bytes;
+    unsigned char bytes[kSlotBytes * kBatch];
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
     sockaddr_in names[kBatch];
@@ -73,12 +73,16 @@ BroadcastSocket::~BroadcastSocket() {
 
 bool BroadcastSocket::AllocatePool() {
     if (staged_ != nullptr) return true;
-    Staged* staged = new (std::nothrow) Staged;
-    if (staged == nullptr) return false;
-    staged->bytes.resize(kSlotBytes * kBatch);
-    ring_.resize(kRingBytes);
-    entries_.resize(kMaxEntries);
-    staged_ = staged;
+    // Made without exceptions: a failure is OpenSocket's ENOMEM.
+    std::unique_ptr<Staged> staged(new (std::nothrow) Staged);
+    std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[kRingBytes]);
+    std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[kMaxEntries]);
+    if (!staged || !ring || !entries) return false;
+    ring_ = std::move(ring);
+    entries_ = std::move(entries);
+    ringSize_ = static_cast<std::uint32_t>(kRingBytes);
+    entryCount_ = kMaxEntries;
+    staged_ = staged.release();
     return true;
 }
 
@@ -279,12 +283,12 @@ int BroadcastSocket::SendTo(const SockBuffer* buffer, std::uint16_t port) {
 
 int BroadcastSocket::ReadBatch(Staged* staged) {
     // Never read more than the queue can take: a datagram read is never dropped here.
-    const std::size_t freeEntries = entries_.size() - count_;
+    const std::size_t freeEntries = entryCount_ - count_;
     std::size_t contiguous;
     if (count_ == 0) {
-        contiguous = ring_.size();
+        contiguous = ringSize_;
     } else if (ringTail_ > ringHead_) {
-        contiguous = std::max<std::size_t>(ring_.size() - ringTail_, ringHead_);
+        contiguous = std::max<std::size_t>(ringSize_ - ringTail_, ringHead_);
     } else {
         contiguous = ringHead_ - ringTail_;
     }
@@ -292,7 +296,7 @@ int BroadcastSocket::ReadBatch(Staged* staged) {
         {static_cast<std::size_t>(kBatch), freeEntries, contiguous / kSlotBytes});
     if (limit == 0) return 0;
     for (std::size_t i = 0; i < limit; ++i) {
-        staged->iov[i].iov_base = staged->bytes.data() + i * kSlotBytes;
+        staged->iov[i].iov_base = staged->bytes + i * kSlotBytes;
         staged->iov[i].iov_len = kSlotBytes;
         msghdr& h = staged->msgs[i].msg_hdr;
         h.msg_name = &staged->names[i];
@@ -334,10 +338,10 @@ int BroadcastSocket::ReadBatch(Staged* staged) {
 
 bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length,
                                  const sockaddr_in& from) {
-    if (count_ == entries_.size()) return false;
+    if (count_ == entryCount_) return false;
     if (count_ == 0) ringHead_ = ringTail_ = 0;
     std::uint32_t at;
-    const auto size = static_cast<std::uint32_t>(ring_.size());
+    const std::uint32_t size = ringSize_;
     if (count_ == 0 || ringTail_ > ringHead_) {
         if (length <= size - ringTail_) {
             at = ringTail_;
@@ -353,9 +357,9 @@ bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length
     } else {
         return false;
     }
-    std::memcpy(ring_.data() + at, data, length);
+    std::memcpy(ring_.get() + at, data, length);
     ringTail_ = at + length;
-    Entry& e = entries_[(head_ + count_) % entries_.size()];
+    Entry& e = entries_[(head_ + count_) % entryCount_];
     e.offset = at;
     e.length = length;
     e.from = from;
@@ -369,7 +373,7 @@ void BroadcastSocket::DrainLocked() {
         const int n = ReadBatch(staged_);
         for (int i = 0; i < n; ++i) {
             if (!staged_->keep[i]) continue;
-            PushLocked(staged_->bytes.data() + static_cast<std::size_t>(i) * kSlotBytes,
+            PushLocked(staged_->bytes + static_cast<std::size_t>(i) * kSlotBytes,
                        staged_->msgs[i].msg_len, staged_->names[i]);
         }
         if (n < kBatch) break;
@@ -387,7 +391,7 @@ void BroadcastSocket::WaitReadable(int timeoutMs) const {
 int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
     ZOLOG(32, "BroadcastSocket::RecvFrom", "RecvFrom before");
     int result = 0;
-    long count = -1;
+    int count = -1;
     if (buffer == nullptr) {
         result = -1;
         ZOLOG(64, "BroadcastSocket::RecvFrom", "invalid buffer");
@@ -414,7 +418,7 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
             result = EAGAIN;
         } else {
             const Entry e = entries_[head_];
-            head_ = (head_ + 1) % entries_.size();
+            head_ = (head_ + 1) % entryCount_;
             --count_;
             if (count_ > 0) {
                 ringHead_ = entries_[head_].offset;
@@ -424,15 +428,15 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
             if (e.length > buffer->capacity) {
                 result = EMSGSIZE;
             } else {
-                std::memcpy(buffer->data, ring_.data() + e.offset, e.length);
+                std::memcpy(buffer->data, ring_.get() + e.offset, e.length);
                 buffer->length = e.length;
-                count = e.length;
+                count = static_cast<int>(e.length);
                 if (from != nullptr) *from = e.from;
             }
         }
     }
     lock.unlock();
-    ZOLOG(32, "BroadcastSocket::RecvFrom", "recv length:%ld", count);
+    ZOLOG(32, "BroadcastSocket::RecvFrom", "recv length:%d", count);
     ZOLOG(32, "BroadcastSocket::RecvFrom", "RecvFrom after, ERROR:%d", result);
     return result;
 }

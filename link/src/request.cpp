@@ -279,7 +279,7 @@ std::uint32_t RequestWriter::Room() const {
 }
 
 const char* RequestWriter::Text() const {
-    if (buffer_ == nullptr) return nullptr;
+    if (buffer_ == nullptr || buffer_->capacity <= zolink::kHeaderSize) return nullptr;
     return reinterpret_cast<const char*>(buffer_->data) + zolink::kHeaderSize;
 }
 

@@ -161,6 +161,11 @@ TEST_F(RequestWriterTest, MissingBufferOrUnknownConversionIsRefused) {
     EXPECT_EQ(none.Finish(DeviceCommand::Search), -1);
     EXPECT_EQ(none.Text(), nullptr);
 
+    SockBufferOwner tinyOwner;
+    RequestWriter tiny(tinyOwner.GetSockBuffer(4));  // no room behind a header
+    EXPECT_TRUE(tiny.Failed());
+    EXPECT_EQ(tiny.Text(), nullptr);
+
     const char* unknown = "%n";  // never writes through a pointer argument
     int target = 7;
     RequestWriter w(buffer_);

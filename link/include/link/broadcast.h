@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -107,8 +108,10 @@ private:
 
     // The queue: records packed into a ring of bytes, indexed by a ring of entries.
     std::mutex mutex_;
-    std::vector<unsigned char> ring_;
-    std::vector<Entry> entries_;
+    std::unique_ptr<unsigned char[]> ring_;
+    std::unique_ptr<Entry[]> entries_;
+    std::uint32_t ringSize_ = 0;     // bytes of ring_, 0 until the pool is made
+    std::size_t entryCount_ = 0;     // slots of entries_
     std::size_t head_ = 0;   // oldest entry
     std::size_t count_ = 0;  // entries queued
     std::uint32_t ringHead_ = 0;  // first byte in use
