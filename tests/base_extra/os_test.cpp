@@ -260,18 +260,31 @@ uint32_t burn(void* stop) {
     return 0;
 }
 
+// Processor time, not wall time: on a loaded machine a thread may wait long for a processor.
+long long ownCpuMs() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
 TEST(OsClock, ThreadTime) {
-    const auto start = Clock::now();
-    while (msSince(start) < 60) {
+    while (ownCpuMs() < 60) {
     }
-    EXPECT_GE(zoOS_GetThreadTime(nullptr), 40);
+    const int own = zoOS_GetThreadTime(nullptr);
+    EXPECT_GE(own, 60);
+    EXPECT_LE(own, ownCpuMs());
 
     std::atomic<bool> stop{false};
     zoThreadHandle handle = nullptr;
     uint32_t id = 0;
     ASSERT_EQ(zoThreadCreate(&handle, &id, burn, &stop), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GE(zoOS_GetThreadTime(handle), 20);
+    // This thread sleeps meanwhile, so only the other thread's own time can pass its mark.
+    const int mark = zoOS_GetThreadTime(nullptr) + 30;
+    const auto start = Clock::now();
+    while (zoOS_GetThreadTime(handle) < mark && msSince(start) < 10000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(zoOS_GetThreadTime(handle), mark) << "the other thread's time, while it burns";
     stop = true;
     ASSERT_EQ(zoThreadWait(handle, 5000), 0u);
     EXPECT_EQ(zoOS_GetThreadTime(handle), -1) << "a finished thread has no clock";
