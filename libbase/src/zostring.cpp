@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char* kCodePage936 = "CP936";
-constexpr unsigned char kEuroByte = 0x80;  // single byte of the euro sign in code page 936
-constexpr wchar_t kEuroSign = 0x20AC;
 
 // One conversion between two encodings, opened once per call of s2ws or ws2s (a descriptor is
 // not shared between threads).
@@ -110,33 +108,13 @@ std::wstring wstring_format(const wchar_t* format, ...) {
     return text;
 }
 
-// The euro sign, a single byte in code page 936, is handled here: the iconv table lacks it.
 std::wstring s2ws(const std::string& text) {
-    std::wstring wide;
-    std::string raw;  // WCHAR_T output as bytes
-    size_t start = 0;
-    size_t i = 0;
     Converter converter("WCHAR_T", kCodePage936);
-    const auto flush = [&](size_t end) {
-        return converter.append(text.data() + start, end - start, raw);
-    };
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == kEuroByte) {
-            if (!flush(i)) {
-                return {};
-            }
-            const wchar_t euro = kEuroSign;
-            raw.append(reinterpret_cast<const char*>(&euro), sizeof euro);
-            start = ++i;
-        } else {
-            i += (c >= 0x81 && c <= 0xFE) ? 2 : 1;  // lead byte of a two-byte character
-        }
-    }
-    if (!flush(text.size()) || raw.size() % sizeof(wchar_t) != 0) {
+    std::string raw;  // WCHAR_T output as bytes
+    if (!converter.append(text.data(), text.size(), raw) || raw.size() % sizeof(wchar_t) != 0) {
         return {};
     }
-    wide.resize(raw.size() / sizeof(wchar_t));
+    std::wstring wide(raw.size() / sizeof(wchar_t), L'\0');
     std::memcpy(wide.data(), raw.data(), raw.size());
     return wide;
 }
@@ -145,19 +123,9 @@ std::string ws2s(const std::wstring& text) {
     Converter converter(kCodePage936, "WCHAR_T");
     std::string narrow;
     narrow.reserve(text.size() * 2);
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != kEuroSign) {
-            continue;
-        }
-        if (!converter.append(reinterpret_cast<const char*>(text.data() + start),
-                              (i - start) * sizeof(wchar_t), narrow)) {
-            return {};
-        }
-        if (i < text.size()) {
-            narrow += static_cast<char>(kEuroByte);
-        }
-        start = i + 1;
+    if (!converter.append(reinterpret_cast<const char*>(text.data()),
+                          text.size() * sizeof(wchar_t), narrow)) {
+        return {};
     }
     return narrow;
 }
