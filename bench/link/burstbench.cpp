@@ -1,12 +1,17 @@
 // Receive path under a burst: one search answered at once by thousands of simulated panels.
-// Reports how many answers the socket handed over to the (simulated) UI thread and the time
-// from the send to the last one. Opens sockets: run it only inside scripts/netns-run.
+// Reports how many answers the socket handed over to the (simulated) UI thread, the time from
+// the send to the last one, and the heap allocations per datagram once the first round has warmed
+// the path up (the socket, the hand-off and the log lines together; the target is none). Opens
+// sockets: run it only inside scripts/netns-run.
 //
 //   scripts/netns-run --topology pair -- build/bin/link_burst_bench [--count 2000] [--rounds 5]
-//       [--handler-us U] [--raw] [-- panelsim options such as --reply broadcast --fragment 2]
+//       [--handler-us U] [--raw] [--no-log-lines]
+//       [-- panelsim options such as --reply broadcast --fragment 2]
 //
 // The devices are panelsim in the devices' namespace (--raw: a plain sender thread there
 // instead). --handler-us adds U microseconds of work per datagram on the UI thread.
+// --no-log-lines drops the log lines before they are formatted, so the allocation figure is the
+// socket's and the hand-off's alone.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,6 +19,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zolog/zolog.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,12 +28,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <zolog/zolog.h>
 
 #include "link/broadcast.h"
 #include "link/datagram.h"
@@ -36,6 +39,33 @@
 #ifdef ZO_HAVE_PANELSIM
 #include "simprocess.h"
 #endif
+
+// Every allocation of the process goes through malloc, calloc or realloc: counted while asked.
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+inline void Count() {
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" void* malloc(std::size_t n) {
+    Count();
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(std::size_t count, std::size_t n) {
+    Count();
+    return __libc_calloc(count, n);
+}
+extern "C" void* realloc(void* p, std::size_t n) {
+    Count();
+    return __libc_realloc(p, n);
+}
 
 namespace {
 
@@ -136,6 +166,7 @@ private:
 void Usage() {
     std::fprintf(stderr,
                  "usage: link_burst_bench [--count N] [--rounds R] [--handler-us U] [--raw] "
+                 "[--no-log-lines] "
                  "[-- panelsim options]\n(run it through scripts/netns-run --topology pair)\n");
 }
 
@@ -146,6 +177,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     int handlerUs = 0;
     bool raw = false;
+    bool logLines = true;
     std::vector<std::string> simArgs;
     int fragments = 1;
     for (int i = 1; i < argc; ++i) {
@@ -158,10 +190,13 @@ int main(int argc, char** argv) {
             handlerUs = std::atoi(argv[++i]);
         } else if (a == "--raw") {
             raw = true;
+        } else if (a == "--no-log-lines") {
+            logLines = false;
         } else if (a == "--") {
             for (++i; i < argc; ++i) {
                 simArgs.emplace_back(argv[i]);
-                if (simArgs.back() == "--fragment" && i + 1 < argc) fragments = std::atoi(argv[i + 1]);
+                if (simArgs.back() == "--fragment" && i + 1 < argc)
+                    fragments = std::atoi(argv[i + 1]);
             }
         } else {
             Usage();
@@ -182,6 +217,7 @@ int main(int argc, char** argv) {
     const std::string logPath = std::string(folder) + "/burst.log";
     LogInit();
     SetLogFilePathA(logPath.c_str());
+    if (!logLines) SetLogAttribute(1000, 0, 0, 0, 0, 0, 0);  // above every level in use
 
 #ifdef ZO_HAVE_PANELSIM
     panelsim::SimProcess sim;
@@ -197,8 +233,8 @@ int main(int argc, char** argv) {
         }
     } else {
 #ifdef ZO_HAVE_PANELSIM
-        std::vector<std::string> args = {"--count", std::to_string(count), "--ip-base",
-                                         "10.77.1.1/16", "--add-addresses", devIface};
+        std::vector<std::string> args = {"--count",      std::to_string(count), "--ip-base",
+                                         "10.77.1.1/16", "--add-addresses",     devIface};
         args.insert(args.end(), simArgs.begin(), simArgs.end());
         if (sim.Start(args, devNs, 60000) != 0) {
             std::fprintf(stderr, "panelsim did not start\n");
@@ -228,14 +264,30 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::printf("UI thread work per datagram: %d us\n", handlerUs);
 
+    // The counter must see what the libraries allocate, or its zero means nothing.
+    gCounting.store(true);
+    {
+        std::string probe(4096, 'x');
+        std::printf("%s", probe.c_str() + 4096);
+    }
+    gCounting.store(false);
+    if (gAllocations.exchange(0) == 0) {
+        std::fprintf(stderr, "the allocation counter sees nothing\n");
+        return 1;
+    }
+
     int allRounds = 0;
     double worstMs = 0, bestMs = 1e9, sumMs = 0;
+    long warmDatagrams = 0;
+    std::vector<std::uint32_t> senders;  // reserved once: the bookkeeping allocates nothing
+    senders.reserve(static_cast<std::size_t>(expected));
     for (int round = 1; round <= rounds; ++round) {
         RequestWriter w(buffer);
         w.Append("{\"ip\":\"%s\"}", toolAddr);
         if (w.Finish(DeviceCommand::Search) != 0) return 1;
         int delivered = 0;
-        std::set<std::uint32_t> senders;
+        senders.clear();
+        gCounting.store(round > 1);
         const auto start = Clock::now();
         auto last = start;
         if (socket.SendTo(buffer, zolink::kDevicePort) != 0) return 1;
@@ -246,7 +298,7 @@ int main(int argc, char** argv) {
                 if (socket.RecvFrom(buffer, &from) == 0 && buffer->length >= 7 &&
                     buffer->data[0] == 0 && buffer->data[2] != 2) {
                     ++delivered;
-                    senders.insert(from.sin_addr.s_addr);
+                    senders.push_back(from.sin_addr.s_addr);
                     last = Clock::now();
                 }
                 if (handlerUs > 0) {
@@ -257,9 +309,14 @@ int main(int argc, char** argv) {
             });
             if (!got) break;
         }
+        gCounting.store(false);
+        if (round > 1) warmDatagrams += delivered;
+        std::sort(senders.begin(), senders.end());
+        const auto distinct =
+            static_cast<std::size_t>(std::unique(senders.begin(), senders.end()) - senders.begin());
         const double ms = std::chrono::duration<double, std::milli>(last - start).count();
         std::printf("  round %d: %d of %d delivered, %zu distinct senders, send to last %.1f ms\n",
-                    round, delivered, expected, senders.size(), ms);
+                    round, delivered, expected, distinct, ms);
         if (delivered == expected) ++allRounds;
         worstMs = std::max(worstMs, ms);
         bestMs = std::min(bestMs, ms);
@@ -271,9 +328,15 @@ int main(int argc, char** argv) {
         })) {
         }
     }
-    std::printf("all delivered in %d of %d rounds; send to last: best %.1f ms, mean %.1f ms, "
-                "worst %.1f ms\n",
-                allRounds, rounds, bestMs, sumMs / rounds, worstMs);
+    std::printf(
+        "all delivered in %d of %d rounds; send to last: best %.1f ms, mean %.1f ms, "
+        "worst %.1f ms\n",
+        allRounds, rounds, bestMs, sumMs / rounds, worstMs);
+    if (warmDatagrams > 0) {
+        std::printf("heap allocations after the first round: %ld for %ld datagrams (%.3f each)\n",
+                    gAllocations.load(), warmDatagrams,
+                    static_cast<double>(gAllocations.load()) / static_cast<double>(warmDatagrams));
+    }
     socket.CloseSocket();
     delete rawDevices;
 #ifdef ZO_HAVE_PANELSIM
