@@ -83,14 +83,19 @@ const std::vector<EntitySpec> kEntities = {
       {"audioVolumeFailTips", K::Tips},
       {"videoIntercomSwitch", K::Switch},
       {"videoIntercomrestoreDefault", K::Switch}},
-     true},
+     true,
+     {"audioVolumeSwitch", "videoIntercomSwitch", "audioVolumeForbidThrough",
+      "videoIntercomrestoreDefault", "audioVolumeValue", "audioVolumeSuccessTips",
+      "audioVolumeFailTips"}},
     {"panelFlashLightEntity",
      {{"flashLightSwitch", K::Switch},
       {"flashLightBrightness", K::Range},
       {"flashLightSleepSwitch", K::Switch},
       {"flashLightSleepBrightness", K::Range},
       {"flashLightOpenPeriod", K::TimeRange}},
-     false},
+     false,
+     {"flashLightSwitch", "flashLightSleepSwitch", "flashLightBrightness",
+      "flashLightSleepBrightness", "flashLightOpenPeriod"}},
     {"panelPrivacySettingEntity",
      {{"showPersonName", K::Switch}, {"showPassPicture", K::Switch}},
      false},
@@ -101,7 +106,9 @@ const std::vector<EntitySpec> kEntities = {
       {"temperatureLowerLimit", K::Float},
       {"temperatureCompensation", K::FloatRange},
       {"temperatureInterval", K::Switch}},
-     false},
+     false,
+     {"temperatureMode", "temperatureForbidSwitch", "temperatureUpperLimit",
+      "temperatureLowerLimit", "temperatureInterval", "temperatureCompensation"}},
     {"panelRestartManagerEntity",
      {{"scheduledRestartSwitch", K::Switch}, {"scheduledRestartTime", K::Clock}},
      false},
@@ -170,6 +177,121 @@ const std::vector<MemberSpec>& Members(ItemKind kind) {
 
 const char* const kVolumeMembers[] = {"index", "type", "fileName"};
 
+// ---- the set request's text ----
+
+enum class Tok { Int, Dec, Str, Clock, Volume, IntList, VolumeList };
+
+struct WireMember {
+    const char* name;
+    Tok tok;
+};
+using WireShape = std::vector<WireMember>;
+
+const WireShape kWireVolume = {{"index", Tok::Int}, {"type", Tok::Int}, {"fileName", Tok::Str}};
+const WireShape kWireClock = {{"hour", Tok::Int},
+                              {"minute", Tok::Int},
+                              {"defaultHour", Tok::Int},
+                              {"defaultMinute", Tok::Int}};
+const WireShape kWireSwitch = {{"value", Tok::Int}, {"defaultValue", Tok::Int}};
+
+const WireShape& WireMembers(ItemKind kind, std::string_view key) {
+    static const WireShape kRange = {
+        {"min", Tok::Int}, {"max", Tok::Int}, {"value", Tok::Int}, {"defaultValue", Tok::Int}};
+    static const WireShape kRangeMaxFirst = {
+        {"max", Tok::Int}, {"min", Tok::Int}, {"value", Tok::Int}, {"defaultValue", Tok::Int}};
+    static const WireShape kFloatRange = {
+        {"min", Tok::Dec}, {"max", Tok::Dec}, {"value", Tok::Dec}, {"defaultValue", Tok::Dec}};
+    static const WireShape kFloat = {{"value", Tok::Dec}, {"defaultValue", Tok::Dec}};
+    static const WireShape kText = {{"value", Tok::Str}, {"defaultValue", Tok::Str}};
+    static const WireShape kChoice = {
+        {"value", Tok::Int}, {"defaultValue", Tok::Int}, {"range", Tok::IntList}};
+    static const WireShape kTimeRange = {{"start", Tok::Clock}, {"end", Tok::Clock}};
+    static const WireShape kTips = {
+        {"value", Tok::Volume}, {"defaultValue", Tok::Volume}, {"range", Tok::VolumeList}};
+    switch (kind) {
+        case K::Range:
+            if (key == "gpioActionTime" || key == "openDoorTimeout") return kRangeMaxFirst;
+            if (key == "rs485DeviceBaundRate" || key == "icCardNumStartOutput" ||
+                key == "icCardNumEndOutput")
+                return kWireSwitch;
+            return kRange;
+        case K::FloatRange:
+            return kFloatRange;
+        case K::Float:
+            return kFloat;
+        case K::Text:
+            return kText;
+        case K::Choice:
+            return kChoice;
+        case K::Clock:
+            return kWireClock;
+        case K::TimeRange:
+            return kTimeRange;
+        case K::Tips:
+            return kTips;
+        case K::Switch:
+            break;
+    }
+    return kWireSwitch;
+}
+
+bool WireObject(std::string_view text, const WireShape& shape, const std::string& where,
+                std::string& why);
+
+bool WireToken(std::string_view raw, Tok tok, const std::string& where, std::string& why) {
+    bool ok = true;
+    switch (tok) {
+        case Tok::Int:
+            ok = IsIntegerToken(raw);
+            break;
+        case Tok::Dec:
+            ok = IsTwoDecimalToken(raw);
+            break;
+        case Tok::Str:
+            ok = !raw.empty() && raw[0] == '"';
+            break;
+        case Tok::Clock:
+            return WireObject(raw, kWireClock, where, why);
+        case Tok::Volume:
+            return WireObject(raw, kWireVolume, where, why);
+        case Tok::IntList:
+        case Tok::VolumeList:
+            ok = !raw.empty() && raw[0] == '[';
+            for (std::string_view e : ArrayElements(raw)) {
+                if (tok == Tok::VolumeList) {
+                    if (!WireObject(e, kWireVolume, where + "[]", why)) return false;
+                } else {
+                    ok = ok && IsIntegerToken(e);
+                }
+            }
+            break;
+    }
+    if (!ok)
+        why = where + (tok == Tok::Dec   ? " is not a \"%.2f\" decimal"
+                       : tok == Tok::Str ? " is not a string"
+                                         : " is not a \"%d\" integer");
+    return ok;
+}
+
+// Exactly the members of `shape`, in its order.
+bool WireObject(std::string_view text, const WireShape& shape, const std::string& where,
+                std::string& why) {
+    auto members = TopLevelMembers(text);
+    if (text.empty() || text[0] != '{' || members.size() != shape.size()) {
+        why = where + " does not hold exactly its " + std::to_string(shape.size()) + " members";
+        return false;
+    }
+    for (size_t k = 0; k < shape.size(); ++k) {
+        if (members[k].first != shape[k].name) {
+            why = where + ": " + shape[k].name + " expected, not " + members[k].first;
+            return false;
+        }
+        if (!WireToken(members[k].second, shape[k].tok, where + "." + shape[k].name, why))
+            return false;
+    }
+    return true;
+}
+
 // ---- reading numbers strictly ----
 
 bool DecimalText(const std::string& s, long long& out) {
@@ -183,7 +305,8 @@ bool DecimalText(const std::string& s, long long& out) {
 }
 
 bool GetInt(const Json::Value& v, bool quotedOk, long long& out) {
-    if (v.isInt64() && !v.isBool()) {
+    // 1.0 is a decimal, not an integer.
+    if ((v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt64()) {
         out = v.asLargestInt();
         return true;
     }
@@ -694,8 +817,9 @@ int ApplyEntities(const Json::Value& request, Json::Value& doc, bool requireAll,
             why = std::string(spec.key) + " is not an object";
             return kFormatError;
         }
-        Json::Value& entity = next[spec.key];
-        if (entity.isNull()) entity = Json::Value(Json::objectValue);
+        // An entity the device does not have is checked but not stored.
+        const bool has = next.isMember(spec.key);
+        Json::Value entity = has ? next[spec.key] : Json::Value(Json::objectValue);
         bool restore = false;
         for (const std::string& key : in.getMemberNames()) {
             check.where = std::string(spec.key) + "." + key;
@@ -726,9 +850,69 @@ int ApplyEntities(const Json::Value& request, Json::Value& doc, bool requireAll,
             if (entity.isMember(key)) entity[key] = scratch;
         }
         if (restore) RestoreEntity(spec, entity);
+        if (has) next[spec.key] = entity;
     }
     doc = next;
     return kOk;
+}
+
+int CheckSetRequestText(std::string_view body, std::string& why) {
+    static const WireShape kIdentity = {{"ip", Tok::Str},
+                                        {"userName", Tok::Str},
+                                        {"deviceRequestParams", Tok::Int},
+                                        {"userPassword", Tok::Str},
+                                        {"netWorkMacAddress", Tok::Str}};
+    auto top = TopLevelMembers(body);
+    if (top.size() != kIdentity.size() + kEntities.size()) {
+        why = "not the five identity members and the eleven entities";
+        return -1;
+    }
+    for (size_t k = 0; k < top.size(); ++k) {
+        const char* name =
+            k < kIdentity.size() ? kIdentity[k].name : kEntities[k - kIdentity.size()].key;
+        if (top[k].first != name) {
+            why = std::string(name) + " expected, not " + top[k].first;
+            return -1;
+        }
+        if (k < kIdentity.size() && !WireToken(top[k].second, kIdentity[k].tok, name, why))
+            return -1;
+    }
+    for (size_t e = 0; e < kEntities.size(); ++e) {
+        const EntitySpec& spec = kEntities[e];
+        const std::string_view text = top[kIdentity.size() + e].second;
+        auto items = TopLevelMembers(text);
+        if (text.empty() || text[0] != '{' || items.empty() || items[0].first != "restoreDefault") {
+            why = std::string(spec.key) + " does not open with restoreDefault";
+            return -1;
+        }
+        if (!WireObject(items[0].second, kWireSwitch, std::string(spec.key) + ".restoreDefault",
+                        why))
+            return -1;
+        std::vector<const char*> order;
+        for (const ItemSpec& item : spec.items) order.push_back(item.key);
+        if (!spec.written.empty()) order = spec.written;
+        size_t next = 0;
+        bool restartTime = false;
+        for (size_t k = 1; k < items.size(); ++k) {
+            const std::string& key = items[k].first;
+            size_t at = next;
+            while (at < order.size() && key != order[at]) ++at;
+            if (at == order.size()) {
+                why = std::string(spec.key) + "." + key + " unknown or out of order";
+                return -1;
+            }
+            next = at + 1;
+            restartTime = restartTime || key == "scheduledRestartTime";
+            if (!WireObject(items[k].second, WireMembers(FindItem(spec, key)->kind, key),
+                            std::string(spec.key) + "." + key, why))
+                return -1;
+        }
+        if (std::string_view(spec.key) == "panelRestartManagerEntity" && !restartTime) {
+            why = "scheduledRestartTime missing: it is always written";
+            return -1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace panelsim

@@ -22,6 +22,8 @@ struct EntitySpec {
     std::vector<ItemSpec> items;
     // The audio/video entity goes out with every number as a quoted decimal string.
     bool quotedNumbers;
+    // Item order of the tool's set request where it differs from `items`.
+    std::vector<const char*> written = {};
 };
 
 // The eleven entities in the order of the device's replies.
@@ -55,6 +57,13 @@ int MergeDocument(Json::Value& doc, const Json::Value& overrides, std::string& w
 void AppendEntities(std::string& objectText, const Json::Value& doc);
 // One entity body as the device writes it (tests use it to look at one entity).
 std::string EntityText(const EntitySpec& entity, const Json::Value& items);
+
+// The set request text as the tool writes it: the identity members, then all eleven entities
+// in reply order, each opened by "restoreDefault" and holding its items in the tool's order
+// with every member of their kind in its place ("gpioActionTime" and "openDoorTimeout" max
+// first; "rs485DeviceBaundRate" and the two card-number items value and default only),
+// integers as "%d" and decimals as "%.2f". 0, or -1 with the first deviation in `why`.
+int CheckSetRequestText(std::string_view body, std::string& why);
 
 // Every item's value back to its default (restore default parameters).
 void RestoreDefaults(Json::Value& doc);

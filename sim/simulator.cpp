@@ -27,8 +27,9 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+// Integers are written with "%d": 1.0 or true is not one.
 bool IntIn(const Json::Value& v, long long lo, long long hi, long long& out) {
-    if (!v.isInt64() || v.isBool()) return false;
+    if ((v.type() != Json::intValue && v.type() != Json::uintValue) || !v.isInt64()) return false;
     out = v.asLargestInt();
     return out >= lo && out <= hi;
 }
@@ -57,6 +58,16 @@ bool ValidTime(const std::string& s) {
     if (!Shaped(s, "dd:dd:dd")) return false;
     int h = atoi(s.c_str()), m = atoi(s.c_str() + 3), sec = atoi(s.c_str() + 6);
     return h < 24 && m < 60 && sec < 60;
+}
+
+// Export and get answers: the device's parameter document behind the PC's and its own address.
+std::string DocumentAnswer(const Device& d, const std::string& ip) {
+    ObjectText o;
+    o.Str("pcServerIp", ip).Str("netWorkMacAddress", d.mac);
+    std::string text = o.Finish();
+    text.pop_back();
+    AppendEntities(text, d.params);
+    return text + "}";
 }
 
 }  // namespace
@@ -101,18 +112,20 @@ void Simulator::Handle(const uint8_t* data, size_t len, const Peer& from, long l
     if (ParseStrictObject(body, root, header.command == 6, verdict.error) != 0) return;
     verdict.valid = true;
     size_t before = out.size();
-    Context c{&from, nowMs, &out, &verdict, header.command};
+    Context c{&from, nowMs, &out, &verdict, header.command, body, {}, true};
+    // The import carries a file behind its identity members, which may be laid out freely.
+    if (header.command != 6 && HasSpaceOutsideStrings(body)) c.wire = "whitespace outside strings";
     const Json::Value& r = root;
     // Every member is type-checked before use; this only keeps a slip from ending the devices.
     try {
-        Dispatch(header.command, r, body, c);
+        Dispatch(header.command, r, c);
     } catch (const Json::Exception& e) {
         verdict.error = std::string("request not handled: ") + e.what();
     }
     verdict.replies = static_cast<int>(out.size() - before);
 }
 
-void Simulator::Dispatch(uint8_t command, const Json::Value& r, std::string_view body, Context& c) {
+void Simulator::Dispatch(uint8_t command, const Json::Value& r, Context& c) {
     switch (command) {
         case 0:
             Search(r, c);
@@ -131,7 +144,7 @@ void Simulator::Dispatch(uint8_t command, const Json::Value& r, std::string_view
             Password(r, c);
             break;
         case 6:
-            Import(r, body, c);
+            Import(r, c);
             break;
         case 7:
             TimeSync(r, c);
@@ -170,6 +183,17 @@ int Simulator::Target(const Json::Value& mac, Context& c) {
     return i;
 }
 
+Device* Simulator::Addressed(const Json::Value& root, Context& c, std::string& ip) {
+    int i = Target(root["netWorkMacAddress"], c);
+    if (i < 0) return nullptr;
+    if (!IsString(root, "ip")) {
+        c.verdict->error = "ip is not a string";
+        return nullptr;
+    }
+    ip = root["ip"].asString();
+    return &devices_[static_cast<size_t>(i)];
+}
+
 int Simulator::Forced(const Device& d, int key) const {
     auto it = d.forcedErrors.find(key);
     if (it != d.forcedErrors.end()) return it->second;
@@ -178,7 +202,7 @@ int Simulator::Forced(const Device& d, int key) const {
 }
 
 int Simulator::Admit(const Json::Value& root, const Device& d,
-                     std::initializer_list<const char*> members, int forceKey, Context& c) {
+                     const std::vector<const char*>& members, int forceKey, Context& c) {
     for (const std::string& name : root.getMemberNames()) {
         bool known = false;
         for (const char* m : members) known = known || name == m;
@@ -192,6 +216,11 @@ int Simulator::Admit(const Json::Value& root, const Device& d,
             c.verdict->error = std::string("missing member ") + m;
             return kFormatError;
         }
+    }
+    if (c.checkOrder && c.wire.empty()) CheckMemberOrder(c.body, members, c.wire);
+    if (!c.wire.empty()) {
+        c.verdict->error = "not as the tool writes it: " + c.wire;
+        return kFormatError;
     }
     if (!IsString(root, "userName") || !IsString(root, "userPassword")) {
         c.verdict->error = "account members are not strings";
@@ -255,8 +284,12 @@ void Simulator::Result(Device& d, Context& c, const std::string& ip, int code, b
 }
 
 void Simulator::Search(const Json::Value& root, Context& c) {
-    if (!IsString(root, "ip")) {
-        c.verdict->error = "search without ip";
+    if (!IsString(root, "ip") || root.size() != 1) {
+        c.verdict->error = "a search carries its ip alone";
+        return;
+    }
+    if (!c.wire.empty()) {
+        c.verdict->error = "not as the tool writes it: " + c.wire;
         return;
     }
     const std::string ip = root["ip"].asString();
@@ -305,10 +338,10 @@ void Simulator::Search(const Json::Value& root, Context& c) {
 }
 
 void Simulator::Simple(const Json::Value& root, Context& c) {
-    int i = Target(root["netWorkMacAddress"], c);
-    if (i < 0 || !IsString(root, "ip")) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = root["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(root, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     int code =
         Admit(root, d, {"userName", "userPassword", "ip", "netWorkMacAddress"}, c.command, c);
     if (code == kOk) {
@@ -324,10 +357,10 @@ void Simulator::Simple(const Json::Value& root, Context& c) {
 }
 
 void Simulator::Address(const Json::Value& root, Context& c) {
-    int i = Target(root["netWorkMacAddress"], c);
-    if (i < 0 || !IsString(root, "ip")) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = root["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(root, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     int code =
         Admit(root, d, {"userName", "userPassword", "ip", "netWorkMacAddress", "addressInfo"},
               c.command, c);
@@ -349,6 +382,18 @@ void Simulator::Address(const Json::Value& root, Context& c) {
             if (!known) {
                 code = kFormatError;
                 c.verdict->error = "unexpected member addressInfo." + name;
+            }
+        }
+    }
+    if (code == kOk) {
+        std::string why;
+        for (const auto& [name, raw] : TopLevelMembers(c.body)) {
+            if (name == "addressInfo" &&
+                CheckMemberOrder(
+                    raw, {"dhcp", kStatic[0], kStatic[1], kStatic[2], kStatic[3], kStatic[4]},
+                    why) != 0) {
+                code = kFormatError;
+                c.verdict->error = "not as the tool writes it: addressInfo " + why;
             }
         }
     }
@@ -449,10 +494,15 @@ int Simulator::AddChunk(Transfer& t, const Json::Value& root, const char* dataMe
     long long number = -1, isEnd = -1;
     std::string bytes;
     int code = kOk;
+    if (c.wire.empty())
+        CheckMemberOrder(c.body, {"netWorkMacAddress", "number", "isEnd", dataMember}, c.wire);
     if (!(IntIn(root["number"], 0, 1 << 30, number) && IntIn(root["isEnd"], 0, 1, isEnd) &&
           IsString(root, dataMember) && root.size() == 4)) {
         code = kFormatError;
         c.verdict->error = "chunk members missing or of the wrong type";
+    } else if (!c.wire.empty()) {
+        code = kFormatError;
+        c.verdict->error = "not as the tool writes it: " + c.wire;
     } else if (t.chunks > 0 && number == t.nextNumber - 1) {
         c.verdict->error = "repeated chunk ignored";
         return kRepeated;
@@ -483,10 +533,10 @@ int Simulator::AddChunk(Transfer& t, const Json::Value& root, const char* dataMe
 }
 
 void Simulator::Password(const Json::Value& root, Context& c) {
-    int i = Target(root["netWorkMacAddress"], c);
-    if (i < 0 || !IsString(root, "ip")) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = root["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(root, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     int code =
         Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "newPassword", "ip"},
               c.command, c);
@@ -511,25 +561,39 @@ void Simulator::Password(const Json::Value& root, Context& c) {
     Result(d, c, ip, code);
 }
 
-void Simulator::Import(const Json::Value& root, std::string_view body, Context& c) {
+void Simulator::Import(const Json::Value& root, Context& c) {
     // The identity members come first; the file that follows repeats netWorkMacAddress with the
     // exporting device's address, so the first occurrence names the target.
+    static const std::vector<const char*> kIdentity = {"userName", "userPassword",
+                                                       "netWorkMacAddress", "ip", "productModel"};
+    const auto members = TopLevelMembers(c.body);
     Json::Value first(Json::objectValue);
-    for (const auto& [name, raw] : TopLevelMembers(body)) {
+    for (const auto& [name, raw] : members) {
         if (first.isMember(name)) continue;
         Json::Value v;
         if (ParseValue(raw, v) == 0) first[name] = v;
     }
-    int i = Target(first["netWorkMacAddress"], c);
-    if (i < 0 || !first["ip"].isString()) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = first["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(first, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     Json::Value identity(Json::objectValue);
-    for (const char* m : {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"})
+    for (const char* m : kIdentity)
         if (first.isMember(m)) identity[m] = first[m];
-    int code =
-        Admit(identity, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"},
-              c.command, c);
+    // The tool's own pieces are the first five members; the file's text follows as it is.
+    c.checkOrder = false;
+    bool inOrder = members.size() > kIdentity.size();
+    for (size_t k = 0; inOrder && k < kIdentity.size(); ++k)
+        inOrder = members[k].first == kIdentity[k];
+    if (!inOrder) {
+        c.wire = "the identity members do not come first in their order";
+    } else {
+        const std::string_view last = members[kIdentity.size() - 1].second;
+        size_t end = static_cast<size_t>(last.data() + last.size() - c.body.data());
+        if (HasSpaceOutsideStrings(c.body.substr(0, end + 1)))
+            c.wire = "whitespace among the identity members";
+    }
+    int code = Admit(identity, d, kIdentity, c.command, c);
     if (code == kOk && !first["productModel"].isString()) {
         code = kFormatError;
         c.verdict->error = "productModel is not a string";
@@ -561,10 +625,10 @@ void Simulator::Import(const Json::Value& root, std::string_view body, Context& 
 }
 
 void Simulator::TimeSync(const Json::Value& root, Context& c) {
-    int i = Target(root["netWorkMacAddress"], c);
-    if (i < 0 || !IsString(root, "ip")) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = root["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(root, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     long long ntp = -1, platform = -1;
     bool manual = root["ntp"].isInt64() && !root["ntp"].isBool() && root["ntp"].asLargestInt() == 0;
     int code = manual ? Admit(root, d,
@@ -604,10 +668,10 @@ void Simulator::TimeSync(const Json::Value& root, Context& c) {
 }
 
 void Simulator::Export(const Json::Value& root, Context& c) {
-    int i = Target(root["netWorkMacAddress"], c);
-    if (i < 0 || !IsString(root, "ip")) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = root["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(root, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     int code =
         Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip", "productModel"},
               c.command, c);
@@ -624,20 +688,14 @@ void Simulator::Export(const Json::Value& root, Context& c) {
         return;
     }
     ++d.exports;
-    ObjectText o;
-    o.Str("pcServerIp", ip).Str("netWorkMacAddress", d.mac);
-    std::string text = o.Finish();
-    text.pop_back();
-    AppendEntities(text, d.params);
-    text += "}";
-    Send(d, c, text, true, c.now);
+    Send(d, c, DocumentAnswer(d, ip), true, c.now);
 }
 
 void Simulator::Parameters(const Json::Value& root, Context& c) {
-    int i = Target(root["netWorkMacAddress"], c);
-    if (i < 0 || !IsString(root, "ip")) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = root["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(root, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     long long mode = -1;
     if (!IntIn(root["deviceRequestParams"], 0, 1, mode)) {
         c.verdict->error = "deviceRequestParams not 0/1";
@@ -653,19 +711,15 @@ void Simulator::Parameters(const Json::Value& root, Context& c) {
             return;
         }
         ++d.parameterReads;
-        ObjectText o;
-        o.Str("pcServerIp", ip).Str("netWorkMacAddress", d.mac);
-        std::string text = o.Finish();
-        text.pop_back();
-        AppendEntities(text, d.params);
-        text += "}";
-        Send(d, c, text, false, c.now);
+        Send(d, c, DocumentAnswer(d, ip), false, c.now);
         return;
     }
     // Set: the identity members, then all eleven entities.
     Json::Value identity(Json::objectValue);
     for (const std::string& name : root.getMemberNames())
         if (!FindEntity(name)) identity[name] = root[name];
+    c.checkOrder = false;
+    if (c.wire.empty()) CheckSetRequestText(c.body, c.wire);
     int code = Admit(identity, d,
                      {"ip", "userName", "deviceRequestParams", "userPassword", "netWorkMacAddress"},
                      kForceSet, c);
@@ -677,10 +731,10 @@ void Simulator::Parameters(const Json::Value& root, Context& c) {
 }
 
 void Simulator::Log(const Json::Value& root, Context& c) {
-    int i = Target(root["netWorkMacAddress"], c);
-    if (i < 0 || !IsString(root, "ip")) return;
-    Device& d = devices_[static_cast<size_t>(i)];
-    const std::string ip = root["ip"].asString();
+    std::string ip;
+    Device* addressed = Addressed(root, c, ip);
+    if (!addressed) return;
+    Device& d = *addressed;
     int code =
         Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip"}, c.command, c);
     if (code != kOk) {

@@ -88,15 +88,21 @@ private:
         std::vector<Outgoing>* out;
         Verdict* verdict;
         uint8_t command;
+        std::string_view body;
+        // How the text departs from the way the tool writes this request (empty: it does not).
+        std::string wire;
+        // Admit compares the member order with its list; the set and import requests have
+        // checks of their own.
+        bool checkOrder = true;
     };
 
-    void Dispatch(uint8_t command, const Json::Value& root, std::string_view body, Context& c);
+    void Dispatch(uint8_t command, const Json::Value& root, Context& c);
     void Search(const Json::Value& root, Context& c);
     void Simple(const Json::Value& root, Context& c);  // restore, restart
     void Address(const Json::Value& root, Context& c);
     void Upgrade(const Json::Value& root, Context& c);
     void Password(const Json::Value& root, Context& c);
-    void Import(const Json::Value& root, std::string_view body, Context& c);
+    void Import(const Json::Value& root, Context& c);
     void TimeSync(const Json::Value& root, Context& c);
     void Export(const Json::Value& root, Context& c);
     void Parameters(const Json::Value& root, Context& c);
@@ -106,8 +112,12 @@ private:
     // The addressed device for requests naming one MAC (string member); -1 when it is not one
     // of ours or is rebooting.
     int Target(const Json::Value& mac, Context& c);
-    // Credentials, allowed members and forced errors: 0 to go on, otherwise the code to answer.
-    int Admit(const Json::Value& root, const Device& d, std::initializer_list<const char*> members,
+    // The device a request naming one MAC is for, with the `ip` its answers carry; null when
+    // no device of ours answers it.
+    Device* Addressed(const Json::Value& root, Context& c, std::string& ip);
+    // Members, their order, credentials and forced errors: 0 to go on, otherwise the code to
+    // answer with.
+    int Admit(const Json::Value& root, const Device& d, const std::vector<const char*>& members,
               int forceKey, Context& c);
     int Forced(const Device& d, int key) const;
     void Send(const Device& d, Context& c, const std::string& body, bool fragmented, long long due,

@@ -186,6 +186,61 @@ std::vector<std::pair<std::string, std::string_view>> TopLevelMembers(std::strin
     return members;
 }
 
+std::vector<std::string_view> ArrayElements(std::string_view t) {
+    std::vector<std::string_view> elements;
+    size_t i = SkipSpace(t, 0);
+    if (i >= t.size() || t[i] != '[') return elements;
+    i = SkipSpace(t, i + 1);
+    while (i < t.size() && t[i] != ']') {
+        size_t end = SkipValue(t, i);
+        if (end == i) break;
+        elements.push_back(t.substr(i, end - i));
+        i = SkipSpace(t, end);
+        if (i < t.size() && t[i] == ',') i = SkipSpace(t, i + 1);
+    }
+    return elements;
+}
+
+bool HasSpaceOutsideStrings(std::string_view t) {
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '"') {
+            i = SkipString(t, i) - 1;
+        } else if (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+int CheckMemberOrder(std::string_view objectText, const std::vector<const char*>& order,
+                     std::string& why) {
+    size_t next = 0;
+    for (const auto& member : TopLevelMembers(objectText)) {
+        size_t k = next;
+        while (k < order.size() && member.first != order[k]) ++k;
+        if (k == order.size()) {
+            why = "member " + member.first + " out of order";
+            return -1;
+        }
+        next = k + 1;
+    }
+    return 0;
+}
+
+bool IsIntegerToken(std::string_view raw) {
+    size_t i = !raw.empty() && raw[0] == '-' ? 1 : 0;
+    if (i == raw.size() || (raw[i] == '0' && raw.size() > i + 1)) return false;
+    for (; i < raw.size(); ++i)
+        if (raw[i] < '0' || raw[i] > '9') return false;
+    return true;
+}
+
+bool IsTwoDecimalToken(std::string_view raw) {
+    return raw.size() >= 4 && raw[raw.size() - 3] == '.' &&
+           IsIntegerToken(raw.substr(0, raw.size() - 3)) &&
+           raw.substr(raw.size() - 2).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 void AppendQuoted(std::string& out, std::string_view text) {
     static const char* kHex = "0123456789abcdef";
     out.push_back('"');

@@ -44,8 +44,25 @@ int ParseStrictObject(std::string_view text, Json::Value& root, bool allowDuplic
 // Top-level members of an object text that already passed ParseStrictObject, in text order,
 // duplicates included, as (name, raw value text).
 std::vector<std::pair<std::string, std::string_view>> TopLevelMembers(std::string_view text);
+// Elements of an array text that already passed ParseStrictObject (inside its object), as
+// raw value texts; empty for anything but an array.
+std::vector<std::string_view> ArrayElements(std::string_view text);
 // Parses one raw JSON value (any type). 0 on success.
 int ParseValue(std::string_view text, Json::Value& value);
+
+// The tool writes its requests piece by piece: one line without whitespace, members in a
+// fixed order, integers with "%d" and decimals with "%.2f". These look at that raw text.
+// A space, tab or line break outside string literals.
+bool HasSpaceOutsideStrings(std::string_view text);
+// 0 when every member name of the object text is one of `order` and they follow its order,
+// none twice (members of `order` may be missing: presence is checked on the parsed request).
+// -1 with the first name out of place in `why`.
+int CheckMemberOrder(std::string_view objectText, const std::vector<const char*>& order,
+                     std::string& why);
+// "%d": an optional minus and decimal digits without leading zeros.
+bool IsIntegerToken(std::string_view raw);
+// "%.2f": an integer token, a point and exactly two digits.
+bool IsTwoDecimalToken(std::string_view raw);
 
 // JSON string literal: escapes quote, backslash and control characters and keeps every other
 // byte as it is (device texts are UTF-8; what a PC sent in its own code page comes back

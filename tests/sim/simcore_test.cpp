@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -86,9 +87,13 @@ struct Rig {
         return bodies.empty() ? Json::Value() : Parse(bodies[0]);
     }
 
-    std::string Account(int i, const std::string& password = "123456") {
-        return "\"userName\":\"admin\",\"userPassword\":\"" + password +
-               "\",\"ip\":\"10.77.0.1\",\"netWorkMacAddress\":\"" + Mac(i) + "\"";
+    // The account, address and MAC members: "ip" ahead of the MAC as in restart, restore and
+    // address changes, or behind it (macFirst) as in time, export, parameters and log requests.
+    std::string Account(int i, const std::string& password = "123456", bool macFirst = false) {
+        const std::string ip = "\"ip\":\"10.77.0.1\"";
+        const std::string mac = "\"netWorkMacAddress\":\"" + Mac(i) + "\"";
+        return "\"userName\":\"admin\",\"userPassword\":\"" + password + "\"," +
+               (macFirst ? mac + "," + ip : ip + "," + mac);
     }
 };
 
@@ -120,7 +125,7 @@ TEST(SimHeader, MalformedRequestsAreNotAnswered) {
     Rig rig;
     const std::string good = "{" + rig.Account(0) + "}";
     const std::string bodies[] = {
-        "{" + rig.Account(0) + "} ",                        // fine: trailing space is JSON
+        "{" + rig.Account(0) + "}",
         "{" + rig.Account(0) + "}x",                        // trailing text
         "/*c*/{" + rig.Account(0) + "}",                    // comment
         "{" + rig.Account(0) + ",}",                        // trailing comma
@@ -208,9 +213,13 @@ TEST(SimAccount, WrongUserOrPasswordIsRefused) {
         {5, ",\"newPassword\":\"abc\"", "admin", "123456", 3},  // forced by --error
     };
     for (const Case& k : cases) {
-        std::string body = "{\"userName\":\"" + k.user + "\",\"userPassword\":\"" + k.password +
-                           "\",\"ip\":\"10.77.0.1\",\"netWorkMacAddress\":\"" + rig.Mac(0) + "\"" +
-                           k.extra + "}";
+        const std::string head =
+            "{\"userName\":\"" + k.user + "\",\"userPassword\":\"" + k.password + "\",";
+        const std::string ip = "\"ip\":\"10.77.0.1\"";
+        const std::string mac = "\"netWorkMacAddress\":\"" + rig.Mac(0) + "\"";
+        std::string body = k.cmd == 5   ? head + mac + k.extra + "," + ip + "}"
+                           : k.cmd <= 2 ? head + ip + "," + mac + k.extra + "}"
+                                        : head + mac + "," + ip + k.extra + "}";
         Json::Value r = rig.Result(Request(k.cmd, body));
         EXPECT_EQ(k.code, r["errorCode"].asInt()) << body;
         EXPECT_EQ(rig.Mac(0), r["netWorkMacAddress"].asString());
@@ -589,7 +598,7 @@ TEST(SimTransfers, UpgradeReassemblesAndFailsOnAGap) {
 
 TEST(SimTransfers, LogComesInNumberedPieces) {
     Rig rig(1);
-    auto pieces = rig.Bodies(Request(10, "{" + rig.Account(0) + "}"));
+    auto pieces = rig.Bodies(Request(10, "{" + rig.Account(0, "123456", true) + "}"));
     ASSERT_EQ(4u, pieces.size());  // 100000 bytes in pieces of 30000
     std::string joined;
     for (size_t k = 0; k < pieces.size(); ++k) {
@@ -719,6 +728,143 @@ TEST(SimRecord, LinesStayJsonForAnyBytes) {
             EXPECT_NE(std::string::npos, line.find("\\u00b9\\u00dc")) << line;
         }
     }
+}
+
+// Any JSON with the right members would parse, but the devices take a request only as the
+// tool writes it: one line, its members in their order, integers as integers. Each departure
+// is answered as a format error and changes nothing; the tool's own layout is taken.
+TEST(SimWire, RequestsAreTakenOnlyAsTheToolWritesThem) {
+    Rig rig(1);
+    const std::string id = "{\"userName\":\"admin\",\"userPassword\":\"123456\",";
+    const std::string mac = "\"netWorkMacAddress\":\"" + rig.Mac(0) + "\"";
+    const std::string ip = "\"ip\":\"10.77.0.1\"";
+    const std::string model = "\"productModel\":\"" + rig.Dev(0).productModel + "\"";
+    const std::string rom =
+        "\"panelRomSettingEntity\":{\"networkAdbSwitch\":{\"value\":1,"
+        "\"defaultValue\":0}}}";
+    const std::string fixed =
+        ",\"wiredIpv4Gateway\":\"10.77.0.1\",\"wiredIpv4dDns1\":\"10.77.0.1\","
+        "\"wiredIpv4dDns2\":\"0.0.0.0\"}}";
+    struct Case {
+        uint8_t cmd;
+        std::string good, bad;
+        const char* why = "as the tool writes it";
+    } cases[] = {
+        {2, id + ip + "," + mac + "}", id + ip + "," + mac + "} "},
+        {2, id + ip + "," + mac + "}", id + ip + ",\n" + mac + "}"},
+        {1, id + ip + "," + mac + "}", id + mac + "," + ip + "}"},
+        {10, id + mac + "," + ip + "}", id + ip + "," + mac + "}"},
+        {7, id + mac + "," + ip + ",\"ntp\":1,\"synPlatformTime\":0}",
+         id + mac + "," + ip + ",\"synPlatformTime\":0,\"ntp\":1}"},
+        {7, id + mac + "," + ip + ",\"ntp\":1,\"synPlatformTime\":0}",
+         id + mac + "," + ip + ",\"ntp\":1.0,\"synPlatformTime\":0}", "not 0/1"},
+        {3,
+         id + ip + "," + mac +
+             ",\"addressInfo\":{\"dhcp\":0,\"wiredIpv4Address\":\"10.77.1.1\","
+             "\"wiredIpv4Netmask\":\"255.255.0.0\"" +
+             fixed,
+         id + ip + "," + mac +
+             ",\"addressInfo\":{\"dhcp\":0,\"wiredIpv4Netmask\":\"255.255.0.0\","
+             "\"wiredIpv4Address\":\"10.77.1.1\"" +
+             fixed},
+        {8, id + mac + "," + ip + "," + model + "}", id + mac + "," + model + "," + ip + "}"},
+        {9, id + mac + "," + ip + ",\"deviceRequestParams\":0}",
+         id + mac + ",\"deviceRequestParams\":0," + ip + "}"},
+        {11, id + mac + ",\"audioFileType\":0,\"audioFileName\":\"a.mp3\"," + ip + "}",
+         id + mac + ",\"audioFileType\":0," + ip + ",\"audioFileName\":\"a.mp3\"}"},
+        // The file behind the identity members may be laid out freely; those members may not.
+        {6, id + mac + "," + ip + "," + model + ",\n" + rom + "\n",
+         id + mac + ", " + ip + "," + model + "," + rom},
+        {6, id + mac + "," + ip + "," + model + "," + rom,
+         id + mac + "," + model + "," + ip + "," + rom},
+        {5, id + mac + ",\"newPassword\":\"n1\"," + ip + "}",
+         id + mac + "," + ip + ",\"newPassword\":\"n1\"}"},
+    };
+    for (const Case& c : cases) {
+        Json::Value bad = rig.Result(Request(c.cmd, c.bad));
+        EXPECT_EQ(6, bad["errorCode"].asInt()) << c.bad;
+        EXPECT_NE(std::string::npos, rig.last.error.find(c.why)) << rig.last.error;
+        auto good = rig.Bodies(Request(c.cmd, c.good));
+        ASSERT_FALSE(good.empty()) << c.good;
+        EXPECT_EQ(0, Parse(good[0])["errorCode"].asInt()) << c.good << "\n" << rig.last.error;
+    }
+    EXPECT_EQ(2, rig.Dev(0).imports);
+    EXPECT_EQ(2, rig.Dev(0).timeSyncs);
+    EXPECT_EQ("n1", rig.Dev(0).userPassword);
+
+    // Chunks keep their order too; a search is not answered at all.
+    const std::string chunk = "{" + mac + ",\"isEnd\":1,\"number\":0,\"audioData\":\"YWJj\"}";
+    EXPECT_EQ(6, rig.Result(Request(11, chunk))["errorCode"].asInt());
+    EXPECT_EQ(1u, rig.Send(Request(0, "{\"ip\":\"10.77.0.1\"}")).size());
+    EXPECT_TRUE(rig.Send(Request(0, "{\"ip\": \"10.77.0.1\"}")).empty());
+    EXPECT_TRUE(rig.Send(Request(0, "{\"ip\":\"10.77.0.1\",\"x\":1}")).empty());
+}
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(ZO_SIM_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    EXPECT_FALSE(ss.str().empty()) << name;
+    return ss.str();
+}
+
+// The whole set request as the tool's writer lays it out, every item present: the device takes
+// it; each departure from the writer's pieces is a format error.
+TEST(SimParameters, TheToolsFullSetRequestIsTakenAndEachDepartureRefused) {
+    Rig rig(1);
+    std::string set = Fixture("setrequest.txt");
+    set.replace(set.find("@MAC@"), 5, rig.Mac(0));
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = set;
+        size_t at = t.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos) t.replace(at, from.size(), to);
+        return t;
+    };
+    const std::string tips = "\"value\":{\"index\":1,\"type\":0,\"fileName\":\"欢迎光临\"}";
+    const std::string tipsDefault =
+        "\"defaultValue\":{\"index\":0,\"type\":0,\"fileName\":\"识别成功\"}";
+    const std::string interval = "\"temperatureInterval\":{\"value\":3,\"defaultValue\":3}";
+    const std::string compensation =
+        "\"temperatureCompensation\":{\"min\":-2.00,\"max\":2.00,\"value\":0.00,"
+        "\"defaultValue\":0.00}";
+    const std::string restartTime =
+        ",\"scheduledRestartTime\":{\"hour\":3,\"minute\":0,\"defaultHour\":3,\"defaultMinute\":0}";
+    struct Case {
+        std::string from, to;
+    } departures[] = {
+        {"\"value\":0.80,", "\"value\":0.8,"},  // decimals carry two places
+        {"\"gpioActionTime\":{\"max\":60,\"min\":1,", "\"gpioActionTime\":{\"min\":1,\"max\":60,"},
+        {"\"rs485DeviceBaundRate\":{\"value\"",
+         "\"rs485DeviceBaundRate\":{\"min\":0,\"max\":115200,\"value\""},
+        {tips + "," + tipsDefault, tipsDefault + "," + tips},  // the current prompt goes first
+        {interval + "," + compensation, compensation + "," + interval},
+        {"\"workModel\":{\"value\":0,\"defaultValue\":0}",
+         "\"workModel\":{\"defaultValue\":0,\"value\":0}"},
+        {"\"liveStateSwitch\":{\"value\":1,", "\"liveStateSwitch\":{\"value\":1.0,"},
+        {"\"range\":[0,1]}", "\"range\":[0,1.0]}"},
+        {"\"panelRomSettingEntity\":{\"restoreDefault\":{\"value\":0,\"defaultValue\":0},",
+         "\"panelRomSettingEntity\":{"},
+        {restartTime, ""},  // written even for a device without it
+        {"\"deviceRequestParams\":1,\"userPassword\":\"123456\"",
+         "\"userPassword\":\"123456\",\"deviceRequestParams\":1"},
+    };
+    const Json::Value before = rig.Dev(0).params;
+    for (const Case& c : departures) {
+        EXPECT_EQ(6, rig.Result(Request(9, with(c.from, c.to)))["errorCode"].asInt()) << c.to;
+        EXPECT_NE(std::string::npos, rig.last.error.find("as the tool writes it"))
+            << rig.last.error;
+    }
+    EXPECT_EQ(before, rig.Dev(0).params);
+
+    // Taken whole; an entity the device lacks is checked but does not appear on it.
+    rig.Dev(0).params.removeMember("panelRomSettingEntity");
+    Json::Value r = rig.Result(Request(9, with("\"value\":0.80,", "\"value\":0.75,")));
+    EXPECT_EQ(0, r["errorCode"].asInt()) << rig.last.error;
+    EXPECT_DOUBLE_EQ(0.75,
+                     rig.Dev(0).params["panelAlgoParamsEntity"]["threshold"]["value"].asDouble());
+    EXPECT_FALSE(rig.Dev(0).params.isMember("panelRomSettingEntity"));
+    EXPECT_EQ(1, rig.Dev(0).parameterWrites);
 }
 
 }  // namespace
