@@ -11,14 +11,13 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zolog/zologmacro.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#include <zolog/zologmacro.h>
 
 namespace {
 
@@ -98,7 +97,7 @@ void BroadcastSocket::CloseSockets() {
 }
 
 // Creates a datagram socket with the two options every socket of ours carries. `kept`: the
-// socket that stays open is the one whose handle is logged.
+// socket that stays open is the one whose handle is logged (a probe is not).
 int BroadcastSocket::MakeSocket(int* fd, bool kept) {
     const int on = 1;
     *fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -135,27 +134,41 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
     sockaddr_in local{};
     socklen_t localLength = sizeof local;
     char ifName[IF_NAMESIZE] = {};
-
-    // The chosen address is bound first: it must be one of ours, and the port must be free.
-    result = MakeSocket(&probe, address == htonl(INADDR_ANY));
-    if (result != 0) goto done;
+    const bool wildcard = address == htonl(INADDR_ANY);
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = address;
-    if (::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        result = errno;
-        ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
-        goto done;
-    }
-    if (::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
-        result = errno;
-        ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
-        goto done;
-    }
-    if (address == htonl(INADDR_ANY)) {
-        socket_ = probe;  // the wildcard address already takes everything
-        probe = -1;
+
+    // The socket kept is made first, so its handle is the one logged whatever follows.
+    result = MakeSocket(&socket_, true);
+    if (result != 0) goto done;
+    if (wildcard) {
+        // The wildcard address already takes everything.
+        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            result = errno;
+            ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
+            goto done;
+        }
+        if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+            result = errno;
+            ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
+            goto done;
+        }
     } else {
+        // The chosen address is bound on a probe: it must be one of ours, and the port free.
+        result = MakeSocket(&probe, false);
+        if (result != 0) goto done;
+        if (::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            result = errno;
+            ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
+            goto done;
+        }
+        if (::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+            result = errno;
+            ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
+            goto done;
+        }
+        CloseFd(probe);
         // A socket bound to a unicast address never sees broadcasts on Linux: the socket kept
         // is the wildcard one on the same port, tied to the address's interface.
         ifaddrs* interfaces = nullptr;
@@ -179,9 +192,6 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
             ZOLOG(64, "BroadcastSocket::OpenSocket", "interface of the address not found");
             goto done;
         }
-        CloseFd(probe);
-        result = MakeSocket(&socket_, true);
-        if (result != 0) goto done;
         // Tied to the interface, a second tool socket on another interface does not compete
         // for our direct answers. Where this is not allowed the interface test below suffices.
         ::setsockopt(socket_, SOL_SOCKET, SO_BINDTODEVICE, ifName,
@@ -402,7 +412,8 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
     if (socket_ < 0) {
         result = EBADF;
     } else {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecvWaitMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecvWaitMs);
         for (;;) {
             if (count_ == 0) DrainLocked();
             if (count_ > 0) break;

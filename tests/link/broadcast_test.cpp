@@ -1,14 +1,15 @@
 // BroadcastSocket between hosts in private network namespaces (run by netns-run, topology
 // triple): what leaves, what arrives through the callback, what must not, and stopping while a
 // hand-off is blocked.
+#include "link/broadcast.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "link/broadcast.h"
 #include "link/datagram.h"
 #include "link/request.h"
 #include "logcapture.h"
@@ -34,7 +34,9 @@ const char* Env(const char* name) {
     return v != nullptr && *v != '\0' ? v : nullptr;
 }
 
-std::uint32_t Addr(const char* dotted) { return inet_addr(dotted); }
+std::uint32_t Addr(const char* dotted) {
+    return inet_addr(dotted);
+}
 
 // A UDP socket of another host: made by a thread that joined that host's namespace (the socket
 // stays there and may be used from any thread).
@@ -185,7 +187,8 @@ TEST_F(BroadcastSocketTest, MissingBufferIsRefusedWithoutTouchingTheSocket) {
     EXPECT_TRUE(Logged(64, "BroadcastSocket::RecvFrom", "invalid buffer"));
     EXPECT_TRUE(Logged(32, "BroadcastSocket::RecvFrom", "RecvFrom after, ERROR:-1"));
     ClearSockBuffer(buffer_);
-    EXPECT_EQ(socket.SendTo(buffer_, zolink::kDevicePort), -1) << "an empty buffer holds no datagram";
+    EXPECT_EQ(socket.SendTo(buffer_, zolink::kDevicePort), -1)
+        << "an empty buffer holds no datagram";
     for (const CapturedLine& l : LoggedLines()) EXPECT_EQ(l.file, "broadcast");
 }
 
@@ -222,8 +225,8 @@ TEST_F(BroadcastSocketTest, RequestLeavesFromOurAddressToPort9090) {
     unsigned char got[128];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n = ::recvfrom(device, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from),
-                                 &fromLength);
+    const ssize_t n =
+        ::recvfrom(device, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     ASSERT_EQ(n, static_cast<ssize_t>(buffer_->length));
     EXPECT_EQ(std::memcmp(got, buffer_->data, buffer_->length), 0);
     EXPECT_EQ(from.sin_addr.s_addr, Addr(toolAddr_));
@@ -396,6 +399,88 @@ TEST_F(BroadcastSocketTest, LargeDatagramsCycleThroughTheQueueIntact) {
     sender.join();
 }
 
+// The socket's own lines of one operation after another, in order, with the listening thread's
+// apart (they interleave with the others). The handle in "socket OK, " is shown as "#".
+std::vector<std::string> SocketLines(bool listeningThread) {
+    std::vector<std::string> lines;
+    for (const CapturedLine& l : LoggedLines()) {
+        if ((l.function == "BroadcastSocket::OnListen") != listeningThread) continue;
+        std::string text = l.text;
+        const std::string handle = "socket OK, ";
+        if (text.rfind(handle, 0) == 0 && text.size() > handle.size() &&
+            text.find_first_not_of("0123456789", handle.size()) == std::string::npos) {
+            text = handle + "#";
+        }
+        lines.push_back(std::to_string(l.level) + " " + l.file + " " + l.function + " " + text);
+    }
+    return lines;
+}
+
+TEST(BroadcastSocketLoopback, EveryOperationWritesItsEntryAndExitLines) {
+    SockBufferOwner owner;
+    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    const int device = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(device, 0);
+    std::atomic<int> calls{0};
+    {
+        BroadcastSocket socket;
+        ClearLog();
+        ASSERT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+        socket.SetCallback([](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &calls);
+        RequestWriter w(buffer);
+        w.Append("{\"ip\":\"%s\"}", "127.0.0.1");
+        ASSERT_EQ(w.Finish(DeviceCommand::Search), 0);
+        ASSERT_EQ(socket.SendTo(buffer, zolink::kDevicePort), 0);
+        SendText(device, "127.0.0.1", zolink::kLocalPort, "answer");
+        for (int i = 0; i < 300 && calls.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_GT(calls.load(), 0) << "the waiting datagram was reported";
+        ClearSockBuffer(buffer);
+        ASSERT_EQ(socket.RecvFrom(buffer), 0);
+        socket.CloseSocket();
+    }
+    const std::vector<std::string> expected = {
+        "32 broadcast BroadcastSocket::OpenSocket OpenSocket before",
+        "32 broadcast BroadcastSocket::OpenSocket socket OK, #",
+        "32 broadcast BroadcastSocket::OpenSocket OpenSocket after, ERROR:0",
+        "32 broadcast BroadcastSocket::SetCallback SetCallback before",
+        "32 broadcast BroadcastSocket::SetCallback SetCallback after",
+        "32 broadcast BroadcastSocket::SendTo SendTo before",
+        "32 broadcast BroadcastSocket::SendTo SendTo after, ERROR:0",
+        "32 broadcast BroadcastSocket::RecvFrom RecvFrom before",
+        "32 broadcast BroadcastSocket::RecvFrom recv length:6",
+        "32 broadcast BroadcastSocket::RecvFrom RecvFrom after, ERROR:0",
+        "32 broadcast BroadcastSocket::CloseSocket CloseSocket before",
+        "32 broadcast BroadcastSocket::CloseSocket CloseSocket after, ERROR:0",
+        // The destructor closes once more.
+        "32 broadcast BroadcastSocket::CloseSocket CloseSocket before",
+        "32 broadcast BroadcastSocket::CloseSocket CloseSocket after, ERROR:0",
+    };
+    EXPECT_EQ(SocketLines(false), expected);
+    const std::vector<std::string> listening = {
+        "32 broadcast BroadcastSocket::OnListen OnListen before",
+        "32 broadcast BroadcastSocket::OnListen OnListen after",
+    };
+    EXPECT_EQ(SocketLines(true), listening);
+
+    // An address that is not this host's: the socket was made, its bind fails.
+    {
+        BroadcastSocket socket;
+        ClearLog();
+        EXPECT_EQ(socket.OpenSocket(Addr("10.99.0.1"), zolink::kLocalPort), EADDRNOTAVAIL);
+    }
+    const std::vector<std::string> failed = {
+        "32 broadcast BroadcastSocket::OpenSocket OpenSocket before",
+        "32 broadcast BroadcastSocket::OpenSocket socket OK, #",
+        "64 broadcast BroadcastSocket::OpenSocket bind socket  fail",
+        "32 broadcast BroadcastSocket::OpenSocket OpenSocket after, ERROR:" +
+            std::to_string(EADDRNOTAVAIL),
+        "32 broadcast BroadcastSocket::CloseSocket CloseSocket before",
+        "32 broadcast BroadcastSocket::CloseSocket CloseSocket after, ERROR:0",
+    };
+    EXPECT_EQ(SocketLines(false), failed);
+    ::close(device);
+}
+
 // Within one host (the demo's single namespace): the loopback address sends and receives too.
 TEST(BroadcastSocketLoopback, OneHostTalksToItself) {
     SockBufferOwner owner;
@@ -416,8 +501,9 @@ TEST(BroadcastSocketLoopback, OneHostTalksToItself) {
     unsigned char got[64];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    ASSERT_EQ(::recvfrom(device, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &fromLength),
-              static_cast<ssize_t>(buffer->length));
+    ASSERT_EQ(
+        ::recvfrom(device, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &fromLength),
+        static_cast<ssize_t>(buffer->length));
     EXPECT_EQ(from.sin_addr.s_addr, Addr("127.0.0.1"));
 
     SendText(device, "127.0.0.1", zolink::kLocalPort, "answer");
