@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QGroupBox>
@@ -13,7 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -93,6 +96,7 @@ int ZoDialog::Create() {
         !(m_template.style & DS_CHILD)) {
         setFixedSize(client.size());
     }
+    bool previousWasRadio = false;
     for (std::size_t i = 0; i < m_template.controlCount; ++i) {
         const ControlSpec& spec = m_template.controls[i];
         const QRect px = MapDialogRect(spec.x, spec.y, spec.cx, spec.cy);
@@ -100,6 +104,17 @@ int ZoDialog::Create() {
         if (!w) w = BuildStandard(spec, this, px);
         if (!w) continue;
         if (w->parentWidget() != this) w->setParent(this);
+        // Every control keeps the template font unless it chose its own, so a font given to the
+        // window later does not spread to its controls.
+        if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(font());
+        const bool isRadio = spec.kind == Ctl::Radio;
+        if (auto* radio = isRadio ? dynamic_cast<QAbstractButton*>(w) : nullptr) {
+            if (!previousWasRadio || (spec.style & CS_GROUP) || m_radioGroups.empty()) {
+                m_radioGroups.emplace_back();
+            }
+            JoinRadioGroup(radio);
+        }
+        previousWasRadio = isRadio;
         QRect geometry = px;
         if (spec.kind == Ctl::ComboDropList || spec.kind == Ctl::ComboDropDown) {
             // A combo box's table height includes its drop-down list; the box itself is one
@@ -153,7 +168,7 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
                 return e;
             }
             auto* e = new QLineEdit(text, parent);
-            if (spec.style & CS_PASSWORD) e->setEchoMode(QLineEdit::Password);
+            if (spec.style & CS_PASSWORD) SetPasswordChar(e, QLatin1Char('*'));
             if (spec.style & CS_READONLY) e->setReadOnly(true);
             if (spec.style & CS_NUMBER) {
                 e->setValidator(new QRegularExpressionValidator(
@@ -262,6 +277,20 @@ void ZoDialog::WireNotifications(const ControlSpec& spec, QWidget* w) {
     }
 }
 
+void ZoDialog::JoinRadioGroup(QAbstractButton* radio) {
+    const std::size_t group = m_radioGroups.size() - 1;
+    m_radioGroups.back().push_back(radio);
+    radio->setCheckable(true);
+    radio->setAutoExclusive(false);  // the group is the table's, not the parent's
+    // Connected before the command, so a handler sees the group as the click left it.
+    QObject::connect(radio, &QAbstractButton::clicked, this, [this, radio, group] {
+        for (QAbstractButton* other : m_radioGroups[group]) {
+            if (other != radio) other->setChecked(false);
+        }
+        radio->setChecked(true);
+    });
+}
+
 int ZoDialog::DoModal() {
     Create();
     m_ending = false;
@@ -321,6 +350,13 @@ void ZoDialog::SetDlgItemInt(int id, int value) {
     SetDlgItemText(id, QString::number(value));
 }
 
+int ZoDialog::GetDlgItemInt(int id, bool* ok) const {
+    bool parsed = false;
+    const int value = GetDlgItemText(id).trimmed().toInt(&parsed, 10);
+    if (ok) *ok = parsed;
+    return parsed ? value : 0;
+}
+
 void ZoDialog::EnableDlgItem(int id, bool enable) {
     if (QWidget* w = GetDlgItem(id)) w->setEnabled(enable);
 }
@@ -358,6 +394,13 @@ void ZoDialog::CheckDlgButton(int id, int state) {
         return;
     }
     b->setChecked(state != 0);
+}
+
+void ZoDialog::CheckRadioButton(int first, int last, int id) {
+    for (const auto& [controlId, w] : m_byId) {
+        if (controlId < first || controlId > last) continue;
+        if (auto* r = dynamic_cast<QRadioButton*>(w)) r->setChecked(controlId == id);
+    }
 }
 
 bool ZoDialog::ClickDlgItem(int id) {
@@ -467,6 +510,49 @@ void ZoDialog::changeEvent(QEvent* event) {
         (windowState() & Qt::WindowMinimized)) {
         OnSize(SIZE_MINIMIZED, 0, 0);
     }
+}
+
+namespace {
+
+// A style that masks password edits with its own character, over the application's style.
+class PasswordCharStyle : public QProxyStyle {
+public:
+    explicit PasswordCharStyle(QChar ch) : m_char(ch) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return m_char.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QChar m_char;
+};
+
+// One shared style per character, owned by the application so that it outlives every edit.
+QStyle* PasswordStyle(QChar ch) {
+    static std::map<char16_t, QPointer<PasswordCharStyle>> styles;
+    QPointer<PasswordCharStyle>& style = styles[ch.unicode()];
+    if (!style) {
+        style = new PasswordCharStyle(ch);
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+}  // namespace
+
+void SetPasswordChar(QLineEdit* edit, QChar ch) {
+    if (!edit) return;
+    if (ch.isNull()) {
+        edit->setEchoMode(QLineEdit::Normal);
+    } else {
+        QStyle* style = PasswordStyle(ch);
+        if (edit->style() != style) edit->setStyle(style);
+        // Echo mode last: the edit reads its masking character from the style as it changes.
+        edit->setEchoMode(QLineEdit::Normal);
+        edit->setEchoMode(QLineEdit::Password);
+    }
+    edit->update();
 }
 
 }  // namespace zo

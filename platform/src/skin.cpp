@@ -2,6 +2,7 @@
 #include "platform/skin.h"
 
 #include <QEnterEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -161,15 +162,31 @@ bool CEditEx::AcceptsChar(QChar c) const {
     return false;
 }
 
+// True when typed, the text of one key press or one input-method commit, is a character the
+// edit refuses. Control characters (backspace, Enter, ...) are editing keys, not typed text.
+bool CEditEx::RefusesTyped(const QString& typed) const {
+    if (typed.isEmpty()) return false;
+    const char16_t first = typed.at(0).unicode();
+    if (typed.size() == 1 && (first < 0x20 || first == 0x7F)) return false;
+    return typed.size() != 1 || !AcceptsChar(typed.at(0));
+}
+
 void CEditEx::keyPressEvent(QKeyEvent* event) {
-    const QString typed = event->text();
     // Only typed characters are filtered; editing keys and shortcuts (paste) pass.
     const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-    if (!shortcut && typed.size() == 1 && typed.at(0).isPrint() && !AcceptsChar(typed.at(0))) {
+    if (!shortcut && RefusesTyped(event->text())) {
         event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void CEditEx::inputMethodEvent(QInputMethodEvent* event) {
+    // Text composed with an input method is typed as well.
+    if (RefusesTyped(event->commitString())) {
+        event->setCommitString(QString());
+    }
+    QLineEdit::inputMethodEvent(event);
 }
 
 CustomSlider::CustomSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}

@@ -32,6 +32,31 @@ const ControlSpec kControls[] = {
 const DialogTemplate kTemplate =
     MakeTemplate(200, "测试", 160, 80, "MS Shell Dlg", 9, DS_NONE, kControls);
 
+// Two radio groups split by a label, a third split from the second by CS_GROUP alone, and a
+// password edit.
+// clang-format off
+const ControlSpec kGroupControls[] = {
+    {10, Ctl::Radio, "A1", 4, 4, 40, 10},
+    {11, Ctl::Radio, "A2", 4, 16, 40, 10},
+    {IDC_STATIC, Ctl::Text, "", 4, 28, 40, 10},
+    {20, Ctl::Radio, "B1", 4, 40, 40, 10},
+    {21, Ctl::Radio, "B2", 4, 52, 40, 10},
+    {30, Ctl::Radio, "C1", 60, 4, 40, 10, CS_GROUP},
+    {31, Ctl::Radio, "C2", 60, 16, 40, 10},
+    {40, Ctl::Edit, "ab", 60, 40, 60, 12, CS_PASSWORD},
+};
+// clang-format on
+const DialogTemplate kGroupTemplate =
+    MakeTemplate(201, "分组", 160, 80, "MS Shell Dlg", 9, DS_NONE, kGroupControls);
+
+QStringList CheckedRadios(const ZoDialog& d) {
+    QStringList out;
+    for (int id : {10, 11, 20, 21, 30, 31}) {
+        if (d.IsDlgButtonChecked(id)) out << d.GetDlgItemText(id);
+    }
+    return out;
+}
+
 class TestDialog : public ZoDialog {
 public:
     TestDialog() : ZoDialog(kTemplate) {}
@@ -69,6 +94,10 @@ private Q_SLOTS:
     void resourceBesideExecutable();
     void numericEditFilter_data();
     void numericEditFilter();
+    void numericEditRefusesComposedText();
+    void radioGroupsOfTheTable();
+    void passwordCharacter();
+    void windowFontStaysOffTheControls();
     void pictureButton();
     void sliderJumpsToClick();
 };
@@ -275,6 +304,90 @@ void PlatformTest::numericEditFilter() {
     QCOMPARE(edit.text(), result);
     QTest::keyClick(&edit, Qt::Key_Backspace);
     QCOMPARE(edit.text(), result.left(result.size() - 1));
+}
+
+void PlatformTest::numericEditRefusesComposedText() {
+    CEditEx edit;
+    edit.setText(QStringLiteral("1"));
+    edit.end(false);
+    // A character outside the basic plane arrives as one key press of two UTF-16 units.
+    QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("😀"));
+    QApplication::sendEvent(&edit, &emoji);
+    QInputMethodEvent chinese(QString(), {});
+    chinese.setCommitString(QString::fromUtf8("中"));
+    QApplication::sendEvent(&edit, &chinese);
+    QInputMethodEvent digit(QString(), {});
+    digit.setCommitString(QStringLiteral("7"));
+    QApplication::sendEvent(&edit, &digit);
+    QCOMPARE(edit.text(), QStringLiteral("17"));
+}
+
+void PlatformTest::radioGroupsOfTheTable() {
+    ZoDialog d(kGroupTemplate);
+    d.Create();
+    int commands = 0;
+    QStringList seen;
+    d.BindCommand(11, Notify::Clicked, [&] {
+        ++commands;
+        seen = CheckedRadios(d);  // the group as the click left it
+    });
+    QVERIFY(d.ClickDlgItem(10));
+    QVERIFY(d.ClickDlgItem(20));
+    QVERIFY(d.ClickDlgItem(30));
+    QCOMPARE(CheckedRadios(d), (QStringList{"A1", "B1", "C1"}));
+    QVERIFY(d.ClickDlgItem(11));
+    QCOMPARE(commands, 1);
+    QCOMPARE(seen, (QStringList{"A2", "B1", "C1"}));
+    QVERIFY(d.ClickDlgItem(31));
+    QCOMPARE(CheckedRadios(d), (QStringList{"A2", "B1", "C2"}));
+    QVERIFY(d.ClickDlgItem(31));  // a checked radio stays checked
+    QCOMPARE(CheckedRadios(d), (QStringList{"A2", "B1", "C2"}));
+    // The program sets single radios; CheckRadioButton sets a range.
+    d.CheckDlgButton(21, 1);
+    QCOMPARE(CheckedRadios(d), (QStringList{"A2", "B1", "B2", "C2"}));
+    d.CheckDlgButton(21, 0);
+    d.CheckDlgButton(20, 0);
+    QCOMPARE(CheckedRadios(d), (QStringList{"A2", "C2"}));
+    d.CheckRadioButton(20, 21, 21);
+    QCOMPARE(CheckedRadios(d), (QStringList{"A2", "B2", "C2"}));
+}
+
+void PlatformTest::passwordCharacter() {
+    ZoDialog d(kGroupTemplate);
+    d.Create();
+    auto* edit = d.Item<QLineEdit>(40);
+    QCOMPARE(edit->displayText(), QStringLiteral("**"));
+    SetPasswordChar(edit, QChar());
+    QCOMPARE(edit->displayText(), QStringLiteral("ab"));
+    SetPasswordChar(edit, QLatin1Char('*'));
+    QCOMPARE(edit->displayText(), QStringLiteral("**"));
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
+    QLineEdit other(QStringLiteral("xyz"));
+    SetPasswordChar(&other, QLatin1Char('#'));
+    QCOMPARE(other.displayText(), QStringLiteral("###"));
+    QCOMPARE(edit->displayText(), QStringLiteral("**"));
+}
+
+void PlatformTest::windowFontStaysOffTheControls() {
+    TestDialog d;
+    d.Create();
+    const QFont templateFont = d.font();
+    QFont big = templateFont;
+    big.setPointSize(23);
+    d.setFont(big);
+    QCOMPARE(d.font().pointSize(), 23);
+    for (QWidget* c : d.Controls()) QCOMPARE(c->font().pointSize(), templateFont.pointSize());
+    // A font given to a control is its own.
+    d.GetDlgItem(100)->setFont(big);
+    QCOMPARE(d.GetDlgItem(100)->font().pointSize(), 23);
+    QCOMPARE(d.GetDlgItem(101)->font().pointSize(), templateFont.pointSize());
+    bool ok = false;
+    d.SetDlgItemText(101, QStringLiteral(" -42 "));
+    QCOMPARE(d.GetDlgItemInt(101, &ok), -42);
+    QVERIFY(ok);
+    d.SetDlgItemText(101, QStringLiteral("4x"));
+    QCOMPARE(d.GetDlgItemInt(101, &ok), 0);
+    QVERIFY(!ok);
 }
 
 void PlatformTest::pictureButton() {

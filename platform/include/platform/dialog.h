@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class QAbstractButton;
+class QLineEdit;
 class QTimer;
 
 namespace zo {
@@ -34,7 +36,7 @@ enum class Ctl {
     Button,           // plain push button
     OwnerDrawButton,  // push button painted by its class (CreateControl supplies it)
     CheckBox,         // automatic check box
-    Radio,            // automatic radio button (CS_GROUP starts a new group)
+    Radio,            // automatic radio button; a group starts at CS_GROUP or after a non-radio
     ComboDropList,    // drop-down list, not editable
     ComboDropDown,    // editable combo box
     ListBox,
@@ -53,7 +55,7 @@ enum : unsigned {
     CS_NONE = 0,
     CS_HIDDEN = 1u << 0,
     CS_DISABLED = 1u << 1,
-    CS_PASSWORD = 1u << 2,
+    CS_PASSWORD = 1u << 2,  // shows "*" for each character
     CS_READONLY = 1u << 3,
     CS_MULTILINE = 1u << 4,
     CS_NUMBER = 1u << 5,
@@ -154,11 +156,16 @@ public:
     QString GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const QString& text);
     void SetDlgItemInt(int id, int value);
+    // The control's text read as a decimal integer (leading and trailing blanks allowed);
+    // 0 with *ok false when it is not one or does not fit.
+    int GetDlgItemInt(int id, bool* ok = nullptr) const;
     void EnableDlgItem(int id, bool enable);
     bool IsDlgItemEnabled(int id) const;
     void ShowDlgItem(int id, bool show);
     int IsDlgButtonChecked(int id) const;  // 0 or 1 (2 for a partly checked box)
     void CheckDlgButton(int id, int state);
+    // Checks radio id and clears every other radio whose id lies in [first, last].
+    void CheckRadioButton(int first, int last, int id);
     // Presses a button as the operator would: nothing happens when it is disabled or hidden.
     // Returns true when the click was delivered.
     bool ClickDlgItem(int id);
@@ -206,6 +213,7 @@ protected:
 private:
     QWidget* BuildStandard(const ControlSpec& spec, QWidget* parent, const QRect& pixels);
     void WireNotifications(const ControlSpec& spec, QWidget* widget);
+    void JoinRadioGroup(QAbstractButton* radio);
 
     DialogTemplate m_template;
     bool m_built = false;
@@ -220,6 +228,13 @@ private:
     std::map<std::pair<int, Notify>, std::function<void()>> m_commands;
     std::map<unsigned, MessageHandler> m_messages;
     std::map<int, QTimer*> m_timers;
+    // Radio groups of the table: an operator's click checks its radio and clears the rest of
+    // its group; CheckDlgButton sets one radio only, as the dialog manager does.
+    std::vector<std::vector<QAbstractButton*>> m_radioGroups;
 };
+
+// Sets the character an edit shows for each character of its text, as a password edit does;
+// a null character shows the text in clear.
+void SetPasswordChar(QLineEdit* edit, QChar ch);
 
 }  // namespace zo

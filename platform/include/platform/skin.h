@@ -73,6 +73,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    bool RefusesTyped(const QString& typed) const;
 };
 
 // Horizontal slider painted by the program; a click anywhere jumps the thumb there.
