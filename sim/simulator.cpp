@@ -397,6 +397,10 @@ void Simulator::Address(const Json::Value& root, Context& c) {
             }
         }
     }
+    if (code == kOk && dhcp == 1 && info.size() != 1) {
+        code = kFormatError;
+        c.verdict->error = "addressInfo of a change to DHCP holds more than dhcp";
+    }
     if (code == kOk && dhcp == 0) {
         for (int k = 0; k < 5 && code == kOk; ++k) {
             if (!info[kStatic[k]].isString()) {
@@ -683,8 +687,9 @@ void Simulator::Export(const Json::Value& root, Context& c) {
         code = kWrongModel;
         c.verdict->error = "productModel is not this device's";
     }
+    // An export answer carries no result code: a refused export is not answered.
     if (code != kOk) {
-        Result(d, c, ip, code);
+        ++d.refused;
         return;
     }
     ++d.exports;
@@ -737,8 +742,9 @@ void Simulator::Log(const Json::Value& root, Context& c) {
     Device& d = *addressed;
     int code =
         Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip"}, c.command, c);
+    // The log channel has no result code: a refused download is not answered.
     if (code != kOk) {
-        Result(d, c, ip, code);
+        ++d.refused;
         return;
     }
     ++d.logDownloads;

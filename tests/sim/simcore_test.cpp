@@ -208,8 +208,6 @@ TEST(SimAccount, WrongUserOrPasswordIsRefused) {
         {2, "", "admin", "bad", 2},
         {2, "", "root", "123456", 1},
         {1, "", "admin", "", 2},
-        {8, ",\"productModel\":\"" + rig.Dev(0).productModel + "\"", "admin", "x", 2},
-        {10, "", "Admin", "123456", 1},
         {5, ",\"newPassword\":\"abc\"", "admin", "123456", 3},  // forced by --error
     };
     for (const Case& k : cases) {
@@ -236,6 +234,16 @@ TEST(SimAccount, WrongUserOrPasswordIsRefused) {
     };
     for (const std::string& body : odd)
         EXPECT_EQ(6, rig.Result(Request(2, body))["errorCode"].asInt()) << body;
+    // Export and log answers have no result code: refused, they are not answered at all.
+    const std::string wrong =
+        "{\"userName\":\"admin\",\"userPassword\":\"x\",\"netWorkMacAddress\":\"" + rig.Mac(0) +
+        "\",\"ip\":\"10.77.0.1\"";
+    EXPECT_TRUE(rig.Send(Request(10, wrong + "}")).empty());
+    EXPECT_TRUE(
+        rig.Send(Request(8, wrong + ",\"productModel\":\"" + rig.Dev(0).productModel + "\"}"))
+            .empty());
+    EXPECT_EQ("wrong password", rig.last.error);
+    EXPECT_EQ(0, rig.Dev(0).exports + rig.Dev(0).logDownloads);
     EXPECT_EQ(0, rig.Dev(0).restarts);
     EXPECT_EQ(0, rig.Dev(0).restores);
     EXPECT_EQ("123456", rig.Dev(0).userPassword);
@@ -297,7 +305,8 @@ TEST(SimAddress, StaticAndDhcpChanges) {
         {info("10.77.1.9", "255.255.0.0", ""), 7},
         {"{\"dhcp\":0,\"wiredIpv4Address\":\"10.77.1.9\"}", 6},  // members missing
         {"{\"dhcp\":2}", 6},
-        {"{\"dhcp\":1,\"wiredIpv4dns1\":\"1.1.1.1\"}", 6},  // misspelt key
+        {"{\"dhcp\":1,\"wiredIpv4dns1\":\"1.1.1.1\"}", 6},   // misspelt key
+        {"{\"dhcp\":1,\"wiredIpv4dDns1\":\"1.1.1.1\"}", 6},  // DHCP carries dhcp alone
     };
     for (const Case& c : refused)
         EXPECT_EQ(c.code, Parse(change(c.info).bytes.substr(7))["errorCode"].asInt()) << c.info;
@@ -781,8 +790,14 @@ TEST(SimWire, RequestsAreTakenOnlyAsTheToolWritesThem) {
          id + mac + "," + ip + ",\"newPassword\":\"n1\"}"},
     };
     for (const Case& c : cases) {
-        Json::Value bad = rig.Result(Request(c.cmd, c.bad));
-        EXPECT_EQ(6, bad["errorCode"].asInt()) << c.bad;
+        // Export and log requests are refused without an answer: theirs carry no code.
+        auto bad = rig.Bodies(Request(c.cmd, c.bad));
+        if (c.cmd == 8 || c.cmd == 10) {
+            EXPECT_TRUE(bad.empty()) << c.bad;
+        } else {
+            ASSERT_EQ(1u, bad.size()) << c.bad;
+            EXPECT_EQ(6, Parse(bad[0])["errorCode"].asInt()) << c.bad;
+        }
         EXPECT_NE(std::string::npos, rig.last.error.find(c.why)) << rig.last.error;
         auto good = rig.Bodies(Request(c.cmd, c.good));
         ASSERT_FALSE(good.empty()) << c.good;
@@ -798,6 +813,70 @@ TEST(SimWire, RequestsAreTakenOnlyAsTheToolWritesThem) {
     EXPECT_EQ(1u, rig.Send(Request(0, "{\"ip\":\"10.77.0.1\"}")).size());
     EXPECT_TRUE(rig.Send(Request(0, "{\"ip\": \"10.77.0.1\"}")).empty());
     EXPECT_TRUE(rig.Send(Request(0, "{\"ip\":\"10.77.0.1\",\"x\":1}")).empty());
+}
+
+// The tool reads the audio/video entity not as JSON but by searching the reply text for
+// markers from each key on ("value":" and the like), so what it reads depends on the device's
+// layout: quoted numbers, value ahead of defaultValue in plain items, the default prompt ahead
+// of the current one in prompt items.
+struct MarkerReader {
+    std::string text;  // from "panelVideoAudioEntity" to the end of the reply
+
+    std::string Field(size_t from, const std::string& marker) const {
+        size_t at = text.find(marker + "\":\"", from);
+        if (at == std::string::npos) return "";
+        at += marker.size() + 3;
+        return text.substr(at, std::min<size_t>(text.find('"', at) - at, 127));
+    }
+    int Number(size_t from, const std::string& marker) const {
+        return atoi(Field(from, marker).c_str());
+    }
+    Json::Value Volume(size_t from) const {
+        Json::Value v;
+        v["index"] = Number(from, "index");
+        v["type"] = Number(from, "type");
+        v["fileName"] = Field(from, "fileName");
+        return v;
+    }
+};
+
+TEST(SimParameters, TheToolsTextReaderFindsEveryAudioVideoValue) {
+    Rig rig(1);
+    Json::Value& va = rig.Dev(0).params["panelVideoAudioEntity"];
+    // Every current value differs from its default, so a swapped layout reads wrongly.
+    va["audioVolumeValue"]["value"] = 5;
+    va["audioVolumeSwitch"]["value"] = 0;
+    va["videoIntercomSwitch"]["value"] = 1;
+    va["videoIntercomrestoreDefault"]["defaultValue"] = 1;
+    va["audioVolumeForbidThrough"]["value"] = 1;
+    va["audioVolumeFailTips"]["value"] = va["audioVolumeFailTips"]["range"][2];
+    auto bodies = rig.Bodies(
+        Request(9, "{" + rig.Account(0, "123456", true) + ",\"deviceRequestParams\":0}"));
+    ASSERT_EQ(1u, bodies.size());
+    MarkerReader r{bodies[0].substr(bodies[0].find("panelVideoAudioEntity"))};
+
+    size_t at = r.text.find("audioVolumeValue");
+    for (const char* m : {"min", "max", "value", "defaultValue"})
+        EXPECT_EQ(va["audioVolumeValue"][m].asInt(), r.Number(at, m)) << m;
+    for (const char* key : {"audioVolumeSwitch", "audioVolumeForbidThrough", "videoIntercomSwitch",
+                            "videoIntercomrestoreDefault"}) {
+        at = r.text.find(key);
+        ASSERT_NE(std::string::npos, at) << key;
+        EXPECT_EQ(va[key]["value"].asInt(), r.Number(at, "value")) << key;
+        EXPECT_EQ(va[key]["defaultValue"].asInt(), r.Number(at, "defaultValue")) << key;
+    }
+    for (const char* key : {"audioVolumeSuccessTips", "audioVolumeFailTips"}) {
+        at = r.text.find(key);
+        size_t def = r.text.find("defaultValue", at);
+        EXPECT_EQ(va[key]["defaultValue"], r.Volume(def)) << key;
+        EXPECT_EQ(va[key]["value"], r.Volume(r.text.find("value", def))) << key;
+        // The list: from its "[" an entry, then one from each "{" until the "]".
+        size_t open = r.text.find('[', at), close = r.text.find(']', open);
+        Json::Value list(Json::arrayValue);
+        for (size_t e = open; e != std::string::npos && e < close; e = r.text.find('{', e + 2))
+            list.append(r.Volume(e));
+        EXPECT_EQ(va[key]["range"], list) << key;
+    }
 }
 
 std::string Fixture(const std::string& name) {
