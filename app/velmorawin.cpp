@@ -141,9 +141,11 @@ CVelmora::CVelmora(QWidget* parent)
 
 CVelmora::~CVelmora() {
     transferEnabled = false;
+    // The workers are joined before the socket closes, so none is still sending on it.
+    if (upgradeWorker.joinable()) upgradeWorker.join();
+    if (loggerWorker.joinable()) loggerWorker.join();
     m_socket.CloseSocket();
-    // The socket buffer is freed by its owner; the transfer workers are joined by the
-    // operations that start them before this point.
+    // The socket buffer is freed with its owner, after the socket has stopped.
 }
 
 QWidget* CVelmora::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&) {
@@ -200,8 +202,8 @@ void CVelmora::CreateCtrlFont() {
 }
 
 void CVelmora::SetCtrlFont() {
-    // The large font belongs to the window itself; it draws no text of its own, so it is kept
-    // rather than cascaded onto every child.
+    // The controls keep the template's font unless given another below.
+    setFont(m_fontLarge);
     for (int id :
          {IDC_GROUP_COMMON, IDC_GROUP_FILTER, IDC_GROUP_BATCH, IDC_GROUP_LIST, IDC_LOCAL_ADDRESS}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontMedium);
@@ -215,7 +217,7 @@ void CVelmora::SetCtrlFont() {
 }
 
 void CVelmora::SetButtonCtrl() {
-    if (auto* e = Item<QLineEdit>(IDC_EDIT_PASSWORD)) e->setEchoMode(QLineEdit::Password);
+    SetPasswordChar(Item<QLineEdit>(IDC_EDIT_PASSWORD), QLatin1Char('*'));
     if (auto* b = Item<ColorButton>(IDC_SEARCH)) {
         b->SetCorner(20, 20);
         b->SetFaceColor(QColor(1, 185, 209));
@@ -339,10 +341,7 @@ void CVelmora::OnTimer(int id) {
     if (id == kPasswordTimer) {
         m_showPassword = false;
         KillTimer(kPasswordTimer);
-        if (auto* e = Item<QLineEdit>(IDC_EDIT_PASSWORD)) {
-            e->setEchoMode(QLineEdit::Password);
-            e->update();
-        }
+        SetPasswordChar(Item<QLineEdit>(IDC_EDIT_PASSWORD), QLatin1Char('*'));
     }
 }
 
@@ -380,8 +379,9 @@ void CVelmora::OnCbnSelchangeCombo1() {
 int CVelmora::GetLocalAddress(char* buffer, std::size_t size) {
     if (!buffer) return -1;
     auto* combo = Item<QComboBox>(IDC_LOCAL_ADDRESS);
-    const QString text = (combo && combo->currentIndex() >= 0) ? combo->currentText() : QString();
-    return CopyBounded(ToAnsi(text), buffer, size);
+    // No address could be found: nothing may be sent with an empty one.
+    if (!combo || combo->currentIndex() < 0) return -1;
+    return CopyBounded(ToAnsi(combo->currentText()), buffer, size);
 }
 
 int CVelmora::GetEditContent(int controlId, char* buffer, std::size_t size) {
@@ -456,10 +456,7 @@ void CVelmora::WriteConfig() {
 void CVelmora::OnBnClickedButton_See() {
     if (m_showPassword) return;
     m_showPassword = true;
-    if (auto* e = Item<QLineEdit>(IDC_EDIT_PASSWORD)) {
-        e->setEchoMode(QLineEdit::Normal);
-        e->update();
-    }
+    SetPasswordChar(Item<QLineEdit>(IDC_EDIT_PASSWORD), QChar());
     SetTimer(kPasswordTimer, 1000);
 }
 
@@ -619,30 +616,32 @@ void CVelmora::ParseErrorMsg(const char* body, int) {
                            QString::fromUtf8(DeviceResultText(reply.errorCode)));
 }
 
-void CVelmora::ForwardResult(const char* name, const char* body, int isFinal) {
+void CVelmora::ForwardResult(const char* name, const char* closingName, const char* body,
+                             int isFinal) {
     const std::string function = std::string("CVelmora::") + name;
     ZOLOG(32, function.c_str(), "%s before\n%s", name, body ? body : "");
     ParseErrorMsg(body, isFinal);
-    ZOLOG(32, function.c_str(), "%s after", name);
+    ZOLOG(32, function.c_str(), "%s after", closingName ? closingName : name);
 }
 
 void CVelmora::ParseRecoveCmd(const char* body, int isFinal) {
-    ForwardResult("ParseRecoveCmd", body, isFinal);
+    // The closing line names the operation as the device calls it.
+    ForwardResult("ParseRecoveCmd", "ParseRecoveryDevice", body, isFinal);
 }
 void CVelmora::ParseReStartCmd(const char* body, int isFinal) {
-    ForwardResult("ParseReStartCmd", body, isFinal);
+    ForwardResult("ParseReStartCmd", nullptr, body, isFinal);
 }
 void CVelmora::ParseResetAddrCmd(const char* body, int isFinal) {
-    ForwardResult("ParseResetAddrCmd", body, isFinal);
+    ForwardResult("ParseResetAddrCmd", nullptr, body, isFinal);
 }
 void CVelmora::ParseResetPasswordCmd(const char* body, int isFinal) {
-    ForwardResult("ParseResetPasswordCmd", body, isFinal);
+    ForwardResult("ParseResetPasswordCmd", nullptr, body, isFinal);
 }
 void CVelmora::ParseImportThresholdCmd(const char* body, int isFinal) {
-    ForwardResult("ParseImportThresholdCmd", body, isFinal);
+    ForwardResult("ParseImportThresholdCmd", nullptr, body, isFinal);
 }
 void CVelmora::ParseTimingCmd(const char* body, int isFinal) {
-    ForwardResult("ParseTimingCmd", body, isFinal);
+    ForwardResult("ParseTimingCmd", nullptr, body, isFinal);
 }
 
 // Handlers whose operations join the window later: they log what arrived.

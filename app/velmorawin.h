@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "inventory/devicestore.h"
 #include "inventory/discovery.h"
@@ -75,7 +76,8 @@ enum VelmoraMessage : unsigned {
 
 inline constexpr int kPasswordTimer = 100;
 
-// UI thread only, except NotifySocketReadable (listening thread) and transferEnabled.
+// UI thread only, except NotifySocketReadable (listening thread), transferEnabled and the
+// transfer workers.
 class CVelmora : public zo::ZoDialog {
 public:
     explicit CVelmora(QWidget* parent = nullptr);
@@ -163,6 +165,11 @@ public:
     std::string savedAccount;
     std::string exportFolder;
     std::atomic<bool> transferEnabled{false};
+    // Workers of the long transfers (package upgrade, device log download). They stop after
+    // their current chunk once transferEnabled is false, touch no widget (they post to the UI
+    // thread) and are joined, in this order, when the window is destroyed.
+    std::thread upgradeWorker;
+    std::thread loggerWorker;
 
 protected:
     QWidget* CreateControl(const zo::ControlSpec& spec, QWidget* parent,
@@ -182,8 +189,9 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
-    // Reply handlers that only forward the device's result to the list.
-    void ForwardResult(const char* name, const char* body, int isFinal);
+    // Reply handlers that only forward the device's result to the list. closingName names the
+    // closing log line when it differs from name (null: name).
+    void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
 
     BroadcastSocket m_socket;
     SockBufferOwner m_sockBuffer;

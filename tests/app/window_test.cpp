@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "app/settings.h"
 #include "app/velmora.h"
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void credentialLengths();
     void emptyCredentialsRefused();
     void showPasswordForOneSecond();
+    void noLocalAddressRefused();
+    void destructionJoinsTheWorkers();
     void resizeScalesEveryControl();
     void resultTexts_data();
     void resultTexts();
@@ -75,7 +79,16 @@ void WindowTest::startupState() {
     QVERIFY(w.GetDlgItem(IDC_SEE)->isHidden());
     QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:0"));
     QCOMPARE(w.GetDlgItemText(IDC_PAGE), QStringLiteral("0"));
-    QCOMPARE(w.Item<QLineEdit>(IDC_EDIT_PASSWORD)->echoMode(), QLineEdit::Password);
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("pw"));
+    QCOMPARE(w.Item<QLineEdit>(IDC_EDIT_PASSWORD)->displayText(), QStringLiteral("**"));
+    // The window has the large font; the controls keep theirs.
+    QCOMPARE(w.font(), w.LargeFont());
+    QCOMPARE(w.GetDlgItem(IDC_GROUP_LIST)->font(), w.MediumFont());
+    QCOMPARE(w.GetDlgItem(IDC_LOCAL_ADDRESS)->font(), w.MediumFont());
+    QCOMPARE(w.GetDlgItem(IDC_TOTAL)->font(), w.SmallFont());
+    QCOMPARE(w.GetDlgItem(IDC_FILTER_IP)->font(), w.SmallFont());
+    QCOMPARE(w.GetDlgItem(IDC_SELECT_ALL)->font().pointSize(), 9);
+    QCOMPARE(w.GetDlgItem(IDC_SEARCH)->font().pointSize(), 9);
     // The selector lists the PC's addresses in the system's order; the first is compared with
     // replies.
     const std::vector<std::string> addresses = zo::LocalIPv4Addresses();
@@ -244,12 +257,53 @@ void WindowTest::showPasswordForOneSecond() {
     CVelmora w;
     w.Create();
     auto* edit = w.Item<QLineEdit>(IDC_EDIT_PASSWORD);
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("abc"));
     w.OnBnClickedButton_See();
-    QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    QCOMPARE(edit->displayText(), QStringLiteral("abc"));
     QVERIFY(w.IsTimerRunning(kPasswordTimer));
-    QTRY_COMPARE_WITH_TIMEOUT(edit->echoMode(), QLineEdit::Password, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(edit->displayText(), QStringLiteral("***"), 3000);
     QVERIFY(!w.IsTimerRunning(kPasswordTimer));
     QVERIFY(!w.ShowPassword());
+}
+
+void WindowTest::noLocalAddressRefused() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.Item<QComboBox>(IDC_LOCAL_ADDRESS)->clear();  // the PC has no address
+    w.SetDlgItemText(IDC_EDIT_USER, QStringLiteral("admin"));
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("pw"));
+    char user[128], password[128], address[64] = "unchanged";
+    QCOMPARE(w.GetLocalAddress(address, sizeof address), -1);
+    QCOMPARE(std::string(address), std::string("unchanged"));
+    QCOMPARE(w.GetUserInfor(user, 128, password, 128, address, 64), -1);
+    QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("读取IP地址错误")});
+    // A refresh opens nothing and sends nothing.
+    QCOMPARE(w.EnumDevice(), -1);
+    QVERIFY(w.ClickDlgItem(IDC_REFRESH));
+    QVERIFY(!w.Socket().IsRunning());
+}
+
+void WindowTest::destructionJoinsTheWorkers() {
+    AppFixture fx;
+    std::atomic<bool> upgradeDone{false};
+    std::atomic<bool> loggerDone{false};
+    {
+        CVelmora w;
+        w.Create();
+        w.transferEnabled = true;
+        auto chunks = [&w](std::atomic<bool>* done) {
+            while (w.transferEnabled) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the last chunk
+            *done = true;
+        };
+        w.upgradeWorker = std::thread(chunks, &upgradeDone);
+        w.loggerWorker = std::thread(chunks, &loggerDone);
+        w.close();
+        QVERIFY(!w.transferEnabled);
+    }
+    QVERIFY(upgradeDone);
+    QVERIFY(loggerDone);
 }
 
 void WindowTest::resizeScalesEveryControl() {
