@@ -49,7 +49,8 @@ public:
 
     bool Failed() const { return failed_; }
     std::uint32_t TextLength() const { return written_; }
-    // The text written so far (zero-terminated inside the buffer); nullptr without a buffer.
+    // The text written so far (zero-terminated inside the buffer); nullptr without a buffer or
+    // when the buffer has no room for any text.
     const char* Text() const;
 
 private:
