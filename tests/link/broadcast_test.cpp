@@ -399,6 +399,37 @@ TEST_F(BroadcastSocketTest, LargeDatagramsCycleThroughTheQueueIntact) {
     sender.join();
 }
 
+TEST_F(BroadcastSocketTest, FullQueueHoldsBackTheRestInOrder) {
+    // While the UI thread is busy with the first datagram the rest pile up in the system's
+    // buffer; once it is free they are moved into the queue until one of its limits is reached
+    // (the count of entries, the bytes of its storage), and the remainder waits where it is.
+    struct Case {
+        int count;
+        std::size_t size;
+    };
+    for (const Case c : {Case{17000, 16}, Case{400, 50000}}) {
+        SCOPED_TRACE("count " + std::to_string(c.count) + ", size " + std::to_string(c.size));
+        Tool tool;
+        ASSERT_NO_FATAL_FAILURE(Listen(tool));
+        const int device = Peer(devNs_, devAddr_, 9090);
+        auto text = [&](int i) {
+            std::string t(c.size, static_cast<char>('a' + i % 26));
+            std::memcpy(t.data(), &i, sizeof i);
+            return t;
+        };
+        SendText(device, toolAddr_, zolink::kLocalPort, text(0));
+        ASSERT_TRUE(tool.ui.WaitEntered(1, 3000ms));
+        for (int i = 1; i < c.count; ++i) SendText(device, toolAddr_, zolink::kLocalPort, text(i));
+        std::this_thread::sleep_for(100ms);
+        for (int i = 0; i < c.count; ++i) {
+            std::string got;
+            ASSERT_TRUE(tool.ui.HandleOne(buffer_, &got, nullptr)) << "datagram " << i;
+            ASSERT_EQ(got, text(i)) << "datagram " << i;
+        }
+        EXPECT_FALSE(tool.ui.HandleOne(buffer_, nullptr, nullptr, 200ms)) << "nothing more";
+    }
+}
+
 // The socket's own lines of one operation after another, in order, with the listening thread's
 // apart (they interleave with the others). The handle in "socket OK, " is shown as "#".
 std::vector<std::string> SocketLines(bool listeningThread) {
