@@ -32,7 +32,8 @@ double BestRate(const std::vector<unsigned char>& input, std::vector<char>& outp
                 chunk = (chunk + 1) % kChunks;
                 bytes += kChunk;
             }
-            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } while (elapsed < kRoundSeconds);
         best = std::max(best, static_cast<double>(bytes) / elapsed / 1e9);
     }
@@ -51,8 +52,8 @@ int main() {
     // Both must produce the same text before their speed means anything.
     unsigned int size = static_cast<unsigned int>(ours.size());
     if (base64_encode(input.data(), kChunk, ours.data(), &size) != 0) return 1;
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(theirs.data()), input.data(),
-                                  kChunk);
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(theirs.data()), input.data(), kChunk);
     if (n != static_cast<int>(size) || std::memcmp(ours.data(), theirs.data(), size) != 0) {
         std::fprintf(stderr, "the encoders disagree\n");
         return 1;

@@ -51,14 +51,16 @@ void EncodeInto(const unsigned char* in, std::size_t n, char* out) {
         std::memcpy(&w1, in + 6, 8);
         w0 = __builtin_bswap64(w0);
         w1 = __builtin_bswap64(w1);
-        const std::uint64_t p0 = static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 52) & 0xFFF]) |
-                                 static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 40) & 0xFFF]) << 16 |
-                                 static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 28) & 0xFFF]) << 32 |
-                                 static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 16) & 0xFFF]) << 48;
-        const std::uint64_t p1 = static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 52) & 0xFFF]) |
-                                 static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 40) & 0xFFF]) << 16 |
-                                 static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 28) & 0xFFF]) << 32 |
-                                 static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 16) & 0xFFF]) << 48;
+        const std::uint64_t p0 =
+            static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 52) & 0xFFF]) |
+            static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 40) & 0xFFF]) << 16 |
+            static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 28) & 0xFFF]) << 32 |
+            static_cast<std::uint64_t>(kPairs.pairs[(w0 >> 16) & 0xFFF]) << 48;
+        const std::uint64_t p1 =
+            static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 52) & 0xFFF]) |
+            static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 40) & 0xFFF]) << 16 |
+            static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 28) & 0xFFF]) << 32 |
+            static_cast<std::uint64_t>(kPairs.pairs[(w1 >> 16) & 0xFFF]) << 48;
         std::memcpy(out, &p0, 8);
         std::memcpy(out + 8, &p1, 8);
         in += 12;
@@ -79,7 +81,8 @@ void EncodeInto(const unsigned char* in, std::size_t n, char* out) {
         n -= 6;
     }
     while (n >= 3) {
-        const unsigned v = static_cast<unsigned>(in[0]) << 16 | static_cast<unsigned>(in[1]) << 8 | in[2];
+        const unsigned v =
+            static_cast<unsigned>(in[0]) << 16 | static_cast<unsigned>(in[1]) << 8 | in[2];
         PutPair(out, v >> 12);
         PutPair(out + 2, v & 0xFFF);
         in += 3;
@@ -96,7 +99,9 @@ void EncodeInto(const unsigned char* in, std::size_t n, char* out) {
     }
 }
 
-inline std::uint64_t EncodedLength(std::uint64_t n) { return (n + 2) / 3 * 4; }
+inline std::uint64_t EncodedLength(std::uint64_t n) {
+    return (n + 2) / 3 * 4;
+}
 
 // Characters before the first one outside the alphabet, looking at no more than `limit`.
 std::size_t ValidPrefix(const char* in, std::size_t limit) {

@@ -32,7 +32,9 @@ void ClearSockBuffer(SockBuffer* buffer) {
     std::memset(buffer->data, 0, buffer->capacity);
 }
 
-SockBufferOwner::~SockBufferOwner() { std::free(buffer_); }
+SockBufferOwner::~SockBufferOwner() {
+    std::free(buffer_);
+}
 
 SockBuffer* SockBufferOwner::GetSockBuffer(std::uint32_t n) {
     if (buffer_ == nullptr) {

@@ -15,14 +15,22 @@ constexpr char kHex[] = "0123456789abcdef";
 // The escaped form of one byte, or nullptr when it goes out as it is. `scratch` holds \u00XX.
 const char* EscapeOf(unsigned char c, char (&scratch)[7]) {
     switch (c) {
-        case '"': return "\\\"";
-        case '\\': return "\\\\";
-        case '\b': return "\\b";
-        case '\f': return "\\f";
-        case '\n': return "\\n";
-        case '\r': return "\\r";
-        case '\t': return "\\t";
-        default: break;
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            break;
     }
     if (c >= 0x20) return nullptr;
     scratch[0] = '\\';
@@ -182,13 +190,15 @@ bool Format(Sink& sink, const char* format, va_list args) {
         const bool isLongLong = spec.length[0] == 'l' && spec.length[1] == 'l';
         const bool isSize = spec.length[0] == 'z' || spec.length[0] == 'j' || spec.length[0] == 't';
         switch (spec.conversion) {
-            case '%': sink.Put("%", 1); break;
+            case '%':
+                sink.Put("%", 1);
+                break;
             case 's': {
                 const char* text = va_arg(args, const char*);
                 if (text == nullptr) text = "";
-                const std::size_t n =
-                    spec.precision >= 0 ? strnlen(text, static_cast<std::size_t>(spec.precision))
-                                        : std::strlen(text);
+                const std::size_t n = spec.precision >= 0
+                                          ? strnlen(text, static_cast<std::size_t>(spec.precision))
+                                          : std::strlen(text);
                 PutText(sink, spec, text, n);
                 break;
             }
@@ -236,7 +246,8 @@ bool Format(Sink& sink, const char* format, va_list args) {
                 PutNumber(sink, spec, va_arg(args, void*));
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
     return true;
@@ -357,4 +368,6 @@ int RequestWriter::Finish(std::uint8_t command) {
     return 0;
 }
 
-int RequestWriter::Finish(DeviceCommand command) { return Finish(static_cast<std::uint8_t>(command)); }
+int RequestWriter::Finish(DeviceCommand command) {
+    return Finish(static_cast<std::uint8_t>(command));
+}

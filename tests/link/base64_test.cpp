@@ -1,13 +1,13 @@
 // The payload Base64 codec: known texts, capacity rules of both buffer forms, where decoding
 // stops, and the fast encoder checked against a bit-by-bit one.
+#include "link/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "link/base64.h"
 
 namespace {
 
@@ -94,10 +94,12 @@ TEST(Base64, DecodingStopsAtTheFirstForeignCharacter) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"YWJj", "abc"},        {"YWI=", "ab"},        {"YWI", "ab"},
-        {"YWJjZA", "abcd"},     {"YWJjZ", "abc"},      {"YWJj\r\nZGVm", "abc"},
-        {"YWJj ZGVm", "abc"},   {"YWJj=ZGVm", "abc"},  {"YW-Jj", "a"},
-        {"YWJjZGVmZ2hp", "abcdefghi"}, {"!YWJj", ""},
+        {"YWJj", "abc"},      {"YWI=", "ab"},
+        {"YWI", "ab"},        {"YWJjZA", "abcd"},
+        {"YWJjZ", "abc"},     {"YWJj\r\nZGVm", "abc"},
+        {"YWJj ZGVm", "abc"}, {"YWJj=ZGVm", "abc"},
+        {"YW-Jj", "a"},       {"YWJjZGVmZ2hp", "abcdefghi"},
+        {"!YWJj", ""},
     };
     for (const Case& c : cases) {
         std::string s = "old";

@@ -1,10 +1,11 @@
 // The datagram header bytes and the sizes of the socket buffer.
+#include "link/datagram.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "link/datagram.h"
 #include "link/request.h"
 
 TEST(DatagramHeader, SearchRequestIsTwentyEightBytes) {

@@ -1,5 +1,7 @@
 // The bounded request writer: layout and member order kept, text values escaped, requests that
 // do not fit refused whole.
+#include "link/request.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -9,7 +11,6 @@
 
 #include "link/base64.h"
 #include "link/datagram.h"
-#include "link/request.h"
 
 namespace {
 
@@ -91,12 +92,13 @@ TEST_F(RequestWriterTest, OperatorTextCannotChangeTheStructure) {
 
 TEST_F(RequestWriterTest, ConversionsBesideTextFollowPrintf) {
     RequestWriter w(buffer_);
-    ASSERT_EQ(w.Append("%d|%u|%.2f|%02d:%02d|%lld|%x|%5s|%-5s|%.3s|%%|%c|%*d|%ld", -5, 4000000000u,
-                       0.756, 7, 5, -1234567890123LL, 255u, "ab", "ab", "abcdef", '"', 4, 42,
-                       123456789L),
-              0);
+    ASSERT_EQ(
+        w.Append("%d|%u|%.2f|%02d:%02d|%lld|%x|%5s|%-5s|%.3s|%%|%c|%*d|%ld", -5, 4000000000u, 0.756,
+                 7, 5, -1234567890123LL, 255u, "ab", "ab", "abcdef", '"', 4, 42, 123456789L),
+        0);
     ASSERT_EQ(w.Finish(DeviceCommand::Parameters), 0);
-    EXPECT_EQ(Body(), "-5|4000000000|0.76|07:05|-1234567890123|ff|   ab|ab   |abc|%|\\\"|  42|123456789");
+    EXPECT_EQ(Body(),
+              "-5|4000000000|0.76|07:05|-1234567890123|ff|   ab|ab   |abc|%|\\\"|  42|123456789");
 }
 
 TEST_F(RequestWriterTest, RawTextAndBase64GoInUnchanged) {
@@ -126,17 +128,25 @@ TEST_F(RequestWriterTest, LongestTextFitsOneMoreIsRefusedWhole) {
     }
     // Each way of writing, pushed one byte past the limit by its last piece.
     const std::string head(zolink::kMaxRequestText - 3, 'h');
-    const std::string quotes(2, '"');  // four bytes once escaped
+    const std::string quotes(2, '"');          // four bytes once escaped
     const unsigned char three[3] = {1, 2, 3};  // four characters of Base64
     for (int way = 0; way < 4; ++way) {
         RequestWriter w(buffer_);
         ASSERT_EQ(w.AppendRaw(head.c_str()), 0);
         int last = 0;
         switch (way) {
-            case 0: last = w.Append("%s", "abcd"); break;
-            case 1: last = w.Append("%s", quotes.c_str()); break;
-            case 2: last = w.AppendRaw("abcd"); break;
-            case 3: last = w.AppendBase64(three, 3); break;
+            case 0:
+                last = w.Append("%s", "abcd");
+                break;
+            case 1:
+                last = w.Append("%s", quotes.c_str());
+                break;
+            case 2:
+                last = w.AppendRaw("abcd");
+                break;
+            case 3:
+                last = w.AppendBase64(three, 3);
+                break;
         }
         EXPECT_EQ(last, -1) << "way " << way;
         EXPECT_TRUE(w.Failed());

@@ -96,7 +96,7 @@ private:
     int socket_ = -1;  // wildcard address and our port, tied to the chosen interface
     int wakeFd_ = -1;  // eventfd that ends a wait of the listening thread at once
     std::uint16_t port_ = 0;
-    std::uint32_t address_ = 0;        // network byte order
+    std::uint32_t address_ = 0;          // network byte order
     std::uint32_t subnetBroadcast_ = 0;  // network byte order; 0 when the interface has none
     int ifIndex_ = 0;  // 0: bound to the wildcard address itself, everything is ours
 
@@ -110,11 +110,11 @@ private:
     std::mutex mutex_;
     std::unique_ptr<unsigned char[]> ring_;
     std::unique_ptr<Entry[]> entries_;
-    std::uint32_t ringSize_ = 0;     // bytes of ring_, 0 until the pool is made
-    std::size_t entryCount_ = 0;     // slots of entries_
-    std::size_t head_ = 0;   // oldest entry
-    std::size_t count_ = 0;  // entries queued
+    std::uint32_t ringSize_ = 0;  // bytes of ring_, 0 until the pool is made
+    std::size_t entryCount_ = 0;  // slots of entries_
+    std::size_t head_ = 0;        // oldest entry
+    std::size_t count_ = 0;       // entries queued
     std::uint32_t ringHead_ = 0;  // first byte in use
     std::uint32_t ringTail_ = 0;  // first free byte
-    Staged* staged_ = nullptr;  // recvmmsg staging, made with the pool
+    Staged* staged_ = nullptr;    // recvmmsg staging, made with the pool
 };
