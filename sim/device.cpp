@@ -270,7 +270,8 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
         }
         for (const std::string& name : e.getMemberNames()) {
             bool known = name == "netWorkType" || name == "dhcp" || name == "parameters" ||
-                         name == "errors" || name == "logSize";
+                         name == "errors" || name == "logSize" || name == "logFileLength" ||
+                         name == "upgradeFailAt";
             for (const char* s : kStrings) known = known || name == s;
             if (!known) {
                 why = where + "unknown member " + name;
@@ -313,6 +314,17 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
         if (!ParseIpv4(d.ip, a) || !ParseIpv4(d.mask, a) || MaskPrefix(a) < 0) {
             why = where + "netWorkIpAddress or netWorkmask is not a valid address";
             return -1;
+        }
+        for (const char* name : {"logFileLength", "upgradeFailAt"}) {
+            if (!e.isMember(name)) continue;
+            if (!e[name].isInt() || e[name].asInt() < 0) {
+                why = where + name + " is not a count";
+                return -1;
+            }
+            if (std::string(name) == "logFileLength")
+                d.logFileLength = e[name].asInt();
+            else
+                d.upgradeFailAt = e[name].asInt();
         }
         if (e.isMember("netWorkType")) {
             if (!e["netWorkType"].isInt()) {

@@ -60,6 +60,10 @@ struct Device {
     }
     int index = 0;
     long long logSize = 0;
+    // Total length the log pieces report; -1: the log's real length.
+    long long logFileLength = -1;
+    // Upgrade chunk this device answers with "upgrade failed"; -1: the simulator's setting.
+    int upgradeFailAt = -1;
 
     Json::Value params;               // current parameter document
     Json::Value defaults;             // the document of a factory-new device of this kind

@@ -488,7 +488,8 @@ void Simulator::Upgrade(const Json::Value& root, Context& c) {
         Device& d = devices_[static_cast<size_t>(i)];
         Transfer& t = d.upgrade;
         if (!t.active) continue;
-        int code = AddChunk(t, root, "data", kUpgradeFailed, config_.upgradeFailAt, c);
+        int failAt = d.upgradeFailAt >= 0 ? d.upgradeFailAt : config_.upgradeFailAt;
+        int code = AddChunk(t, root, "data", kUpgradeFailed, failAt, c);
         if (code != kRepeated && (code != kOk || t.complete)) Result(d, c, t.replyIp, code);
     }
 }
@@ -759,7 +760,8 @@ void Simulator::Log(const Json::Value& root, Context& c) {
             .Int("number", static_cast<long long>(k))
             .Str("fileName", d.logFileName)
             .Str("data", Base64Encode(part))
-            .Int("fileLength", static_cast<long long>(log.size()))
+            .Int("fileLength",
+                 d.logFileLength >= 0 ? d.logFileLength : static_cast<long long>(log.size()))
             .Str("isEnd", k + 1 == count ? "1" : "0");
         Send(d, c, o.Finish(), false, c.now + static_cast<long long>(k) * config_.pieceGapMs);
     }

@@ -605,6 +605,34 @@ TEST(SimTransfers, UpgradeReassemblesAndFailsOnAGap) {
     EXPECT_EQ(3, other.Dev(0).upgrade.size);
 }
 
+// One device of a stream can fail it alone, and a log can report another length than it has:
+// the tool's reactions to both are worth testing against the devices.
+TEST(SimTransfers, DeviceSettingsForOneFailingUpgradeAndAnOddLogLength) {
+    Rig rig(2);
+    rig.Dev(1).upgradeFailAt = 1;
+    rig.Dev(0).logFileLength = 50;
+    const std::string macs = "[\"" + rig.Mac(0) + "\",\"" + rig.Mac(1) + "\"]";
+    ASSERT_EQ(2u, rig.Send(Request(4,
+                                   "{\"userName\":\"admin\",\"userPassword\":\"123456\",\"ip\":"
+                                   "\"10.77.0.1\",\"netWorkMacAddress\":" +
+                                       macs + "}"))
+                      .size());
+    auto chunk = [&](int n) {
+        return Request(4, "{\"netWorkMacAddress\":" + macs + ",\"number\":" + std::to_string(n) +
+                              ",\"isEnd\":0,\"data\":\"YWJj\"}");
+    };
+    EXPECT_TRUE(rig.Send(chunk(0)).empty());
+    Json::Value failed = rig.Result(chunk(1));
+    EXPECT_EQ(5, failed["errorCode"].asInt());
+    EXPECT_EQ(rig.Mac(1), failed["netWorkMacAddress"].asString());
+    EXPECT_TRUE(rig.Dev(0).upgrade.active);
+    EXPECT_EQ(2, rig.Dev(0).upgrade.chunks);
+
+    auto pieces = rig.Bodies(Request(10, "{" + rig.Account(0, "123456", true) + "}"));
+    ASSERT_EQ(4u, pieces.size());
+    EXPECT_EQ(50, Parse(pieces[0])["fileLength"].asInt64());
+}
+
 TEST(SimTransfers, LogComesInNumberedPieces) {
     Rig rig(1);
     auto pieces = rig.Bodies(Request(10, "{" + rig.Account(0, "123456", true) + "}"));
@@ -684,7 +712,8 @@ TEST(SimDevices, FileEntriesOverrideGeneratedValues) {
     GenerateOptions g;
     std::vector<Device> devices;
     ASSERT_EQ(0, LoadDevices(R"([{"netWorkMacAddress":"AA:BB:CC:00:00:01","userPassword":"x",
-        "errors":{"restart":5},"parameters":{"panelRomSettingEntity":null,
+        "errors":{"restart":5},"upgradeFailAt":1,"logFileLength":50,
+        "parameters":{"panelRomSettingEntity":null,
         "panelSleepManagerEntity":{"sleepTime":null}}},{}])",
                              g, params, devices, why))
         << why;
@@ -693,6 +722,9 @@ TEST(SimDevices, FileEntriesOverrideGeneratedValues) {
     EXPECT_EQ("x", devices[0].userPassword);
     EXPECT_EQ("123456", devices[1].userPassword);
     EXPECT_EQ(5, devices[0].forcedErrors[2]);
+    EXPECT_EQ(1, devices[0].upgradeFailAt);
+    EXPECT_EQ(50, devices[0].logFileLength);
+    EXPECT_EQ(-1, devices[1].upgradeFailAt);
     EXPECT_FALSE(devices[0].params.isMember("panelRomSettingEntity"));
     EXPECT_FALSE(devices[0].params["panelSleepManagerEntity"].isMember("sleepTime"));
     EXPECT_NE(devices[0].deviceId, devices[1].deviceId);
