@@ -208,31 +208,16 @@ const WireShape& WireMembers(ItemKind kind, std::string_view key) {
     static const WireShape kTimeRange = {{"start", Tok::Clock}, {"end", Tok::Clock}};
     static const WireShape kTips = {
         {"value", Tok::Volume}, {"defaultValue", Tok::Volume}, {"range", Tok::VolumeList}};
-    switch (kind) {
-        case K::Range:
-            if (key == "gpioActionTime" || key == "openDoorTimeout") return kRangeMaxFirst;
-            if (key == "rs485DeviceBaundRate" || key == "icCardNumStartOutput" ||
-                key == "icCardNumEndOutput")
-                return kWireSwitch;
-            return kRange;
-        case K::FloatRange:
-            return kFloatRange;
-        case K::Float:
-            return kFloat;
-        case K::Text:
-            return kText;
-        case K::Choice:
-            return kChoice;
-        case K::Clock:
-            return kWireClock;
-        case K::TimeRange:
-            return kTimeRange;
-        case K::Tips:
-            return kTips;
-        case K::Switch:
-            break;
-    }
-    return kWireSwitch;
+    // In the order of ItemKind.
+    static const WireShape* const kByKind[] = {&kWireSwitch, &kRange,     &kFloatRange,
+                                               &kFloat,      &kText,      &kChoice,
+                                               &kWireClock,  &kTimeRange, &kTips};
+    if (kind == K::Range && (key == "gpioActionTime" || key == "openDoorTimeout"))
+        return kRangeMaxFirst;
+    if (kind == K::Range && (key == "rs485DeviceBaundRate" || key == "icCardNumStartOutput" ||
+                             key == "icCardNumEndOutput"))
+        return kWireSwitch;
+    return *kByKind[static_cast<int>(kind)];
 }
 
 bool WireObject(std::string_view text, const WireShape& shape, const std::string& where,
