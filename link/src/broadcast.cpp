@@ -142,32 +142,25 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
     // The socket kept is made first, so its handle is the one logged whatever follows.
     result = MakeSocket(&socket_, true);
     if (result != 0) goto done;
-    if (wildcard) {
-        // The wildcard address already takes everything.
-        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-            result = errno;
-            ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
-            goto done;
-        }
-        if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
-            result = errno;
-            ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
-            goto done;
-        }
-    } else {
-        // The chosen address is bound on a probe: it must be one of ours, and the port free.
+    // The wildcard address already takes everything. Any other address is bound on a probe
+    // first: it must be one of ours, and the port free.
+    if (!wildcard) {
         result = MakeSocket(&probe, false);
         if (result != 0) goto done;
-        if (::bind(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-            result = errno;
-            ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
-            goto done;
-        }
-        if (::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
-            result = errno;
-            ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
-            goto done;
-        }
+    }
+    if (::bind(wildcard ? socket_ : probe, reinterpret_cast<const sockaddr*>(&local),
+               sizeof local) != 0) {
+        result = errno;
+        ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
+        goto done;
+    }
+    if (::getsockname(wildcard ? socket_ : probe, reinterpret_cast<sockaddr*>(&local),
+                      &localLength) != 0) {
+        result = errno;
+        ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
+        goto done;
+    }
+    if (!wildcard) {
         CloseFd(probe);
         // A socket bound to a unicast address never sees broadcasts on Linux: the socket kept
         // is the wildcard one on the same port, tied to the address's interface.

@@ -545,3 +545,21 @@ TEST(BroadcastSocketLoopback, OneHostTalksToItself) {
     EXPECT_EQ(socket.RecvFrom(buffer), EAGAIN) << "nothing more: the wait ends";
     ::close(device);
 }
+
+// Bound to the wildcard address with a port of the system's choosing: everything sent to that
+// port is ours.
+TEST(BroadcastSocketLoopback, WildcardAddressAndChosenPort) {
+    SockBufferOwner owner;
+    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    BroadcastSocket socket;
+    ASSERT_EQ(socket.OpenSocket(htonl(INADDR_ANY), 0), 0);
+    ASSERT_NE(socket.Port(), 0);
+    const int device = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(device, 0);
+    SendText(device, "127.0.0.1", socket.Port(), "to the chosen port");
+    ClearSockBuffer(buffer);
+    ASSERT_EQ(socket.RecvFrom(buffer), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), buffer->length),
+              "to the chosen port");
+    ::close(device);
+}
