@@ -22,7 +22,7 @@ if(ZO_SANITIZE)
 endif()
 
 # Registers a test that opens sockets: it runs only inside a private network namespace.
-# zo_add_netns_test(NAME name COMMAND cmd... [TOPOLOGY single|pair])
+# zo_add_netns_test(NAME name COMMAND cmd... [TOPOLOGY single|pair|triple])
 function(zo_add_netns_test)
   cmake_parse_arguments(A "" "NAME;TOPOLOGY" "COMMAND" ${ARGN})
   if(NOT A_TOPOLOGY)
