@@ -99,6 +99,7 @@ private Q_SLOTS:
     void passwordCharacter();
     void windowFontStaysOffTheControls();
     void pictureButton();
+    void colourButtonAndSliderPaint();
     void sliderJumpsToClick();
 };
 
@@ -421,6 +422,22 @@ void PlatformTest::pictureButton() {
         QApplication::sendEvent(&b, &e);
     }
     QCOMPARE(clicks, 3);
+}
+
+void PlatformTest::colourButtonAndSliderPaint() {
+    ColorButton b(QString::fromUtf8("筛选"));
+    b.resize(84, 24);
+    b.SetFaceColor(QColor(186, 181, 184));
+    QCOMPARE(b.grab().toImage().pixelColor(12, 12), QColor(186, 181, 184));
+
+    CustomSlider s;
+    s.setRange(0, 100);
+    s.setValue(50);
+    s.resize(200, 24);
+    const QImage img = s.grab().toImage();
+    QCOMPARE(img.pixelColor(0, 1), QColor(201, 227, 253));  // beside the track
+    QCOMPARE(img.pixelColor(20, 1), QColor(148, 40, 255));  // done: left of the thumb
+    QCOMPARE(img.pixelColor(img.width() - 20, 1), QColor(192, 192, 192));  // still to go
 }
 
 void PlatformTest::sliderJumpsToClick() {
