@@ -1,6 +1,5 @@
-// The main window's log: the set-up and its first line, the credential lines, the reply
-// dispatch lines, and that a password never reaches the log or the settings file. Each test
-// ends its window's use of the log library, so the file is complete when it is read.
+// The main window's log: its set-up and first line, the credential and reply dispatch lines,
+// and that a password never reaches the log or the settings file.
 #include <zolog/zolog.h>
 
 #include <QComboBox>
@@ -13,7 +12,8 @@
 
 namespace {
 
-// Every log file of the working folder, in name order, after the window is gone.
+// Every log file of the working folder, in name order, once the window is gone and has ended
+// its use of the log library (so the file is complete).
 QByteArray FinishLog(std::unique_ptr<CVelmora>& window) {
     window.reset();
     LogExit();  // the window's LogInit: at a count of 0 every queued line is written
