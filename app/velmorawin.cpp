@@ -625,7 +625,7 @@ void CVelmora::ForwardResult(const char* name, const char* closingName, const ch
 }
 
 void CVelmora::ParseRecoveCmd(const char* body, int isFinal) {
-    // The closing line names the operation as the device calls it.
+    // Its closing line carries the name of the restore operation.
     ForwardResult("ParseRecoveCmd", "ParseRecoveryDevice", body, isFinal);
 }
 void CVelmora::ParseReStartCmd(const char* body, int isFinal) {
