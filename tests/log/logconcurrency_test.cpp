@@ -141,8 +141,20 @@ TEST(LogConcurrency, LinesQueuedWhenTheProcessEndsAreWritten) {
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
+    // The late thread may fill the file past its 4 MiB roll size: the earlier lines are then in
+    // the rolled files, oldest first, and the open file follows them.
+    std::string text;
+    for (int index = 0; index < 100; ++index) {
+        char name[16];
+        snprintf(name, sizeof name, "x%02d.log", index);
+        if (access((dir / name).c_str(), F_OK) != 0) {
+            break;
+        }
+        text += ReadFile(dir / name);
+    }
+    text += ReadFile(dir / "x.log");
     std::string tail;
-    const auto lines = SplitLines(ReadFile(dir / "x.log"), &tail);
+    const auto lines = SplitLines(text, &tail);
     EXPECT_EQ(tail, "") << "whole lines only, and no close marks: this was no LogExit";
     long counted[2] = {0, 0};
     for (const std::string& line : lines) {
