@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "inventory/replyjson.h"
+#include "link/replyjson.h"
 
 std::string FormatSettings(std::string_view account) {
     std::string out = "{\n   \"account\" : \"";

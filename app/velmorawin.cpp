@@ -18,12 +18,12 @@
 #include <memory>
 
 #include "app/settings.h"
-#include "inventory/devicecsv.h"
 #include "inventory/devicefilter.h"
 #include "inventory/deviceresult.h"
 #include "inventory/exportwnd.h"
 #include "inventory/listctrlex.h"
 #include "link/request.h"
+#include "operations/csvexport.h"
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/sysinfo.h"
@@ -748,19 +748,28 @@ std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {
     return 0;
 }
 
-void CVelmora::OnBnClickedButton_CSV() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export before");
-    QString captionAndFolder = QString::fromUtf8("导出CSV");
-    CExportWnd dialog(&captionAndFolder, this);
-    if (dialog.DoModal() != IDOK) {
-        ZOLOG(64, "CVelmora::OnBnClickedButton_CSV", "export cancel");
-    } else if (m_list) {
-        std::vector<const SVelmoraDevice*> devices;
-        for (SVelmoraDevice* d : m_list->GetCheckedDevices()) devices.push_back(d);
-        // The file's folder is a file-system path: UTF-8 here, not the code page of its content.
-        WriteDeviceCsv(captionAndFolder.toStdString(), devices);
+void CVelmora::OnBnClickedButton_CSV() { ExportDevicesCsv(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// The operations' host
+
+int CVelmora::RowCount() const { return m_list ? m_list->GetItemCount() : 0; }
+
+std::vector<CheckedRow> CVelmora::CheckedRows() const {
+    std::vector<CheckedRow> rows;
+    const int count = RowCount();
+    for (int row = 0; row < count; ++row) {
+        if (m_list->GetItemCheck(row)) rows.push_back({row, m_list->GetItemData(row)});
     }
-    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export after");
+    return rows;
+}
+
+bool CVelmora::SetStatusByMac(const std::string& mac, const std::string& text) {
+    return m_list && m_list->SetStatusByMac(mac, QString::fromStdString(text));
+}
+
+bool CVelmora::SetStatusByRow(int row, const std::string& text) {
+    return m_list && m_list->SetItemText(row, kColumnStatus, QString::fromStdString(text));
 }
 
 // ---------------------------------------------------------------------------------------------

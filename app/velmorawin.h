@@ -16,6 +16,7 @@
 #include "link/broadcast.h"
 #include "link/datagram.h"
 #include "link/replydispatch.h"
+#include "operations/operationhost.h"
 #include "platform/dialog.h"
 
 class CListCtrlEx;
@@ -78,22 +79,22 @@ inline constexpr int kPasswordTimer = 100;
 
 // UI thread only, except NotifySocketReadable (listening thread), transferEnabled and the
 // transfer workers.
-class CVelmora : public zo::ZoDialog {
+class CVelmora : public zo::ZoDialog, public IOperationHost {
 public:
     explicit CVelmora(QWidget* parent = nullptr);
     ~CVelmora() override;
 
     // --- Enabling around batch operations ---
     void EnableButton(bool enable);
-    void EnableControls(bool enable);
+    void EnableControls(bool enable) override;
 
     // --- Operator credentials and settings ---
     void GetLocalIp();
     void OnCbnSelchangeCombo1();
-    int GetLocalAddress(char* buffer, std::size_t size);
+    int GetLocalAddress(char* buffer, std::size_t size) override;
     int GetEditContent(int controlId, char* buffer, std::size_t size);
     int GetUserInfor(char* userName, std::size_t userNameSize, char* password,
-                     std::size_t passwordSize, char* address, std::size_t addressSize);
+                     std::size_t passwordSize, char* address, std::size_t addressSize) override;
     void ReadConfig();
     void WriteConfig();
     void OnBnClickedButton_See();
@@ -150,8 +151,16 @@ public:
 
     // --- State the operations and the tests read ---
     CListCtrlEx* List() const { return m_list; }
-    BroadcastSocket& Socket() { return m_socket; }
-    SockBuffer* Buffer() const { return m_sockBuffer.Buffer(); }
+    BroadcastSocket& Socket() override { return m_socket; }
+    SockBuffer* Buffer() override { return m_sockBuffer.Buffer(); }
+
+    // --- The rest of the operations' host ---
+    int RowCount() const override;
+    std::vector<CheckedRow> CheckedRows() const override;
+    bool SetStatusByMac(const std::string& mac, const std::string& text) override;
+    bool SetStatusByRow(int row, const std::string& text) override;
+    std::atomic<bool>& TransferEnabled() override { return transferEnabled; }
+    QWidget* DialogParent() override { return this; }
     const QFont& LargeFont() const { return m_fontLarge; }
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }

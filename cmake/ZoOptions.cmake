@@ -32,3 +32,17 @@ function(zo_add_netns_test)
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run --topology ${A_TOPOLOGY} -- ${A_COMMAND})
   set_tests_properties(${A_NAME} PROPERTIES SKIP_RETURN_CODE 77 LABELS netns)
 endfunction()
+
+# Publishes the calling folder to a target's users as "<folder>/<name>.h" and nothing beside it:
+# the include root holds only a link named after the folder, so an include of a folder the
+# target does not link (an upward include, say "app/settings.h" in a core file) fails to compile.
+# zo_publish_folder(target)
+function(zo_publish_folder target)
+  get_filename_component(name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(root ${CMAKE_BINARY_DIR}/zo-include/${name})
+  if(NOT EXISTS ${root}/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()

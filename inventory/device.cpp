@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "inventory/replyjson.h"
+#include "link/replyjson.h"
 
 bool IsLocalAddress(const char* text, std::string_view localAddress) {
     if (text == nullptr || localAddress.empty()) return false;

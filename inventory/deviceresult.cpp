@@ -4,7 +4,7 @@
 #include <json/json.h>
 
 #include "inventory/device.h"
-#include "inventory/replyjson.h"
+#include "link/replyjson.h"
 
 const char* DeviceResultText(int errorCode) {
     static const char* const kTexts[] = {

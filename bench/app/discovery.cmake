@@ -2,7 +2,6 @@
 # Run it inside the harness: scripts/netns-run --topology pair -- bench_app_discovery [COUNT]
 if(TARGET zoApp AND TARGET panelsim_process)
   add_executable(bench_app_discovery ${CMAKE_CURRENT_LIST_DIR}/discovery_bench.cpp)
-  target_include_directories(bench_app_discovery PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_app_discovery PRIVATE zoApp panelsim_process zo_options)
   add_dependencies(bench_app_discovery panelsim)
 endif()

@@ -1,5 +1,5 @@
 // Exception-free reading of outside JSON texts and of their members.
-#include "inventory/replyjson.h"
+#include "link/replyjson.h"
 
 #include <json/json.h>
 

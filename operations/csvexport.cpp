@@ -1,0 +1,32 @@
+// The CSV export flow.
+#include "operations/csvexport.h"
+
+#include <zolog/zologmacro.h>
+
+#include <QString>
+#include <vector>
+
+#include "inventory/devicecsv.h"
+#include "inventory/exportwnd.h"
+#include "operations/operationhost.h"
+#include "platform/dialog.h"
+
+int ExportDevicesCsv(IOperationHost& host) {
+    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export before");
+    int result = 0;
+    QString captionAndFolder = QString::fromUtf8("导出CSV");
+    CExportWnd dialog(&captionAndFolder, host.DialogParent());
+    if (dialog.DoModal() != zo::IDOK) {
+        ZOLOG(64, "CVelmora::OnBnClickedButton_CSV", "export cancel");
+        result = 1;
+    } else {
+        std::vector<const SVelmoraDevice*> devices;
+        for (const CheckedRow& row : host.CheckedRows()) {
+            if (row.device) devices.push_back(row.device);
+        }
+        // The file's folder is a file-system path: UTF-8 here, not the code page of its content.
+        result = WriteDeviceCsv(captionAndFolder.toStdString(), devices);
+    }
+    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export after");
+    return result;
+}

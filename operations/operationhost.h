@@ -1,0 +1,58 @@
+// The narrow face of the main window that the device operations work through: credentials and
+// local address, the socket and its buffer, the device list's checked rows and status texts,
+// enabling, the transfer flag and the parent of their dialogs. Operations depend on this, never
+// on the window itself; tests drive them with a fake host.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "link/datagram.h"
+
+class BroadcastSocket;
+class QWidget;
+struct SVelmoraDevice;
+
+// One checked row of the device list: its index on the page and its record (null when the row
+// has none).
+struct CheckedRow {
+    int row;
+    SVelmoraDevice* device;
+};
+
+class IOperationHost {
+public:
+    virtual ~IOperationHost() = default;
+
+    // Operator credentials and the local address as narrow (code page 936) text, read fresh from
+    // the window for every operation. 0 on success; otherwise the failure has been shown to the
+    // operator and logged, as the window's own reads do.
+    virtual int GetUserInfor(char* userName, std::size_t userNameSize, char* password,
+                             std::size_t passwordSize, char* address, std::size_t addressSize) = 0;
+    // The selected local address alone (no message shown). 0 on success.
+    virtual int GetLocalAddress(char* buffer, std::size_t size) = 0;
+
+    // The socket every request is broadcast on, and the one buffer requests are built in. The
+    // buffer is null when it could not be allocated at start-up.
+    virtual BroadcastSocket& Socket() = 0;
+    virtual SockBuffer* Buffer() = 0;
+
+    // The rows of the current page in order, and the checked ones with their records.
+    virtual int RowCount() const = 0;
+    virtual std::vector<CheckedRow> CheckedRows() const = 0;
+    // The status column of the row showing the device with this MAC (UTF-8 text). False when no
+    // row shows it.
+    virtual bool SetStatusByMac(const std::string& mac, const std::string& text) = 0;
+    virtual bool SetStatusByRow(int row, const std::string& text) = 0;
+
+    // Input controls and batch buttons around an operation.
+    virtual void EnableControls(bool enable) = 0;
+
+    // Shared by the transfers: cleared to stop them.
+    virtual std::atomic<bool>& TransferEnabled() = 0;
+
+    // Parent of the operation's dialogs and message boxes (the operator seam shows them).
+    virtual QWidget* DialogParent() = 0;
+};
