@@ -1,5 +1,11 @@
-// Caller latency and file throughput of AppendLogA against an asynchronous spdlog file logger:
-// the same line, 1, 4 and 8 producer threads, every line counted in the files afterwards.
+// Caller latency and file throughput of AppendLogA against spdlog's asynchronous file logger in
+// both of its queue-full policies (the caller waits, or the oldest queued line is dropped): the
+// same line, 1, 4 and 8 producer threads, every line counted in the files afterwards.
+//
+// Our queue has no count limit: PushLine never waits and takes a new line buffer whenever the
+// free list is empty, so the queue is bounded by memory alone. The spdlog queue that matches it
+// holds every line of the run; spdlog's default of 8192 slots is measured as well, since that
+// is where its two policies differ.
 //   zolog_bench [lines per thread] [runs]
 #include <fcntl.h>
 #include <spdlog/async.h>
@@ -18,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Result {
-    double linesPerSecond = 0;
+    double linesPerSecond = 0;  // lines that reached the file, per second
     double medianNs = 0;
     double p99Ns = 0;
     long lost = 0;
@@ -90,10 +97,13 @@ double Percentile(std::vector<uint32_t>& values, double fraction) {
 Result Summarise(std::vector<uint32_t>& timings, double seconds, long total,
                  const std::string& path) {
     Result result;
-    result.linesPerSecond = static_cast<double>(total) / seconds;
+    const long kept = CountLines(path);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);  // counted: a long run must not fill the disk
+    result.linesPerSecond = static_cast<double>(kept) / seconds;
     result.medianNs = Percentile(timings, 0.5);
     result.p99Ns = Percentile(timings, 0.99);
-    result.lost = total - CountLines(path);
+    result.lost = total - kept;
     return result;
 }
 
@@ -127,11 +137,30 @@ Result RunOurs(const std::string& path, int threads, long lines) {
     return Summarise(timings, seconds, static_cast<long>(threads) * lines, path);
 }
 
-Result RunSpdlog(const std::string& path, int threads, long lines) {
-    auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
+// One spdlog configuration: its queue-full policy and its queue's slots (0: every line of the
+// run fits, as in ours).
+struct SpdlogConfig {
+    const char* name;
+    spdlog::async_overflow_policy policy;
+    size_t slots;
+};
+
+constexpr size_t kSpdlogDefaultSlots = 8192;
+constexpr SpdlogConfig kSpdlogConfigs[] = {
+    {"spdlog block", spdlog::async_overflow_policy::block, 0},
+    {"spdlog overrun", spdlog::async_overflow_policy::overrun_oldest, 0},
+    {"spdlog block", spdlog::async_overflow_policy::block, kSpdlogDefaultSlots},
+    {"spdlog overrun", spdlog::async_overflow_policy::overrun_oldest, kSpdlogDefaultSlots},
+};
+
+Result RunSpdlog(const std::string& path, int threads, long lines, const SpdlogConfig& config) {
+    const size_t slots = config.slots != 0
+                             ? config.slots
+                             : static_cast<size_t>(threads) * static_cast<size_t>(lines);
+    // One worker thread, as ours has one writer; the queue's slots are allocated here, untimed.
+    auto pool = std::make_shared<spdlog::details::thread_pool>(slots, 1);
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
-    auto logger = std::make_shared<spdlog::async_logger>("bench", sink, pool,
-                                                         spdlog::async_overflow_policy::block);
+    auto logger = std::make_shared<spdlog::async_logger>("bench", sink, pool, config.policy);
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
         "%Y-%m-%d %H:%M:%S.%e [%L][%t  bench::Run->42] %v", spdlog::pattern_time_type::local,
         "\r\n"));
@@ -180,30 +209,59 @@ int main(int argc, char** argv) {
         return 2;
     }
     printf("%ld lines per thread, median of %d runs, files in %s\n", lines, runs, folder.c_str());
-    printf("%-7s | %-31s | %-27s | %-27s | %s\n", "threads", "file lines/s ours spdlog ratio",
-           "caller median ns ours/spd", "caller p99 ns ours/spdlog", "lost");
+    printf(
+        "queue: AppendLogA bounded by memory only (no line count limit); spdlog with slots for\n"
+        "every line of the run (threads x lines, the same as ours can hold) and with its\n"
+        "default %zu slots; one writer thread each\n",
+        kSpdlogDefaultSlots);
+    printf(
+        "file lines/s: lines found in the file afterwards / time from the first call until the\n"
+        "last line is written and the file closed; ratio: ours / that row\n");
+    printf("caller ns: time of one logging call in the producer thread\n");
+    printf("lost: lines logged - lines in the file, summed over the runs\n\n");
+    printf("%-7s | %-14s | %-8s | %12s %6s | %9s %6s | %9s %6s | %s\n", "threads", "logger",
+           "queue", "file lines/s", "ratio", "median ns", "ratio", "p99 ns", "ratio",
+           "lost / logged");
     int file = 0;
-    bool allKept = true;
+    bool oursKept = true;
+    bool blockingKept = true;
     for (int threads : {1, 4, 8}) {
+        const long logged = static_cast<long>(threads) * lines * runs;
         std::vector<Result> ours;
-        std::vector<Result> theirs;
+        std::vector<std::vector<Result>> theirs(std::size(kSpdlogConfigs));
         for (int run = 0; run < runs; ++run) {
             ours.push_back(
                 RunOurs(folder + "/ours" + std::to_string(file) + ".log", threads, lines));
-            theirs.push_back(
-                RunSpdlog(folder + "/spdlog" + std::to_string(file) + ".log", threads, lines));
+            for (size_t c = 0; c < std::size(kSpdlogConfigs); ++c) {
+                const std::string path =
+                    folder + "/spdlog" + std::to_string(c) + "-" + std::to_string(file) + ".log";
+                theirs[c].push_back(RunSpdlog(path, threads, lines, kSpdlogConfigs[c]));
+            }
             ++file;
         }
         const Result a = MedianOf(ours);
-        const Result b = MedianOf(theirs);
-        printf("%-7d | %9.0f %9.0f %9.2f | %7.0f %7.0f %9.2f | %7.0f %7.0f %9.2f | %ld/%ld\n",
-               threads, a.linesPerSecond, b.linesPerSecond, a.linesPerSecond / b.linesPerSecond,
-               a.medianNs, b.medianNs, a.medianNs / b.medianNs, a.p99Ns, b.p99Ns, a.p99Ns / b.p99Ns,
-               a.lost, b.lost);
-        allKept = allKept && a.lost == 0 && b.lost == 0;
+        printf("%-7d | %-14s | %-8s | %12.0f %6s | %9.0f %6s | %9.0f %6s | %ld / %ld\n", threads,
+               "AppendLogA", "memory", a.linesPerSecond, "", a.medianNs, "", a.p99Ns, "", a.lost,
+               logged);
+        oursKept = oursKept && a.lost == 0;
+        for (size_t c = 0; c < std::size(kSpdlogConfigs); ++c) {
+            const SpdlogConfig& config = kSpdlogConfigs[c];
+            const Result b = MedianOf(theirs[c]);
+            const std::string queue =
+                config.slots == 0 ? std::string("all") : std::to_string(config.slots);
+            printf("%-7s | %-14s | %-8s | %12.0f %6.2f | %9.0f %6.2f | %9.0f %6.2f | %ld / %ld\n",
+                   "", config.name, queue.c_str(), b.linesPerSecond,
+                   a.linesPerSecond / b.linesPerSecond, b.medianNs, a.medianNs / b.medianNs,
+                   b.p99Ns, a.p99Ns / b.p99Ns, b.lost, logged);
+            if (config.policy == spdlog::async_overflow_policy::block) {
+                blockingKept = blockingKept && b.lost == 0;
+            }
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    printf("ratios are ours/spdlog: throughput above 1 and latency below 1 favour ours\n");
-    return allKept ? 0 : 1;
+    printf("\nratios are ours / spdlog: throughput above 1 and latency below 1 favour ours\n");
+    printf("AppendLogA lost %s line in these runs\n", oursKept ? "no" : "at least one");
+    // A logger that must not drop and dropped is a failure; the overrun rows may drop.
+    return oursKept && blockingKept ? 0 : 1;
 }
