@@ -1,0 +1,121 @@
+// Whole-batch checks of a static address change: overflow refusal and the conflict list.
+#include "operations/addressplan.h"
+
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "inventory/device.h"
+
+namespace {
+
+std::string Name(const AddressBatchRow& row) {
+    return row.device != nullptr ? row.device->netWorkMacAddress : std::string();
+}
+
+// True for a netmask of leading ones followed by zeros, /1 to /32.
+bool IsContiguousMask(std::uint32_t mask) {
+    if (mask == 0) return false;
+    const std::uint32_t hosts = ~mask;
+    return (hosts & (hosts + 1)) == 0;
+}
+
+}  // namespace
+
+int PlanAddressBatch(const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
+                     AddressPlan* plan) {
+    if (plan == nullptr) return -1;
+    *plan = AddressPlan();
+    for (const AddressBatchRow& row : rows) {
+        if (row.device == nullptr) return -1;
+    }
+    if (setting.dhcp != 0) return 0;
+    std::vector<Ipv4Octets> addresses;
+    addresses.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Ipv4Octets a;
+        if (!AddressOfRow(setting.start, rows[i].index, &a)) {
+            plan->firstOverflow = i;
+            return -1;
+        }
+        addresses.push_back(a);
+    }
+    plan->addresses = std::move(addresses);
+    return 0;
+}
+
+std::string AddressOverflowText(const AddressSetting& setting, const AddressBatchRow& row) {
+    return "设备" + Name(row) + "：地址超出范围（" + setting.start.Text() + "加" +
+           std::to_string(row.index) + "超过255），未发送任何修改";
+}
+
+std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
+                                              const std::vector<AddressBatchRow>& rows,
+                                              const std::vector<const SVelmoraDevice*>& discovered) {
+    std::vector<std::string> lines;
+    if (setting.dhcp != 0) return lines;
+
+    const std::uint32_t mask = setting.mask.Value();
+    const bool maskUsable = IsContiguousMask(mask);
+    if (!maskUsable) lines.push_back("子网掩码" + setting.mask.Text() + "无效");
+    const std::uint32_t network = setting.start.Value() & mask;
+    const std::uint32_t hosts = ~mask;
+    const std::uint32_t gateway = setting.gateway.Value();
+
+    std::set<std::string_view> batchMacs;
+    for (const AddressBatchRow& row : rows) {
+        if (row.device != nullptr) batchMacs.insert(row.device->netWorkMacAddress);
+    }
+    std::unordered_map<std::string, const SVelmoraDevice*> heldByOthers;
+    for (const SVelmoraDevice* d : discovered) {
+        if (d == nullptr || d->netWorkIpAddress.empty()) continue;
+        if (batchMacs.count(d->netWorkMacAddress) != 0) continue;
+        heldByOthers.emplace(d->netWorkIpAddress, d);
+    }
+
+    std::unordered_map<std::uint32_t, std::size_t> assigned;  // address -> first row with it
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const AddressBatchRow& row = rows[i];
+        if (row.device == nullptr) continue;
+        const std::string who = "设备" + Name(row) + "：";
+        Ipv4Octets a;
+        if (!AddressOfRow(setting.start, row.index, &a)) {
+            lines.push_back(who + "地址超出范围（" + setting.start.Text() + "加" +
+                            std::to_string(row.index) + "超过255）");
+            continue;
+        }
+        const std::string text = a.Text();
+        const std::uint32_t value = a.Value();
+        if (auto held = heldByOthers.find(text); held != heldByOthers.end()) {
+            lines.push_back(who + "地址" + text + "已被设备" + held->second->netWorkMacAddress +
+                            "使用");
+        }
+        if (auto earlier = assigned.find(value); earlier != assigned.end()) {
+            lines.push_back(who + "地址" + text + "与设备" + Name(rows[earlier->second]) + "重复");
+        } else {
+            assigned.emplace(value, i);
+        }
+        if (gateway != 0 && value == gateway) lines.push_back(who + "地址" + text + "与网关相同");
+        if (maskUsable) {
+            if ((value & mask) != network) {
+                lines.push_back(who + "地址" + text + "不在子网" +
+                                Ipv4Octets::FromValue(network).Text() + "/" + setting.mask.Text() +
+                                "内");
+            } else if (hosts >= 3 && ((value & hosts) == 0 || (value & hosts) == hosts)) {
+                lines.push_back(who + "地址" + text + "是子网的网络地址或广播地址");
+            }
+        }
+    }
+    return lines;
+}
+
+std::string JoinConflictLines(const std::vector<std::string>& lines, std::size_t maxLines) {
+    std::string text;
+    const std::size_t shown = lines.size() < maxLines ? lines.size() : maxLines;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i != 0) text += '\n';
+        text += lines[i];
+    }
+    if (lines.size() > shown) text += shown == 0 ? "…" : "\n…";
+    return text;
+}

@@ -1,0 +1,52 @@
+// Checks of a whole address change batch before anything is sent: the static address of every
+// row (a batch with a row past .255 is refused whole), and the conflicts an operator should see
+// first. Qt-free.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "operations/addressrequest.h"
+
+struct SVelmoraDevice;
+
+// One device of a batch: its row position in the list (what is added to the start address) and
+// its record (not owned).
+struct AddressBatchRow {
+    unsigned index = 0;
+    const SVelmoraDevice* device = nullptr;
+};
+
+// Static addresses of a batch, one per row in order, or the refusal of the whole batch.
+struct AddressPlan {
+    std::vector<Ipv4Octets> addresses;  // empty for DHCP and for a refused batch
+    // Position in the rows of the first row whose address would pass .255; npos when none.
+    std::size_t firstOverflow = static_cast<std::size_t>(-1);
+};
+
+// 0 with plan->addresses filled (DHCP: 0 with no addresses). -1 when the plan is null or a row has
+// no device, or the batch is refused because a row would pass .255: plan->firstOverflow then
+// names it and nothing of the batch may be sent.
+int PlanAddressBatch(const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
+                     AddressPlan* plan);
+
+// Operator text of a refused batch, naming the first device that would overflow (UTF-8).
+std::string AddressOverflowText(const AddressSetting& setting, const AddressBatchRow& row);
+
+// The conflicts of a static batch, one Chinese line each (UTF-8), in row order; empty when there
+// is none, and always empty for DHCP. A line is written for each row address that
+//   - passes .255 (the batch cannot be sent at all),
+//   - is already held by a discovered device that is not in the batch (`discovered`, e.g. the
+//     device store; devices of the batch are recognised by their MAC address),
+//   - repeats the address of an earlier row of the batch,
+//   - equals the gateway,
+//   - lies outside the subnet of the start address and netmask, or is that subnet's network or
+//     broadcast address.
+std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
+                                              const std::vector<AddressBatchRow>& rows,
+                                              const std::vector<const SVelmoraDevice*>& discovered);
+
+// The lines joined for one message box: at most maxLines lines, then a line "…" when there were
+// more.
+std::string JoinConflictLines(const std::vector<std::string>& lines, std::size_t maxLines = 10);
