@@ -12,7 +12,8 @@
 #include "platform/dialog.h"
 
 int ExportDevicesCsv(IOperationHost& host) {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export before");
+    // The button's lines have always carried the configuration export's name.
+    ZOLOG_SCOPE_NAMED(scope, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export");
     int result = 0;
     QString captionAndFolder = QString::fromUtf8("导出CSV");
     CExportWnd dialog(&captionAndFolder, host.DialogParent());
@@ -27,6 +28,5 @@ int ExportDevicesCsv(IOperationHost& host) {
         // The file's folder is a file-system path: UTF-8 here, not the code page of its content.
         result = WriteDeviceCsv(captionAndFolder.toStdString(), devices);
     }
-    ZOLOG(32, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export after");
     return result;
 }

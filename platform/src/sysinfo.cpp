@@ -38,26 +38,47 @@ std::vector<std::string> LocalIPv4Addresses() {
     return normal;
 }
 
-SingleInstance::SingleInstance(const QString& name) {
-    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        // A private folder of our own in the shared temporary folder; one that somebody else
-        // made (or a link planted there) is not used.
-        folder = QDir::tempPath() + QStringLiteral("/zo-") + QString::number(getuid());
-        const QByteArray native = QFile::encodeName(folder);
-        ::mkdir(native.constData(), 0700);
-        struct stat st {};
-        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != getuid() ||
-            ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)) {
-            m_path = folder;
-            return;
-        }
+namespace {
+
+// A folder of this user's own, made (0700) when missing: a folder somebody else made, a link
+// planted in its place or one open to others is refused. Empty when none can be had.
+QString PrivateFolder(const QString& folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    ::mkdir(native.constData(), 0700);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)) {
+        return QString();
     }
+    return folder;
+}
+
+// Where the lock lives: the runtime folder; without one, a folder of ours in the user's cache
+// folder (nobody else can make it first), then one in the shared temporary folder.
+QString LockFolder() {
+    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
+    QString cache = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
+    if (cache.isEmpty() && !qgetenv("HOME").isEmpty()) {
+        cache = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.cache");
+    }
+    if (!cache.isEmpty()) {
+        ::mkdir(QFile::encodeName(cache).constData(), 0700);
+        const QString ours = PrivateFolder(cache + QStringLiteral("/ZOBatchConfiguration"));
+        if (!ours.isEmpty()) return ours;
+    }
+    return PrivateFolder(QDir::tempPath() + QStringLiteral("/zo-") + QString::number(getuid()));
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(const QString& name) {
+    const QString folder = LockFolder();
+    if (folder.isEmpty()) return;  // no lock to be had: do not keep the program from starting
     m_path = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
     m_fd = ::open(QFile::encodeName(m_path).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) return;  // no lock to be had: do not keep the program from starting
+    if (m_fd < 0) return;
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         m_taken = (errno == EWOULDBLOCK);
         ::close(m_fd);

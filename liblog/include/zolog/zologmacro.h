@@ -33,3 +33,60 @@ struct ZoSourceName {
     } while (0)
 #define ZOLOG_I(function, ...) ZOLOG(ZOLOG_INFO, function, __VA_ARGS__)
 #define ZOLOG_E(function, ...) ZOLOG(ZOLOG_ERROR, function, __VA_ARGS__)
+
+// The entry and exit lines of one operation, naming it once:
+//
+//     ZOLOG_SCOPE(scope, "CVelmora::EnumDevice");   // "EnumDevice before"
+//     ...
+//     scope.SetResult(result);                      // at exit: "EnumDevice after, ERROR:%d"
+//
+// Without SetResult the exit line is "EnumDevice after". The name in the lines is the function's
+// part after "::" unless one is given: ZOLOG_SCOPE_NAMED(scope, "Class::Operation", "Name").
+// Both lines carry the line number of the scope's creation.
+class ZoLogScope {
+public:
+    ZoLogScope(const char* source, int line, const char* function, const char* name)
+        : m_source(source), m_function(function), m_name(name ? name : OperationOf(function)),
+          m_line(line) {
+        ::AppendLogA(32, m_source, m_function, m_line, "%s before", m_name);
+    }
+    ~ZoLogScope() {
+        if (m_skip) return;
+        if (m_hasResult) {
+            ::AppendLogA(32, m_source, m_function, m_line, "%s after, ERROR:%d", m_name, m_result);
+        } else {
+            ::AppendLogA(32, m_source, m_function, m_line, "%s after", m_name);
+        }
+    }
+    ZoLogScope(const ZoLogScope&) = delete;
+    ZoLogScope& operator=(const ZoLogScope&) = delete;
+
+    void SetResult(int result) {
+        m_result = result;
+        m_hasResult = true;
+    }
+    // An early way out that the operation's log has always shown by its entry line alone.
+    void SkipExitLine() { m_skip = true; }
+
+private:
+    static const char* OperationOf(const char* function) {
+        const char* name = function;
+        for (const char* p = function; p && *p; ++p) {
+            if (p[0] == ':' && p[1] == ':') name = p + 2;
+        }
+        return name ? name : "";
+    }
+
+    const char* m_source;
+    const char* m_function;
+    const char* m_name;
+    int m_line;
+    int m_result = 0;
+    bool m_hasResult = false;
+    bool m_skip = false;
+};
+
+#define ZOLOG_SCOPE_NAMED(variable, function, name)                                 \
+    static constexpr ZoSourceName variable##SourceName_{__FILE__};                  \
+    ZoLogScope variable(variable##SourceName_.text, __LINE__, (function), (name))
+#define ZOLOG_SCOPE(variable, function) ZOLOG_SCOPE_NAMED(variable, function, nullptr)

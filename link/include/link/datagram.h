@@ -35,6 +35,7 @@ enum class DeviceCommand : std::uint8_t {
     UploadAudio = 11,
 };
 inline constexpr std::uint8_t kLastDeviceCommand = 11;  // higher codes are dropped on receipt
+inline constexpr std::size_t kDeviceCommandCount = std::size_t{kLastDeviceCommand} + 1;
 
 // Bytes 0 to 6 of a datagram. In memory it is a plain record; on the wire it is packed and
 // bodyLength is little-endian, so always go through the two functions below.

@@ -9,8 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
-// What one reply handler receives. body is zero-terminated and valid only during the call;
+#include "link/datagram.h"
+
+// What one reply handler receives. body is zero-terminated and stays valid, unchanged, for the
+// whole call, also while the handler sends or runs a modal window: the caller dispatches from a
+// buffer that nothing else writes into during the call (the main window receives into a buffer of
+// its own, apart from the one requests are built in);
 // bodyLength counts its bytes (the datagram length less the header); isFinal is header byte 1;
 // from is the sender as the socket reported it.
 struct ReplyDatagram {
@@ -33,11 +40,18 @@ enum ReplyDispatchResult : int {
 
 class CReplyDispatcher {
 public:
-    static constexpr std::size_t kCommandCount = 12;  // codes 0 to 11
+    static constexpr std::size_t kCommandCount = kDeviceCommandCount;
 
-    // Binds the handler of a command code (0-11); later binding replaces earlier. A null handler
-    // unbinds.
+    // Binds the handler of a command code (0 to kLastDeviceCommand); later binding replaces
+    // earlier. A null handler unbinds.
     void Bind(std::uint8_t command, ReplyHandler handler);
+    void Bind(DeviceCommand command, ReplyHandler handler) {
+        Bind(static_cast<std::uint8_t>(command), std::move(handler));
+    }
+    // Binds every {command, handler} pair of a table, in any order.
+    void Bind(std::initializer_list<std::pair<DeviceCommand, ReplyHandler>> table) {
+        for (const auto& [command, handler] : table) Bind(command, handler);
+    }
 
     // Reads the 7-byte header of data[0, length) and calls the handler of its command with the
     // text behind it. capacity is the size of the buffer data lives in: the byte at data[length]

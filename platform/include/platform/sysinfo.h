@@ -13,7 +13,8 @@ namespace zo {
 std::vector<std::string> LocalIPv4Addresses();
 
 // A named lock the OS releases when the process ends (flock on "<name>.lock" in
-// $XDG_RUNTIME_DIR, or in the temporary folder when that is unset).
+// $XDG_RUNTIME_DIR; when that is unset, in a private folder of the user's cache folder, then of
+// the temporary folder).
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& name);
