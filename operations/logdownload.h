@@ -1,0 +1,122 @@
+// Device log download: the request, the queue the UI thread fills with the received pieces, and
+// the worker's assembler that decodes them into the file. Qt-free.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "link/datagram.h"
+#include "operations/identityrequest.h"
+
+// {"userName":..,"userPassword":..,"netWorkMacAddress":..,"ip":..} behind the header of
+// command 10. 0 when ready; -1 for a null buffer or a request that does not fit.
+int BuildLogRequest(SockBuffer* buffer, const OperationIdentity& identity, const std::string& mac);
+
+// The received log datagrams' texts, oldest first. Push on the UI thread, Pop on the worker;
+// both only hold the lock for the move of one entry. Bounded by bytes: a flood of pieces while
+// the worker is stuck cannot grow it without end.
+class CLogQueue {
+public:
+    static constexpr std::size_t kDefaultMaxBytes = 64 * 1024 * 1024;
+    explicit CLogQueue(std::size_t maxBytes = kDefaultMaxBytes) : m_maxBytes(maxBytes) {}
+
+    // False (entry dropped) when it would pass the bound. Never blocks beyond the lock.
+    bool Push(std::string text);
+    // Takes the oldest entry; false at once when there is none.
+    bool TryPop(std::string* text);
+    // Waits up to `timeout` for an entry to arrive (returns early when one does, or on Wake).
+    void WaitFor(std::chrono::milliseconds timeout);
+    // Ends a WaitFor in progress (a stop).
+    void Wake();
+    void Clear();
+    std::size_t Size() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<std::string> m_entries;
+    std::size_t m_bytes = 0;
+    std::size_t m_maxBytes;
+    bool m_woken = false;
+};
+
+// How a download ended.
+enum class LogDownloadEnd {
+    NotRun,
+    Completed,  // the piece with isEnd "1" arrived
+    Stopped,    // the transfer flag was cleared
+    TimedOut,   // 10 s without a piece: status "下载超时", the partial file stays
+    FileError,  // the file could not be opened or written: Run's result is the errno
+};
+
+inline constexpr int kLogDownloadTimeoutMs = 10000;
+inline constexpr int kLogDownloadPollMs = 10;
+inline constexpr std::size_t kLogDecodeBufferSize = 65536;  // the socket buffer's size
+inline constexpr const char* kLogTimeoutStatus = "下载超时";
+
+struct LogDownloadOptions {
+    std::string folder;        // the chosen folder, as given (no separator added at its end)
+    std::string localAddress;  // pieces for another pcServerIp are ignored
+    // Name of the file when the first piece's fileName is empty or reduces to nothing.
+    std::string fallbackName = "device.log";
+    // Status column texts of the device's row ("下载:%.2f", "下载超时"); called on the worker,
+    // so it must hand them to the UI thread without blocking.
+    std::function<void(const std::string& text)> status;
+    // Clock (milliseconds, monotonic) and the idle wait of 10 ms when the queue is empty. The
+    // defaults are the steady clock and a wait on the queue; tests inject both.
+    std::function<std::int64_t()> nowMs;
+    std::function<void(int milliseconds)> idle;
+    // When the request went out (nowMs()'s scale); the time-out counts from here, or from the
+    // start of Run when not set (-1).
+    std::int64_t requestSentMs = -1;
+    int timeoutMs = kLogDownloadTimeoutMs;
+};
+
+// The worker's loop: takes each entry from the queue, ignores those for another PC, decodes
+// `data` (CBase64::Decode) into a buffer of its own, appends the bytes to "<folder>/<fileName>"
+// (the first piece's name reduced to a plain file name, created with mode 0600, opened for
+// appending: an earlier download of that name stays in front), shows the progress
+// (received / fileLength * 100, at most 100) and ends on the piece whose isEnd is "1". A piece
+// whose data is not valid Base64 is logged and skipped: not written and not counted. Pieces
+// are written in arrival order; their numbers are only logged.
+class CLogDownload {
+public:
+    CLogDownload(CLogQueue& queue, std::atomic<bool>& transferEnabled, LogDownloadOptions options);
+
+    // Runs to the end on the calling thread. 0 when completed, stopped or timed out (see End());
+    // the errno of a failed open or write; -1 for a path that cannot be made.
+    int Run();
+
+    LogDownloadEnd End() const { return m_end; }
+    float Progress() const { return m_progress.load(); }
+    std::uint64_t Received() const { return m_received; }
+    int Pieces() const { return m_pieces; }
+    int SkippedPieces() const { return m_skipped; }
+    const std::string& FilePath() const { return m_path; }
+
+private:
+    // One entry: 1 to go on, 0 to end (isEnd), < 0 for a file error (its -errno).
+    int Handle(const std::string& entry);
+    void ShowProgress();
+
+    CLogQueue& m_queue;
+    std::atomic<bool>& m_transferEnabled;
+    LogDownloadOptions m_options;
+    std::atomic<float> m_progress{0.0f};
+    LogDownloadEnd m_end = LogDownloadEnd::NotRun;
+    std::uint64_t m_received = 0;
+    int m_pieces = 0;
+    int m_skipped = 0;
+    int m_fd = -1;
+    int m_error = 0;
+    std::int64_t m_lastPieceMs = 0;
+    std::string m_path;
+    unsigned char* m_decoded = nullptr;
+};
