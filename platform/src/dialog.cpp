@@ -27,6 +27,9 @@
 #include <QTreeWidget>
 
 #include "platform/fonts.h"
+#include "platform/ipaddress.h"
+#include "platform/skin.h"
+#include "platform/sysinfo.h"
 #include "platform/uiseam.h"
 
 namespace zo {
@@ -47,6 +50,56 @@ void BaseUnits(int points, int* x, int* y) {
         *x = (points * 7 + 4) / 9;
         *y = (points * 15 + 4) / 9;
     }
+}
+
+// Caption text without its mnemonic markers ("&Save" reads "Save", "&&" one "&").
+QString StripMnemonic(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+bool TakesLabel(Ctl kind) {
+    switch (kind) {
+        case Ctl::Edit:
+        case Ctl::IpAddress:
+        case Ctl::ComboDropList:
+        case Ctl::ComboDropDown:
+        case Ctl::DateTime:
+        case Ctl::ListBox:
+        case Ctl::Slider:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsButtonKind(Ctl kind) {
+    return kind == Ctl::Button || kind == Ctl::OwnerDrawButton || kind == Ctl::CheckBox ||
+           kind == Ctl::Radio;
+}
+
+// Text of the label that names row i of the table: the nearest preceding static text on the
+// same row to its left, else the previous row when that is a static text. Empty when none.
+QString LabelFor(const ControlSpec* table, std::size_t i) {
+    const ControlSpec& c = table[i];
+    // A combo box's table height holds its drop-down list; its row is one edit line.
+    const bool combo = c.kind == Ctl::ComboDropList || c.kind == Ctl::ComboDropDown;
+    const int top = c.y;
+    const int bottom = c.y + (combo ? qMin(c.cy, 14) : c.cy);
+    for (std::size_t j = i; j-- > 0;) {
+        const ControlSpec& l = table[j];
+        if (l.kind != Ctl::Text || !l.text || !*l.text) continue;
+        if (l.x < c.x && l.y < bottom && top < l.y + l.cy) return QString::fromUtf8(l.text);
+    }
+    if (i > 0 && table[i - 1].kind == Ctl::Text && table[i - 1].text) {
+        return QString::fromUtf8(table[i - 1].text);
+    }
+    return QString();
 }
 
 Qt::Alignment TextAlignment(unsigned style) {
@@ -97,12 +150,15 @@ int ZoDialog::Create() {
         setFixedSize(client.size());
     }
     bool previousWasRadio = false;
+    std::vector<std::pair<std::size_t, QWidget*>> built;
     for (std::size_t i = 0; i < m_template.controlCount; ++i) {
         const ControlSpec& spec = m_template.controls[i];
         const QRect px = MapDialogRect(spec.x, spec.y, spec.cx, spec.cy);
         QWidget* w = CreateControl(spec, this, px);
+        if (!w) w = CreateSkinned(FindSkin(m_skins, m_skinCount, spec.id), spec, this);
         if (!w) w = BuildStandard(spec, this, px);
         if (!w) continue;
+        built.emplace_back(i, w);
         if (w->parentWidget() != this) w->setParent(this);
         // Every control keeps the template font unless it chose its own, so a font given to the
         // window later does not spread to its controls.
@@ -133,6 +189,8 @@ int ZoDialog::Create() {
         if (spec.id != IDC_STATIC) m_byId.emplace(spec.id, w);
         WireNotifications(spec, w);
     }
+    if (m_skins) LoadSkinImages(m_skins, m_skinCount, m_onSkinImageFail);
+    NameAndOrder(built);
     m_initialised = true;
     OnInitDialog();
     return 0;
@@ -167,7 +225,8 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
                 e->setReadOnly(spec.style & CS_READONLY);
                 return e;
             }
-            auto* e = new QLineEdit(text, parent);
+            QLineEdit* e = (spec.style & CS_FLOAT) ? new CEditEx(parent) : new QLineEdit(parent);
+            e->setText(text);
             if (spec.style & CS_PASSWORD) SetPasswordChar(e, QLatin1Char('*'));
             if (spec.style & CS_READONLY) e->setReadOnly(true);
             if (spec.style & CS_NUMBER) {
@@ -205,19 +264,21 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
             return f;
         }
         case Ctl::IpAddress: {
-            auto* e = new QLineEdit(text, parent);
-            static const QRegularExpression quad(
-                QStringLiteral("^((25[0-5]|2[0-4][0-9]|1?[0-9]?[0-9])\\.){0,3}(25[0-5]|2[0-4][0-9]|"
-                               "1?[0-9]?[0-9])?$"));
-            e->setValidator(new QRegularExpressionValidator(quad, e));
-            e->setObjectName(QStringLiteral("ipaddress"));
-            return e;
+            auto* ip = new CIpAddressCtrl(parent);
+            if (!text.isEmpty()) ip->SetAddress(text);
+            return ip;
         }
         case Ctl::DateTime: {
             QDateTimeEdit* d = (spec.style & CS_TIME)
                                    ? static_cast<QDateTimeEdit*>(new QTimeEdit(parent))
                                    : new QDateEdit(parent);
-            if (!(spec.style & CS_TIME)) d->setCalendarPopup(true);
+            // The short date and the time of a Chinese Windows PC.
+            if (spec.style & CS_TIME) {
+                d->setDisplayFormat(QStringLiteral("H:mm:ss"));
+            } else {
+                d->setDisplayFormat(QStringLiteral("yyyy/M/d"));
+                d->setCalendarPopup(true);
+            }
             d->setDateTime(QDateTime::currentDateTime());
             return d;
         }
@@ -233,6 +294,11 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
             p->setTextVisible(false);
             return p;
         }
+        case Ctl::Frame: {
+            auto* f = new QFrame(parent);
+            f->setFrameShape(QFrame::NoFrame);
+            return f;
+        }
         case Ctl::Custom:
             return nullptr;
     }
@@ -241,7 +307,9 @@ QWidget* ZoDialog::BuildStandard(const ControlSpec& spec, QWidget* parent, const
 
 void ZoDialog::WireNotifications(const ControlSpec& spec, QWidget* w) {
     const int id = spec.id;
-    if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
+    if (auto* ip = dynamic_cast<CIpAddressCtrl*>(w)) {
+        ip->SetChangeHandler([this, id] { OnCommand(id, Notify::EditChange); });
+    } else if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
         QObject::connect(b, &QAbstractButton::clicked, this, [this, id] {
             if (OnCommand(id, Notify::Clicked)) return;
             if (id == IDOK) OnOK();
@@ -266,14 +334,17 @@ void ZoDialog::WireNotifications(const ControlSpec& spec, QWidget* w) {
         QObject::connect(s, &QSlider::valueChanged, this,
                          [this, id](int) { OnCommand(id, Notify::Scroll); });
     } else if (auto* d = dynamic_cast<QDateTimeEdit*>(w)) {
-        QObject::connect(d, &QDateTimeEdit::dateTimeChanged, this,
-                         [this, id](const QDateTime&) { OnCommand(id, Notify::DateChange); });
+        QObject::connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, id](const QDateTime&) {
+            if (!m_quiet) OnCommand(id, Notify::DateChange);
+        });
     } else if (auto* t = dynamic_cast<QTabBar*>(w)) {
-        QObject::connect(t, &QTabBar::currentChanged, this,
-                         [this, id](int) { OnCommand(id, Notify::SelChange); });
+        QObject::connect(t, &QTabBar::currentChanged, this, [this, id](int) {
+            if (!m_quiet) OnCommand(id, Notify::SelChange);
+        });
     } else if (auto* l = dynamic_cast<QListWidget*>(w)) {
-        QObject::connect(l, &QListWidget::currentRowChanged, this,
-                         [this, id](int) { OnCommand(id, Notify::SelChange); });
+        QObject::connect(l, &QListWidget::currentRowChanged, this, [this, id](int) {
+            if (!m_quiet) OnCommand(id, Notify::SelChange);
+        });
     }
 }
 
@@ -316,6 +387,7 @@ QWidget* ZoDialog::GetDlgItem(int id) const {
 QString ZoDialog::GetDlgItemText(int id) const {
     QWidget* w = GetDlgItem(id);
     if (!w) return QString();
+    if (auto* ip = dynamic_cast<CIpAddressCtrl*>(w)) return ip->Address();
     if (auto* e = dynamic_cast<QLineEdit*>(w)) return e->text();
     if (auto* pe = dynamic_cast<QPlainTextEdit*>(w)) return pe->toPlainText();
     if (auto* c = dynamic_cast<QComboBox*>(w)) return c->currentText();
@@ -329,7 +401,9 @@ QString ZoDialog::GetDlgItemText(int id) const {
 void ZoDialog::SetDlgItemText(int id, const QString& text) {
     QWidget* w = GetDlgItem(id);
     if (!w) return;
-    if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+    if (auto* ip = dynamic_cast<CIpAddressCtrl*>(w)) {
+        ip->SetAddress(text);
+    } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
         e->setText(text);
     } else if (auto* pe = dynamic_cast<QPlainTextEdit*>(w)) {
         pe->setPlainText(text);
@@ -439,7 +513,7 @@ int ZoDialog::SetTimer(int id, int periodMs) {
     QTimer*& t = m_timers[id];
     if (!t) {
         t = new QTimer(this);
-        QObject::connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+        QObject::connect(t, &QTimer::timeout, this, [this, id] { TimerFired(id); });
     }
     t->start(periodMs);
     return 0;
@@ -455,6 +529,332 @@ int ZoDialog::KillTimer(int id) {
 bool ZoDialog::IsTimerRunning(int id) const {
     auto it = m_timers.find(id);
     return it != m_timers.end() && it->second->isActive();
+}
+
+void ZoDialog::TimerFired(int id) {
+    for (auto& [eyeId, eye] : m_eyes) {
+        if (eye.timerId != id) continue;
+        eye.shown = false;
+        KillTimer(id);
+        SetPasswordChar(Item<QLineEdit>(eye.editId), QLatin1Char('*'));
+        return;
+    }
+    OnTimer(id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skins
+
+void ZoDialog::SetSkins(const ControlSkin* skins, std::size_t count,
+                        SkinImageFailure onImageFail) {
+    m_skins = skins;
+    m_skinCount = skins ? count : 0;
+    m_onSkinImageFail = std::move(onImageFail);
+}
+
+const ControlSkin* ZoDialog::FindSkin(const ControlSkin* skins, std::size_t count, int id) {
+    for (std::size_t i = 0; skins && i < count; ++i) {
+        if (skins[i].id == id) return &skins[i];
+    }
+    return nullptr;
+}
+
+QWidget* ZoDialog::CreateSkinned(const ControlSkin* skin, const ControlSpec& spec,
+                                 QWidget* parent) {
+    if (!skin) return nullptr;
+    const QString text = spec.text ? QString::fromUtf8(spec.text) : QString();
+    switch (skin->kind) {
+        case SkinKind::Color: {
+            auto* b = new ColorButton(text, parent);
+            b->SetCorner(skin->cornerW, skin->cornerH);
+            b->SetFaceColor(QColor::fromRgb(skin->face));
+            b->SetTextColor(QColor::fromRgb(skin->text));
+            return b;
+        }
+        case SkinKind::Picture: {
+            auto* b = new CPicButton(text, parent);
+            b->SetBackColor(QColor::fromRgb(skin->face));
+            // Without an image to read, a caption kept for that case shows at once.
+            b->SetShowCaption(skin->caption == Caption::Shown ||
+                              (skin->caption == Caption::WithoutImage && !skin->image));
+            return b;
+        }
+        case SkinKind::Slider:
+            return new CustomSlider(parent);
+    }
+    return nullptr;
+}
+
+int ZoDialog::LoadSkinImages(const ControlSkin* skins, std::size_t count,
+                             const SkinImageFailure& onImageFail) {
+    int failed = 0;
+    for (std::size_t i = 0; skins && i < count; ++i) {
+        const ControlSkin& skin = skins[i];
+        if (skin.kind != SkinKind::Picture || !skin.image) continue;
+        auto* b = Item<CPicButton>(skin.id);
+        if (!b) continue;
+        if (b->SetImage(ResourcePath(QString::fromUtf8(skin.image))) == 0) {
+            if (skin.caption == Caption::WithoutImage) b->SetShowCaption(false);
+            continue;
+        }
+        ++failed;
+        if (skin.caption == Caption::WithoutImage) b->SetShowCaption(true);
+        if (onImageFail) onImageFail(skin);
+    }
+    return failed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessible names and tab order
+
+void ZoDialog::NameAndOrder(const std::vector<std::pair<std::size_t, QWidget*>>& built) {
+    QWidget* previous = nullptr;
+    for (const auto& [index, w] : built) {
+        const ControlSpec& spec = m_template.controls[index];
+        if (w->accessibleName().isEmpty()) {
+            QString name;
+            if (TakesLabel(spec.kind)) {
+                name = LabelFor(m_template.controls, index);
+            } else if (IsButtonKind(spec.kind) && spec.text) {
+                // An image-only button is named by its caption all the same.
+                name = QString::fromUtf8(spec.text);
+            }
+            name = StripMnemonic(name).trimmed();
+            if (!name.isEmpty()) w->setAccessibleName(name);
+        }
+        // Tab order is reading order: the table's.
+        if (w->focusPolicy() & Qt::TabFocus) {
+            if (previous) QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Password eye
+
+void ZoDialog::AddPasswordEye(int eyeId, int editId, int timerId, int periodMs) {
+    m_eyes[eyeId] = PasswordEye{editId, timerId, periodMs, false};
+    BindCommand(eyeId, Notify::Clicked, [this, eyeId] {
+        auto it = m_eyes.find(eyeId);
+        if (it == m_eyes.end() || it->second.shown) return;
+        it->second.shown = true;
+        SetPasswordChar(Item<QLineEdit>(it->second.editId), QChar());
+        SetTimer(it->second.timerId, it->second.periodMs);
+    });
+}
+
+bool ZoDialog::IsPasswordShown(int editId) const {
+    for (const auto& [eyeId, eye] : m_eyes) {
+        if (eye.editId == editId && eye.shown) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+int ZoDialog::AddString(int id, const QString& text) {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = dynamic_cast<QComboBox*>(w)) {
+        c->addItem(text);
+        return c->count() - 1;
+    }
+    if (auto* l = dynamic_cast<QListWidget*>(w)) {
+        l->addItem(text);
+        return l->count() - 1;
+    }
+    if (auto* t = dynamic_cast<QTabBar*>(w)) {
+        ++m_quiet;
+        const int index = t->addTab(text);
+        --m_quiet;
+        return index;
+    }
+    return -1;
+}
+
+int ZoDialog::DeleteString(int id, int index) {
+    QWidget* w = GetDlgItem(id);
+    if (index < 0 || index >= GetCount(id)) return -1;
+    ++m_quiet;
+    if (auto* c = dynamic_cast<QComboBox*>(w)) c->removeItem(index);
+    if (auto* l = dynamic_cast<QListWidget*>(w)) delete l->takeItem(index);
+    if (auto* t = dynamic_cast<QTabBar*>(w)) t->removeTab(index);
+    --m_quiet;
+    return GetCount(id);
+}
+
+void ZoDialog::ResetContent(int id) {
+    QWidget* w = GetDlgItem(id);
+    ++m_quiet;
+    if (auto* c = dynamic_cast<QComboBox*>(w)) c->clear();
+    if (auto* l = dynamic_cast<QListWidget*>(w)) l->clear();
+    if (auto* t = dynamic_cast<QTabBar*>(w)) {
+        while (t->count() > 0) t->removeTab(t->count() - 1);
+    }
+    --m_quiet;
+}
+
+void ZoDialog::SetChoices(int id, const QStringList& choices) {
+    ResetContent(id);
+    for (const QString& c : choices) AddString(id, c);
+}
+
+int ZoDialog::GetCount(int id) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = dynamic_cast<QComboBox*>(w)) return c->count();
+    if (auto* l = dynamic_cast<QListWidget*>(w)) return l->count();
+    if (auto* t = dynamic_cast<QTabBar*>(w)) return t->count();
+    return 0;
+}
+
+QString ZoDialog::GetItemText(int id, int index) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = dynamic_cast<QComboBox*>(w)) return c->itemText(index);
+    if (auto* l = dynamic_cast<QListWidget*>(w)) {
+        QListWidgetItem* item = l->item(index);
+        return item ? item->text() : QString();
+    }
+    if (auto* t = dynamic_cast<QTabBar*>(w)) return t->tabText(index);
+    return QString();
+}
+
+int ZoDialog::GetCurSel(int id) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* c = dynamic_cast<QComboBox*>(w)) return c->currentIndex();
+    if (auto* l = dynamic_cast<QListWidget*>(w)) {
+        return l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
+    }
+    if (auto* t = dynamic_cast<QTabBar*>(w)) return t->currentIndex();
+    return -1;
+}
+
+int ZoDialog::SetCurSel(int id, int index) {
+    QWidget* w = GetDlgItem(id);
+    if (index < -1 || index >= GetCount(id)) return -1;
+    ++m_quiet;
+    if (auto* c = dynamic_cast<QComboBox*>(w)) c->setCurrentIndex(index);
+    if (auto* l = dynamic_cast<QListWidget*>(w)) {
+        if (index < 0) {
+            l->clearSelection();
+            l->setCurrentRow(-1);
+        } else {
+            l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    if (auto* t = dynamic_cast<QTabBar*>(w)) {
+        if (index >= 0) t->setCurrentIndex(index);
+    }
+    --m_quiet;
+    return index;
+}
+
+int ZoDialog::InsertTab(int id, int index, const QString& text) {
+    auto* t = Item<QTabBar>(id);
+    if (!t) return -1;
+    ++m_quiet;
+    const int at = t->insertTab(index, text);
+    --m_quiet;
+    return at;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sliders and progress bars
+
+void ZoDialog::SetRange(int id, int min, int max) {
+    QWidget* w = GetDlgItem(id);
+    if (auto* s = dynamic_cast<QAbstractSlider*>(w)) s->setRange(min, max);
+    if (auto* p = dynamic_cast<QProgressBar*>(w)) p->setRange(min, max);
+}
+
+void ZoDialog::SetPos(int id, int pos) {
+    QWidget* w = GetDlgItem(id);
+    if (auto* s = dynamic_cast<QAbstractSlider*>(w)) s->setValue(pos);
+    if (auto* p = dynamic_cast<QProgressBar*>(w)) p->setValue(qBound(p->minimum(), pos, p->maximum()));
+}
+
+int ZoDialog::GetPos(int id) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* s = dynamic_cast<QAbstractSlider*>(w)) return s->value();
+    if (auto* p = dynamic_cast<QProgressBar*>(w)) return p->value();
+    return 0;
+}
+
+void ZoDialog::SetTicFreq(int id, int freq) {
+    auto* s = Item<QSlider>(id);
+    if (!s) return;
+    s->setTickInterval(qMax(0, freq));
+    s->setTickPosition(freq > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Date and time pickers
+
+void ZoDialog::SetDlgItemTime(int id, const QDateTime& value) {
+    auto* d = Item<QDateTimeEdit>(id);
+    if (!d || !value.isValid()) return;
+    ++m_quiet;
+    d->setDateTime(value);
+    --m_quiet;
+}
+
+QDateTime ZoDialog::GetDlgItemTime(int id) const {
+    auto* d = Item<QDateTimeEdit>(id);
+    return d ? d->dateTime() : QDateTime();
+}
+
+void ZoDialog::SetDlgItemHourMinute(int id, int hour, int minute) {
+    SetDlgItemTime(id, QDateTime(QDate::currentDate(), QTime(hour, minute, 0)));
+}
+
+void ZoDialog::SetTimeRange(int startId, int endId, const TimeRange& range) {
+    SetDlgItemHourMinute(startId, range.startHour, range.startMinute);
+    SetDlgItemHourMinute(endId, range.endHour, range.endMinute);
+}
+
+TimeRange ZoDialog::GetTimeRange(int startId, int endId) const {
+    const QTime start = GetDlgItemTime(startId).time();
+    const QTime end = GetDlgItemTime(endId).time();
+    return TimeRange{start.hour(), start.minute(), end.hour(), end.minute()};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decimal number edits
+
+void ZoDialog::SetDlgItemFloat(int id, double value, int decimals) {
+    SetDlgItemText(id, QString::asprintf("%.*f", qBound(0, decimals, 17), value));
+}
+
+double ZoDialog::GetDlgItemFloat(int id, bool* ok) const {
+    return ReadFloat(GetDlgItemText(id), ok);
+}
+
+QString FormatTimeRange(const TimeRange& r) {
+    return QString::asprintf("%02d:%02d-%02d:%02d", r.startHour, r.startMinute, r.endHour,
+                             r.endMinute);
+}
+
+int ParseTimeRange(const QString& text, TimeRange* range) {
+    static const QRegularExpression form(QStringLiteral(
+        "^\\s*([0-9]{1,2})\\s*:\\s*([0-9]{2})\\s*-\\s*([0-9]{1,2})\\s*:\\s*([0-9]{2})\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!range || !m.hasMatch()) return -1;
+    const TimeRange r{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                      m.captured(4).toInt()};
+    if (r.startHour > 23 || r.endHour > 23 || r.startMinute > 59 || r.endMinute > 59) return -1;
+    *range = r;
+    return 0;
+}
+
+double ReadFloat(const QString& text, bool* ok) {
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?"));
+    const QRegularExpressionMatch m = number.match(text);
+    bool parsed = false;
+    double value = 0;
+    if (m.hasMatch()) value = m.captured(0).trimmed().toDouble(&parsed);
+    if (ok) *ok = parsed;
+    return parsed ? value : 0;
 }
 
 void ZoDialog::accept() {

@@ -3,9 +3,11 @@
 // through the operator seam (uiseam.h) and keeps window timers by id.
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +49,7 @@ enum class Ctl {
     Slider,
     Tab,
     Progress,
+    Frame,   // static frame: the place a child page is put in (childpage.h)
     Custom,  // always supplied by CreateControl
 };
 
@@ -65,6 +68,7 @@ enum : unsigned {
     CS_GROUP = 1u << 9,
     CS_VSCROLL = 1u << 10,
     CS_TIME = 1u << 11,
+    CS_FLOAT = 1u << 12,  // edit: typed characters limited to a decimal number (CEditEx)
 };
 
 // One row of a control table: position and size in dialog units; text in UTF-8.
@@ -103,6 +107,69 @@ constexpr DialogTemplate MakeTemplate(int id, const char* caption, int cx, int c
                                       const ControlSpec (&controls)[N]) {
     return DialogTemplate{id, caption, cx, cy, face, points, style, controls, N};
 }
+
+// An RGB colour as 0xRRGGBB.
+constexpr unsigned Rgb(int r, int g, int b) {
+    return (static_cast<unsigned>(r & 0xFF) << 16) | (static_cast<unsigned>(g & 0xFF) << 8) |
+           static_cast<unsigned>(b & 0xFF);
+}
+
+// Skin of one owner-drawn control of a table, by id: the dialog base builds the skinned
+// widget for that id and applies it (ZoDialog::SetSkins).
+enum class SkinKind {
+    Color,    // ColorButton: rounded face and text colours
+    Picture,  // CPicButton: image beside or instead of the caption, background colour
+    Slider,   // CustomSlider
+};
+// Whether a picture button draws its caption.
+enum class Caption {
+    Shown,         // beside the image
+    Hidden,        // image only; the caption still names the button for screen readers
+    WithoutImage,  // only while the image could not be read
+};
+
+struct ControlSkin {
+    int id;
+    SkinKind kind;
+    unsigned face;        // colour button: face; picture button: background (Rgb)
+    unsigned text;        // colour button: caption colour
+    int cornerW, cornerH; // colour button: corner ellipse
+    const char* image;    // picture button: path as the program names it (".\\res\\see.png"), or null
+    Caption caption;
+};
+
+constexpr ControlSkin ColorSkin(int id, unsigned face, unsigned text = Rgb(255, 255, 255),
+                                int cornerW = 20, int cornerH = 20) {
+    return ControlSkin{id, SkinKind::Color, face, text, cornerW, cornerH, nullptr, Caption::Shown};
+}
+constexpr ControlSkin PictureSkin(int id, const char* image, Caption caption = Caption::Shown,
+                                  unsigned back = Rgb(192, 192, 192)) {
+    return ControlSkin{id, SkinKind::Picture, back, 0, 0, 0, image, caption};
+}
+constexpr ControlSkin SliderSkin(int id) {
+    return ControlSkin{id, SkinKind::Slider, 0, 0, 0, 0, nullptr, Caption::Shown};
+}
+
+// Runs for a skin whose image could not be read (the dialog logs it under its own name).
+using SkinImageFailure = std::function<void(const ControlSkin&)>;
+
+// Hours and minutes of a period shown in two time pickers ("HH:MM-HH:MM" as text).
+struct TimeRange {
+    int startHour = 0;
+    int startMinute = 0;
+    int endHour = 0;
+    int endMinute = 0;
+    bool operator==(const TimeRange&) const = default;
+};
+// "HH:MM-HH:MM", zero-padded.
+QString FormatTimeRange(const TimeRange& range);
+// Reads "H:MM-H:MM" (blanks around the parts allowed; hours 0-23, minutes 0-59). 0, or -1 when
+// text is not such a period (range unchanged then).
+int ParseTimeRange(const QString& text, TimeRange* range);
+
+// The number at the start of text as C's atof reads it, in any locale ("1.5x" is 1.5); 0 with
+// *ok false when text does not start with a number.
+double ReadFloat(const QString& text, bool* ok = nullptr);
 
 // Notification codes passed with a command.
 enum class Notify {
@@ -190,6 +257,66 @@ public:
     int KillTimer(int id);
     bool IsTimerRunning(int id) const;
 
+    // --- Skins ---
+    // Skins by control id: for those ids the base builds a ColorButton, CPicButton or
+    // CustomSlider (unless CreateControl supplies the widget), applies the colours, and loads
+    // the images once every control exists, before OnInitDialog; onImageFail runs for each
+    // image that could not be read. Call before Create (in the constructor); the table must
+    // outlive the dialog.
+    template <std::size_t N>
+    void SetSkins(const ControlSkin (&skins)[N], SkinImageFailure onImageFail = nullptr) {
+        SetSkins(skins, N, std::move(onImageFail));
+    }
+    void SetSkins(const ControlSkin* skins, std::size_t count, SkinImageFailure onImageFail);
+
+    // --- Password "eye" ---
+    // A click on button eyeId shows edit editId in clear; after periodMs timer timerId masks it
+    // with '*' again and stops. A click while it shows changes nothing. The eye's command and
+    // the timer belong to the helper (the timer does not reach OnTimer).
+    void AddPasswordEye(int eyeId, int editId, int timerId, int periodMs = 1000);
+    bool IsPasswordShown(int editId) const;
+
+    // --- Lists: combo boxes, list boxes and tab controls ---
+    // Appends text; its index, or -1 when id is no list.
+    int AddString(int id, const QString& text);
+    // Removes entry index; the number left, or -1 when there is no such entry.
+    int DeleteString(int id, int index);
+    void ResetContent(int id);
+    // Replaces the entries of a combo box or list box with choices.
+    void SetChoices(int id, const QStringList& choices);
+    int GetCount(int id) const;
+    QString GetItemText(int id, int index) const;
+    // Selected index, -1 for none.
+    int GetCurSel(int id) const;
+    // Selects index (-1: none) without sending the selection command, as a program's own
+    // change is no operator's; index, or -1 when it does not exist.
+    int SetCurSel(int id, int index);
+    // Inserts a tab titled text at index (at the end when index is out of range); its index.
+    int InsertTab(int id, int index, const QString& text);
+
+    // --- Sliders and progress bars ---
+    void SetRange(int id, int min, int max);
+    void SetPos(int id, int pos);
+    int GetPos(int id) const;
+    // Slider tick marks every freq positions (0: none).
+    void SetTicFreq(int id, int freq);
+
+    // --- Date and time pickers ---
+    // Set without sending the change command. An invalid value leaves the picker as it is.
+    void SetDlgItemTime(int id, const QDateTime& value);
+    QDateTime GetDlgItemTime(int id) const;
+    // Today's date with hour and minute, seconds 0.
+    void SetDlgItemHourMinute(int id, int hour, int minute);
+    // The period of two time pickers.
+    void SetTimeRange(int startId, int endId, const TimeRange& range);
+    TimeRange GetTimeRange(int startId, int endId) const;
+
+    // --- Decimal number edits ---
+    // The value with decimals places ("%.2f" for 2).
+    void SetDlgItemFloat(int id, double value, int decimals = 2);
+    // ReadFloat of the control's text.
+    double GetDlgItemFloat(int id, bool* ok = nullptr) const;
+
 protected:
     // Supplies the widget for a table row, or null for the standard widget of its kind.
     // pixels is the row's rectangle already converted.
@@ -201,6 +328,25 @@ protected:
     virtual void OnClose() { OnCancel(); }            // the frame's close box
     virtual void OnSize(int type, int cx, int cy) {}
     virtual void OnTimer(int id) {}
+
+    // Skinned widget of spec when skins hold its id (colours applied, no image yet), else null.
+    // For a CreateControl that supplies the rest of its widgets itself.
+    template <std::size_t N>
+    static QWidget* CreateSkinned(const ControlSkin (&skins)[N], const ControlSpec& spec,
+                                  QWidget* parent) {
+        return CreateSkinned(FindSkin(skins, N, spec.id), spec, parent);
+    }
+    static QWidget* CreateSkinned(const ControlSkin* skin, const ControlSpec& spec,
+                                  QWidget* parent);
+    static const ControlSkin* FindSkin(const ControlSkin* skins, std::size_t count, int id);
+    // Loads the images of the picture buttons of skins in table order; onImageFail runs for
+    // each one that could not be read. Returns the number of failures.
+    template <std::size_t N>
+    int LoadSkinImages(const ControlSkin (&skins)[N], const SkinImageFailure& onImageFail) {
+        return LoadSkinImages(skins, N, onImageFail);
+    }
+    int LoadSkinImages(const ControlSkin* skins, std::size_t count,
+                       const SkinImageFailure& onImageFail);
 
     // QDialog plumbing routed to the virtuals above.
     void accept() override;
@@ -214,6 +360,16 @@ private:
     QWidget* BuildStandard(const ControlSpec& spec, QWidget* parent, const QRect& pixels);
     void WireNotifications(const ControlSpec& spec, QWidget* widget);
     void JoinRadioGroup(QAbstractButton* radio);
+    // Accessible names from the table's labels and captions, and the tab order of the table.
+    void NameAndOrder(const std::vector<std::pair<std::size_t, QWidget*>>& built);
+    void TimerFired(int id);
+
+    struct PasswordEye {
+        int editId;
+        int timerId;
+        int periodMs;
+        bool shown;
+    };
 
     DialogTemplate m_template;
     bool m_built = false;
@@ -228,6 +384,11 @@ private:
     std::map<std::pair<int, Notify>, std::function<void()>> m_commands;
     std::map<unsigned, MessageHandler> m_messages;
     std::map<int, QTimer*> m_timers;
+    const ControlSkin* m_skins = nullptr;
+    std::size_t m_skinCount = 0;
+    SkinImageFailure m_onSkinImageFail;
+    std::map<int, PasswordEye> m_eyes;  // by eye button id
+    int m_quiet = 0;  // > 0 while the program changes a selection itself
     // Radio groups of the table: an operator's click checks its radio and clears the rest of
     // its group; CheckDlgButton sets one radio only, as the dialog manager does.
     std::vector<std::vector<QAbstractButton*>> m_radioGroups;
