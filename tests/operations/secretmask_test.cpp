@@ -1,6 +1,9 @@
 // Masking of credentials in texts bound for the log.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "operations/secretmask.h"
 
 namespace {
@@ -44,4 +47,27 @@ TEST(MaskSecretsInJson, SecretNames) {
     }
 }
 
+// Any text at all, cut anywhere: nothing is read past its end, a text that names no secret comes
+// back unchanged, and a password of any characters is masked whole.
+TEST(MaskSecretsInJson, ArbitraryTextIsSafe) {
+    static const char kAlphabet[] = "{}[]\":,\\ \tax1-.";
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(rng() % 40);
+        for (int i = 0; i < length; ++i) text += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+        EXPECT_EQ(MaskSecretsInJson(text), text);
+        // The same characters as a password (quotes and backslashes escaped) vanish whole.
+        std::string escaped;
+        for (char c : text) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        EXPECT_EQ(MaskSecretsInJson("{\"newPassword\":\"" + escaped + "\",\"ip\":1}"),
+                  "{\"newPassword\":\"***\",\"ip\":1}")
+            << escaped;
+    }
+}
+
 }  // namespace
+
