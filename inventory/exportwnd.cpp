@@ -2,8 +2,6 @@
 #include "inventory/exportwnd.h"
 
 #include <platform/fonts.h>
-#include <platform/skin.h>
-#include <platform/sysinfo.h>
 #include <platform/uiseam.h>
 
 #include <QLabel>
@@ -15,33 +13,23 @@ using zo::Ctl;
 const ControlSpec kControls[] = {
     {CExportWnd::IDC_LABEL_PATH, Ctl::Text, "保存路径:", 10, 17, 38, 10},
     {CExportWnd::IDC_EDIT_PATH, Ctl::Edit, "", 50, 15, 162, 13},
-    {CExportWnd::IDC_BROWSE, Ctl::OwnerDrawButton, "", 216, 14, 20, 15},
+    {CExportWnd::IDC_BROWSE, Ctl::OwnerDrawButton, "...", 216, 14, 20, 15},
     {zo::IDOK, Ctl::OwnerDrawButton, "确定", 95, 40, 60, 16, zo::CS_DEFAULT},
 };
 const zo::DialogTemplate kTemplate =
     zo::MakeTemplate(CExportWnd::IDD, "", 248, 66, "MS Shell Dlg", 9, zo::DS_NONE, kControls);
+
+// The browse button shows its "..." only when its image cannot be read.
+const zo::ControlSkin kSkins[] = {
+    zo::PictureButtonSkin(CExportWnd::IDC_BROWSE, ".\\res\\file.png", zo::Caption::WithoutImage,
+                    zo::Rgb(0xF0, 0xF0, 0xF0)),
+    zo::ColorButtonSkin(zo::IDOK, zo::Rgb(1, 189, 209)),
+};
 }  // namespace
 
 CExportWnd::CExportWnd(QString* captionAndFolder, QWidget* parent)
-    : ZoDialog(kTemplate, parent), m_captionAndFolder(captionAndFolder) {}
-
-QWidget* CExportWnd::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&) {
-    if (spec.id == IDC_BROWSE) {
-        auto* browse = new zo::CPicButton(QString(), parent);
-        browse->SetImage(zo::ResourcePath(QStringLiteral(".\\res\\file.png")));
-        browse->SetBackColor(QColor(0xF0, 0xF0, 0xF0));
-        browse->SetShowCaption(!browse->HasImage());
-        if (!browse->HasImage()) browse->setText(QStringLiteral("..."));
-        return browse;
-    }
-    if (spec.id == zo::IDOK) {
-        auto* ok = new zo::ColorButton(QString::fromUtf8(spec.text), parent);
-        ok->SetCorner(20, 20);
-        ok->SetFaceColor(QColor(1, 189, 209));
-        ok->SetTextColor(Qt::white);
-        return ok;
-    }
-    return nullptr;
+    : ZoDialog(kTemplate, parent), m_captionAndFolder(captionAndFolder) {
+    SetSkins(kSkins);
 }
 
 bool CExportWnd::OnInitDialog() {

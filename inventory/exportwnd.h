@@ -20,8 +20,6 @@ public:
     explicit CExportWnd(QString* captionAndFolder, QWidget* parent = nullptr);
 
 protected:
-    QWidget* CreateControl(const zo::ControlSpec& spec, QWidget* parent,
-                           const QRect& pixels) override;
     bool OnInitDialog() override;
     void OnOK() override;
 

@@ -138,11 +138,11 @@ struct ControlSkin {
     Caption caption;
 };
 
-constexpr ControlSkin ColorSkin(int id, unsigned face, unsigned text = Rgb(255, 255, 255),
+constexpr ControlSkin ColorButtonSkin(int id, unsigned face, unsigned text = Rgb(255, 255, 255),
                                 int cornerW = 20, int cornerH = 20) {
     return ControlSkin{id, SkinKind::Color, face, text, cornerW, cornerH, nullptr, Caption::Shown};
 }
-constexpr ControlSkin PictureSkin(int id, const char* image, Caption caption = Caption::Shown,
+constexpr ControlSkin PictureButtonSkin(int id, const char* image, Caption caption = Caption::Shown,
                                   unsigned back = Rgb(192, 192, 192)) {
     return ControlSkin{id, SkinKind::Picture, back, 0, 0, 0, image, caption};
 }
