@@ -49,9 +49,9 @@ std::string AddressOverflowText(const AddressSetting& setting, const AddressBatc
            std::to_string(row.index) + "超过255），未发送任何修改";
 }
 
-std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
-                                              const std::vector<AddressBatchRow>& rows,
-                                              const std::vector<const SVelmoraDevice*>& discovered) {
+std::vector<std::string> FindAddressConflicts(
+    const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
+    const std::vector<const SVelmoraDevice*>& discovered) {
     std::vector<std::string> lines;
     if (setting.dhcp != 0) return lines;
 

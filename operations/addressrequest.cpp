@@ -22,7 +22,8 @@ std::uint8_t OctetOf(const char* piece, std::size_t length) {
     bool negative = false;
     if (i < length && (piece[i] == '+' || piece[i] == '-')) negative = piece[i++] == '-';
     int value = 0;  // at most 7 digits: no overflow
-    while (i < length && piece[i] >= '0' && piece[i] <= '9') value = value * 10 + (piece[i++] - '0');
+    while (i < length && piece[i] >= '0' && piece[i] <= '9')
+        value = value * 10 + (piece[i++] - '0');
     if (negative && value != 0) return 0;
     return value > 255 ? 0 : static_cast<std::uint8_t>(value);
 }
@@ -104,7 +105,8 @@ int BuildAddressRequest(SockBuffer* buffer, const OperationIdentity& identity,
     writer.Append("\"userPassword\":\"%s\",", identity.userPassword.c_str());
     writer.Append("\"ip\":\"%s\",", identity.localAddress.c_str());
     writer.Append("\"netWorkMacAddress\":\"%s\",", device.netWorkMacAddress.c_str());
-    writer.Append("\"addressInfo\":{\"dhcp\":%d", setting.dhcp != 0 ? 1 : 0);  // any non-zero is DHCP
+    writer.Append("\"addressInfo\":{\"dhcp\":%d",
+                  setting.dhcp != 0 ? 1 : 0);  // any non-zero is DHCP
     if (setting.dhcp == 0) {
         const Ipv4Octets& m = setting.mask;
         const Ipv4Octets& g = setting.gateway;

@@ -30,10 +30,10 @@ bool IsDeviceOpsOperation(std::uint8_t operation);
 // kDeviceOpsNoUserName / kDeviceOpsNoPassword through DeviceOpsErrorText.
 enum DeviceOpsResult : int {
     kDeviceOpsOk = 0,
-    kDeviceOpsNoUserName = 1,  // dialog: "账户名不能为空"
-    kDeviceOpsNoPassword = 2,  // dialog: "密码不能为空"
-    kDeviceOpsBadAccount = 3,  // after the dialog: "设备操作账户错误"
-    kDeviceOpsBadPassword = 4, // after the dialog: "设备操作密码错误"
+    kDeviceOpsNoUserName = 1,   // dialog: "账户名不能为空"
+    kDeviceOpsNoPassword = 2,   // dialog: "密码不能为空"
+    kDeviceOpsBadAccount = 3,   // after the dialog: "设备操作账户错误"
+    kDeviceOpsBadPassword = 4,  // after the dialog: "设备操作密码错误"
 };
 int CheckDeviceOpsInput(const std::string& userName, const std::string& password,
                         bool usePublicPassword);

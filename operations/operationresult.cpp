@@ -3,7 +3,8 @@
 
 #include "inventory/deviceresult.h"
 
-int ReadOperationReply(std::string_view body, std::string_view localAddress, OperationReply* reply) {
+int ReadOperationReply(std::string_view body, std::string_view localAddress,
+                       OperationReply* reply) {
     SDeviceResult result;
     const int status = ReadDeviceResult(body, localAddress, &result);
     if (status != kDeviceResultOk) return status;

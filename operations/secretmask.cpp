@@ -37,7 +37,9 @@ std::size_t StringEnd(std::string_view text, std::size_t open, bool* closed = nu
     return text.size();
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // End of a bare token (number, true, false, null) starting at `i`.
 std::size_t TokenEnd(std::string_view text, std::size_t i) {

@@ -1,5 +1,7 @@
 // Address change requests byte for byte, the dotted-address reader, the refusal of a batch that
 // would pass .255 and the conflict list.
+#include "operations/addressrequest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "datagramtext.h"
 #include "inventory/device.h"
 #include "operations/addressplan.h"
-#include "operations/addressrequest.h"
 
 namespace {
 
@@ -54,9 +55,10 @@ TEST_F(AddressRequestTest, StaticRowsCountUpTheFourthOctet) {
         EXPECT_EQ(d.header.isFinal, 1);
         EXPECT_EQ(d.header.direction, 2);
         EXPECT_TRUE(d.lengthsAgree);
-        EXPECT_EQ(d.body, std::string(kIdentity) + R"("addressInfo":{"dhcp":0,"wiredIpv4Address":")" +
-                              r.address +
-                              R"(","wiredIpv4Netmask":"255.255.255.0","wiredIpv4Gateway":"192.168.1.1","wiredIpv4dDns1":"8.8.8.8","wiredIpv4dDns2":"114.114.114.114"}})");
+        EXPECT_EQ(
+            d.body,
+            std::string(kIdentity) + R"("addressInfo":{"dhcp":0,"wiredIpv4Address":")" + r.address +
+                R"(","wiredIpv4Netmask":"255.255.255.0","wiredIpv4Gateway":"192.168.1.1","wiredIpv4dDns1":"8.8.8.8","wiredIpv4dDns2":"114.114.114.114"}})");
     }
 }
 
@@ -76,8 +78,9 @@ TEST_F(AddressRequestTest, QuoteAndBackslashInTheAccountAreEscaped) {
     AddressSetting s;
     s.dhcp = 1;
     ASSERT_EQ(BuildAddressRequest(buffer, quoted, device, s, 0), 0);
-    EXPECT_EQ(ReadBuilt(buffer).body,
-              R"({"userName":"a\"dmin","userPassword":"p\\w\"","ip":"192.168.1.10","netWorkMacAddress":"AA:BB:CC:00:11:22","addressInfo":{"dhcp":1}})");
+    EXPECT_EQ(
+        ReadBuilt(buffer).body,
+        R"({"userName":"a\"dmin","userPassword":"p\\w\"","ip":"192.168.1.10","netWorkMacAddress":"AA:BB:CC:00:11:22","addressInfo":{"dhcp":1}})");
 }
 
 TEST_F(AddressRequestTest, RowPastTheLastOctetIsNeverBuilt) {
@@ -97,15 +100,16 @@ TEST(SplitDottedAddress, PiecesIntoOctets) {
         {"192.168.1.100", {192, 168, 1, 100}},
         {"0.0.0.0", {0, 0, 0, 0}},
         {"255.255.255.255", {255, 255, 255, 255}},
-        {"10.1.2", {10, 1, 0, 0}},          // third dot missing: o3 and o4 not reached
-        {"10", {0, 0, 0, 0}},               // no dot at all
+        {"10.1.2", {10, 1, 0, 0}},  // third dot missing: o3 and o4 not reached
+        {"10", {0, 0, 0, 0}},       // no dot at all
         {"", {0, 0, 0, 0}},
-        {"1.2.3.4.5", {1, 2, 3, 4}},        // the rest after the third dot is read as a number
-        {"12abc.x.3 .  4", {12, 0, 3, 4}},  // read as a number is: digits after blanks, up to the rest
-        {"256.300.1.999", {0, 0, 1, 0}},    // out of range: 0, not the low 8 bits
+        {"1.2.3.4.5", {1, 2, 3, 4}},  // the rest after the third dot is read as a number
+        {"12abc.x.3 .  4",
+         {12, 0, 3, 4}},  // read as a number is: digits after blanks, up to the rest
+        {"256.300.1.999", {0, 0, 1, 0}},  // out of range: 0, not the low 8 bits
         {"-1.2.3.4", {0, 2, 3, 4}},
-        {"00000001.2.3.4", {0, 2, 3, 4}},   // 8 characters: longer than any octet can be
-        {"0000001.2.3.4", {1, 2, 3, 4}},    // 7 characters still read
+        {"00000001.2.3.4", {0, 2, 3, 4}},  // 8 characters: longer than any octet can be
+        {"0000001.2.3.4", {1, 2, 3, 4}},   // 7 characters still read
         {"1.2.3.123456789012345678901234567890", {1, 2, 3, 0}},
         {"1.2.3.", {1, 2, 3, 0}},
     };
@@ -187,10 +191,7 @@ TEST(FindAddressConflicts, OneLinePerConflict) {
          StaticFrom({192, 168, 1, 100}),
          {{0, &a}, {2, &b}},
          {"设备B：地址192.168.1.102已被设备O使用"}},
-        {"a device of the batch keeps its own address",
-         StaticFrom({10, 0, 0, 5}),
-         {{0, &a}},
-         {}},
+        {"a device of the batch keeps its own address", StaticFrom({10, 0, 0, 5}), {{0, &a}}, {}},
         {"repeat within the batch",
          StaticFrom({192, 168, 1, 10}),
          {{1, &a}, {1, &b}},

@@ -1,5 +1,7 @@
 // The per-device dialogs' core: credentials an operation runs with, the get-parameters request,
 // the details texts; and the result replies as row status texts.
+#include "operations/deviceopsrequest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "datagramtext.h"
 #include "inventory/device.h"
 #include "inventory/deviceresult.h"
-#include "operations/deviceopsrequest.h"
 #include "operations/operationresult.h"
 
 namespace {
@@ -50,8 +51,8 @@ TEST(DeviceOpsIdentity, DialogFieldsAndOperations) {
     EXPECT_STREQ(DeviceOpsErrorText(kDeviceOpsNoUserName), "账户名不能为空");
     EXPECT_STREQ(DeviceOpsErrorText(kDeviceOpsNoPassword), "密码不能为空");
     for (int code = 0; code < 256; ++code) {
-        const bool expected = code == 1 || code == 2 || code == 3 || code == 4 || code == 5 ||
-                              code == 9;
+        const bool expected =
+            code == 1 || code == 2 || code == 3 || code == 4 || code == 5 || code == 9;
         EXPECT_EQ(IsDeviceOpsOperation(static_cast<std::uint8_t>(code)), expected) << code;
     }
 }
@@ -67,8 +68,9 @@ TEST(GetParametersRequest, TypedCredentialsInTheDevicesOrder) {
     EXPECT_EQ(d.header.isFinal, 1);
     EXPECT_EQ(d.header.direction, 2);
     EXPECT_TRUE(d.lengthsAgree);
-    EXPECT_EQ(d.body,
-              R"({"userName":"o\"p","userPassword":"p\\w","netWorkMacAddress":"AA:BB","ip":"10.0.0.1","deviceRequestParams":0})");
+    EXPECT_EQ(
+        d.body,
+        R"({"userName":"o\"p","userPassword":"p\\w","netWorkMacAddress":"AA:BB","ip":"10.0.0.1","deviceRequestParams":0})");
     EXPECT_EQ(BuildGetParametersRequest(nullptr, {}, device), -1);
 }
 
@@ -91,11 +93,21 @@ TEST(DeviceInfoFields, TheRecordAsTheDetailsShowIt) {
         d.authorization = authorization;
         const auto fields = DeviceInfoFields(d);
         const std::vector<std::pair<int, std::string>> expected = {
-            {1060, "人脸识别终端"}, {1046, "M"},        {1047, "SN"},      {1048, "S"},
-            {1059, "H"},            {1049, "A"},        {1050, "V"},
+            {1060, "人脸识别终端"},
+            {1046, "M"},
+            {1047, "SN"},
+            {1048, "S"},
+            {1059, "H"},
+            {1049, "A"},
+            {1050, "V"},
             {1051, std::string(authorization) == "1" ? "授权" : "临时授权"},
-            {1052, "1.2.3.4"},      {1053, "255.0.0.0"}, {1054, "1.0.0.1"}, {1055, "8.8.8.8"},
-            {1056, "8.8.4.4"},      {1057, "AA"},       {1058, ""},
+            {1052, "1.2.3.4"},
+            {1053, "255.0.0.0"},
+            {1054, "1.0.0.1"},
+            {1055, "8.8.8.8"},
+            {1056, "8.8.4.4"},
+            {1057, "AA"},
+            {1058, ""},
         };
         ASSERT_EQ(fields.size(), expected.size());
         for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -1,11 +1,12 @@
 // Password change requests byte for byte, and the checks of the dialog's three fields.
+#include "operations/passwordrequest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "datagramtext.h"
 #include "inventory/device.h"
-#include "operations/passwordrequest.h"
 
 namespace {
 

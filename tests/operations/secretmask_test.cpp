@@ -1,10 +1,10 @@
 // Masking of credentials in texts bound for the log.
+#include "operations/secretmask.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-
-#include "operations/secretmask.h"
 
 namespace {
 
@@ -70,4 +70,3 @@ TEST(MaskSecretsInJson, ArbitraryTextIsSafe) {
 }
 
 }  // namespace
-

@@ -41,11 +41,11 @@ protected:
         if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
         const std::string file = ::testing::TempDir() + "opscore_devices.json";
         std::ofstream(file) << R"({"devices":[
-            {"netWorkMacAddress":")" << kMacA
-                            << R"(","userName":"ad\"min","userPassword":"p\\w\"",
+            {"netWorkMacAddress":")"
+                            << kMacA << R"(","userName":"ad\"min","userPassword":"p\\w\"",
              "netWorkIpAddress":"10.77.1.5","netWorkmask":"255.255.0.0","netWorkGateway":"10.77.0.1"},
-            {"netWorkMacAddress":")" << kMacB
-                            << R"(","userName":"ad\"min","userPassword":"p\\w\"",
+            {"netWorkMacAddress":")"
+                            << kMacB << R"(","userName":"ad\"min","userPassword":"p\\w\"",
              "netWorkIpAddress":"10.77.1.6","netWorkmask":"255.255.0.0","netWorkGateway":"10.77.0.1"}]})";
         ASSERT_EQ(sim.Start({"--devices", file, "--add-addresses", Env("ZO_DEV_IFACE"), "--record",
                              ::testing::TempDir() + "opscore_record.jsonl"},
@@ -68,7 +68,8 @@ protected:
             if (socket.RecvFrom(in) != 0 || in->length < zolink::kHeaderSize) continue;
             const DatagramHeader h = ReadDatagramHeader(in->data);
             if (h.command != static_cast<std::uint8_t>(command) || h.direction == 2) continue;
-            const std::string_view body(reinterpret_cast<const char*>(in->data) + 7, in->length - 7);
+            const std::string_view body(reinterpret_cast<const char*>(in->data) + 7,
+                                        in->length - 7);
             if (command == DeviceCommand::Parameters) return "answered";  // the document itself
             OperationReply reply;
             if (ReadOperationReply(body, identity.localAddress, &reply) == 0 &&

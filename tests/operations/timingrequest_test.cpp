@@ -1,11 +1,12 @@
 // Time synchronisation requests byte for byte.
+#include "operations/timingrequest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "datagramtext.h"
 #include "inventory/device.h"
-#include "operations/timingrequest.h"
 
 namespace {
 
@@ -66,8 +67,9 @@ TEST_F(TimingRequestTest, EscapedAccount) {
     const OperationIdentity quoted{"a\"b", "c\\d", "10.0.0.1"};
     TimingSetting s;
     ASSERT_EQ(BuildTimingRequest(buffer, quoted, device, s), 0);
-    EXPECT_EQ(ReadBuilt(buffer).body,
-              R"({"userName":"a\"b","userPassword":"c\\d","netWorkMacAddress":"AA:BB","ip":"10.0.0.1","ntp":1,"synPlatformTime":0})");
+    EXPECT_EQ(
+        ReadBuilt(buffer).body,
+        R"({"userName":"a\"b","userPassword":"c\\d","netWorkMacAddress":"AA:BB","ip":"10.0.0.1","ntp":1,"synPlatformTime":0})");
 }
 
 TEST_F(TimingRequestTest, ImpossibleMomentIsNotSent) {
@@ -82,12 +84,12 @@ TEST_F(TimingRequestTest, ImpossibleMomentIsNotSent) {
     };
     for (const TimingSetting& s : bad) {
         EXPECT_EQ(BuildTimingRequest(buffer, identity, device, s), -1)
-            << s.date.year << "/" << s.date.month << "/" << s.date.day << " " << s.time.hour
-            << ":" << s.time.minute << ":" << s.time.second;
+            << s.date.year << "/" << s.date.month << "/" << s.date.day << " " << s.time.hour << ":"
+            << s.time.minute << ":" << s.time.second;
         EXPECT_EQ(buffer->length, 0u);
     }
-    EXPECT_EQ(BuildTimingRequest(buffer, identity, device, Manual({2000, 2, 29, 0, 0, 0}, midnight)),
-              0);
+    EXPECT_EQ(
+        BuildTimingRequest(buffer, identity, device, Manual({2000, 2, 29, 0, 0, 0}, midnight)), 0);
 }
 
 TEST_F(TimingRequestTest, PcTimeIsTheLocalClockAsAManualSetting) {
