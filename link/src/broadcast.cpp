@@ -1,6 +1,6 @@
 // BroadcastSocket on POSIX sockets: one wildcard socket tied to the chosen address's interface
 // (Linux delivers no broadcasts to a socket bound to a unicast address), and the listening
-// thread that moves bursts of datagrams into a bounded queue and reports them one by one.
+// thread that keeps draining the system's queue into a bounded ring and notifies the consumer.
 #include "link/broadcast.h"
 
 #include <arpa/inet.h>
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <shared_mutex>
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr std::size_t kRingBytes = 16u << 20;  // room for thousands of answers 
 constexpr std::size_t kMaxEntries = 16384;
 constexpr std::size_t kSlotBytes = 65536;  // larger than any IPv4 UDP payload
 constexpr int kBatch = 32;
+// Batches per drain pass: under a flood the listening thread still notifies between passes.
+constexpr int kBatchesPerPass = 16;
 constexpr int kSelectTimeoutMs = 500;
 constexpr int kRecvWaitMs = 1000;
 constexpr int kWantedRcvBuf = 16 << 20;
@@ -34,18 +37,48 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// Largest receive buffer the system lets us have: beyond rmem_max only with privileges.
-void EnlargeReceiveBuffer(int fd) {
-    int want = kWantedRcvBuf;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want) == 0) return;
-    int limit = 0;
-    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
-        if (std::fscanf(f, "%d", &limit) != 1) limit = 0;
-        std::fclose(f);
+// Sizes the system's receive buffer and returns what it gave. request 0: the largest the
+// system lets us have (beyond rmem_max only with privileges); else exactly that, as anyone may.
+int SizeReceiveBuffer(int fd, int request) {
+    int asked = request;
+    if (request == 0) {
+        asked = kWantedRcvBuf;
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &asked, sizeof asked) != 0) {
+            int limit = 0;
+            if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+                if (std::fscanf(f, "%d", &limit) != 1) limit = 0;
+                std::fclose(f);
+            }
+            int want = limit > 0 ? std::min(asked, limit) : asked;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+        }
+    } else {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
     }
-    if (limit <= 0) limit = want;
-    want = std::min(want, limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+    int obtained = 0;
+    socklen_t length = sizeof obtained;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &obtained, &length) != 0) obtained = 0;
+    // The system reports twice what it grants for payload; less than asked means its limit hit.
+    if (obtained < asked) {
+        ZOLOG(64, "BroadcastSocket::OpenSocket", "receive buffer %d bytes, less than the %d asked",
+              obtained, asked);
+    }
+    return obtained;
+}
+
+// Another socket of this host holds the port when a bind without SO_REUSEADDR on the wildcard
+// address is refused: ours would share the port with it and lose the direct answers to it.
+bool PortHeldElsewhere(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;  // the real socket's creation reports the error
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool held =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return held;
 }
 
 }  // namespace
@@ -71,12 +104,14 @@ BroadcastSocket::~BroadcastSocket() {
 }
 
 bool BroadcastSocket::AllocatePool() {
+    std::lock_guard<std::mutex> drain(drainMutex_);
     if (staged_ != nullptr) return true;
     // Made without exceptions: a failure is OpenSocket's ENOMEM.
     std::unique_ptr<Staged> staged(new (std::nothrow) Staged);
     std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[kRingBytes]);
     std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[kMaxEntries]);
     if (!staged || !ring || !entries) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
     ring_ = std::move(ring);
     entries_ = std::move(entries);
     ringSize_ = static_cast<std::uint32_t>(kRingBytes);
@@ -86,14 +121,30 @@ bool BroadcastSocket::AllocatePool() {
 }
 
 void BroadcastSocket::CloseSockets() {
-    CloseFd(socket_);
-    port_ = 0;
-    address_ = 0;
-    subnetBroadcast_ = 0;
-    ifIndex_ = 0;
+    {
+        std::unique_lock<std::shared_mutex> fdLock(fdMutex_);
+        CloseFd(socket_);
+        port_.store(0);
+        address_ = 0;
+        subnetBroadcast_ = 0;
+        ifIndex_ = 0;
+        receiveBufferSize_.store(0);
+    }
+    std::uint32_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> drain(drainMutex_);
+        dropped = droppedInBurst_;
+        droppedInBurst_ = 0;
+    }
+    ReportDrops(dropped, "BroadcastSocket::CloseSocket");
     std::lock_guard<std::mutex> lock(mutex_);
     head_ = count_ = 0;
     ringHead_ = ringTail_ = 0;
+    notified_ = false;
+}
+
+void BroadcastSocket::ReportDrops(std::uint32_t dropped, const char* function) {
+    if (dropped > 0) ZOLOG(64, function, "receive queue full, %u datagrams dropped", dropped);
 }
 
 // Creates a datagram socket with the two options every socket of ours carries. `kept`: the
@@ -124,13 +175,15 @@ int BroadcastSocket::MakeSocket(int* fd, bool kept) {
 int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
     ZOLOG(32, "BroadcastSocket::OpenSocket", "OpenSocket before");
     // A second open replaces the first one.
-    if (listenThread_.joinable() || socket_ >= 0) {
-        StopListening();
-        CloseSockets();
-    }
+    StopListening();
+    CloseSockets();
     int result = 0;
     const int on = 1;
+    int fd = -1;
     int probe = -1;
+    int ifIndex = 0;
+    std::uint32_t subnetBroadcast = 0;
+    int obtained = 0;
     sockaddr_in local{};
     socklen_t localLength = sizeof local;
     char ifName[IF_NAMESIZE] = {};
@@ -139,23 +192,30 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
     local.sin_port = htons(port);
     local.sin_addr.s_addr = address;
 
-    // The socket kept is made first, so its handle is the one logged whatever follows.
-    result = MakeSocket(&socket_, true);
+    // The socket kept is made first, so its handle is the one logged whatever follows. It is
+    // published only once complete: a sender on another thread sees it whole or not at all.
+    result = MakeSocket(&fd, true);
     if (result != 0) goto done;
+    if (port != 0 && PortHeldElsewhere(port)) {
+        result = EADDRINUSE;
+        ZOLOG(64, "BroadcastSocket::OpenSocket", "port %u already in use by another socket",
+              static_cast<unsigned>(port));
+        goto done;
+    }
     // The wildcard address already takes everything. Any other address is bound on a probe
-    // first: it must be one of ours, and the port free.
+    // first: it must be one of ours.
     if (!wildcard) {
         result = MakeSocket(&probe, false);
         if (result != 0) goto done;
     }
-    if (::bind(wildcard ? socket_ : probe, reinterpret_cast<const sockaddr*>(&local),
-               sizeof local) != 0) {
+    if (::bind(wildcard ? fd : probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) !=
+        0) {
         result = errno;
         ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
         goto done;
     }
-    if (::getsockname(wildcard ? socket_ : probe, reinterpret_cast<sockaddr*>(&local),
-                      &localLength) != 0) {
+    if (::getsockname(wildcard ? fd : probe, reinterpret_cast<sockaddr*>(&local), &localLength) !=
+        0) {
         result = errno;
         ZOLOG(64, "BroadcastSocket::OpenSocket", "getsockname fail");
         goto done;
@@ -170,61 +230,73 @@ int BroadcastSocket::OpenSocket(std::uint32_t address, std::uint16_t port) {
                 if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
                 if (reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr != address)
                     continue;
-                ifIndex_ = static_cast<int>(::if_nametoindex(i->ifa_name));
+                ifIndex = static_cast<int>(::if_nametoindex(i->ifa_name));
                 std::snprintf(ifName, sizeof ifName, "%s", i->ifa_name);
                 if ((i->ifa_flags & IFF_BROADCAST) != 0 && i->ifa_broadaddr != nullptr) {
-                    subnetBroadcast_ =
+                    subnetBroadcast =
                         reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
                 }
                 break;
             }
             ::freeifaddrs(interfaces);
         }
-        if (ifIndex_ == 0) {
+        if (ifIndex == 0) {
             result = EADDRNOTAVAIL;
             ZOLOG(64, "BroadcastSocket::OpenSocket", "interface of the address not found");
             goto done;
         }
-        // Tied to the interface, a second tool socket on another interface does not compete
-        // for our direct answers. Where this is not allowed the interface test below suffices.
-        ::setsockopt(socket_, SOL_SOCKET, SO_BINDTODEVICE, ifName,
+        // Tied to the interface, a socket on another interface does not compete for our direct
+        // answers. Where this is not allowed the interface test of each datagram suffices.
+        ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, ifName,
                      static_cast<socklen_t>(std::strlen(ifName)));
-        if (::setsockopt(socket_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+        if (::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
             result = errno;
             ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket IP_PKTINFO fail");
             goto done;
         }
         sockaddr_in any = local;
         any.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
             result = errno;
             ZOLOG(64, "BroadcastSocket::OpenSocket", "bind socket  fail");
             goto done;
         }
     }
-    EnlargeReceiveBuffer(socket_);
+    obtained = SizeReceiveBuffer(fd, receiveBufferRequest_);
     if (!AllocatePool()) {
         result = ENOMEM;
         ZOLOG(64, "BroadcastSocket::OpenSocket", "receive queue allocation fail");
         goto done;
     }
-    address_ = address;
-    port_ = ntohs(local.sin_port);
+    {
+        std::unique_lock<std::shared_mutex> fdLock(fdMutex_);
+        socket_ = fd;
+        fd = -1;
+        address_ = address;
+        ifIndex_ = ifIndex;
+        subnetBroadcast_ = subnetBroadcast;
+        port_.store(ntohs(local.sin_port));
+        receiveBufferSize_.store(obtained);
+    }
 
 done:
     CloseFd(probe);
-    if (result != 0) CloseSockets();
+    CloseFd(fd);
     ZOLOG(32, "BroadcastSocket::OpenSocket", "OpenSocket after, ERROR:%d", result);
     return result;
+}
+
+void BroadcastSocket::Wake() {
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+    }
 }
 
 void BroadcastSocket::StopListening() {
     running_.store(false);
     stop_.request_stop();
-    if (wakeFd_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
-    }
+    Wake();
     if (listenThread_.joinable()) {
         if (listenThread_.get_id() == std::this_thread::get_id()) {
             // Called from the callback: the thread ends when the callback returns.
@@ -263,43 +335,37 @@ int BroadcastSocket::SendTo(const SockBuffer* buffer, std::uint16_t port) {
         message.msg_namelen = sizeof to;
         message.msg_iov = &iov;
         message.msg_iovlen = 1;
-        // From the chosen address and out of its interface, though bound to the wildcard.
         alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        if (ifIndex_ != 0) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = IPPROTO_IP;
-            c->cmsg_type = IP_PKTINFO;
-            c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-            in_pktinfo info{};
-            info.ipi_ifindex = ifIndex_;
-            info.ipi_spec_dst.s_addr = address_;
-            std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        // Held across the send: CloseSocket cannot close (and the system cannot reuse) the
+        // descriptor under it.
+        std::shared_lock<std::shared_mutex> fdLock(fdMutex_);
+        if (socket_ < 0) {
+            result = EBADF;
+        } else {
+            // From the chosen address and out of its interface, though bound to the wildcard.
+            if (ifIndex_ != 0) {
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                cmsghdr* c = CMSG_FIRSTHDR(&message);
+                c->cmsg_level = IPPROTO_IP;
+                c->cmsg_type = IP_PKTINFO;
+                c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+                in_pktinfo info{};
+                info.ipi_ifindex = ifIndex_;
+                info.ipi_spec_dst.s_addr = address_;
+                std::memcpy(CMSG_DATA(c), &info, sizeof info);
+            }
+            const ssize_t sent = ::sendmsg(socket_, &message, MSG_NOSIGNAL);
+            if (sent < 1) result = errno;
         }
-        const ssize_t sent = ::sendmsg(socket_, &message, MSG_NOSIGNAL);
-        if (sent < 1) result = errno;
     }
     ZOLOG(32, "BroadcastSocket::SendTo", "SendTo after, ERROR:%d", result);
     return result;
 }
 
 int BroadcastSocket::ReadBatch(Staged* staged) {
-    // Never read more than the queue can take: a datagram read is never dropped here.
-    const std::size_t freeEntries = entryCount_ - count_;
-    std::size_t contiguous;
-    if (count_ == 0) {
-        contiguous = ringSize_;
-    } else if (ringTail_ > ringHead_) {
-        contiguous = std::max<std::size_t>(ringSize_ - ringTail_, ringHead_);
-    } else {
-        contiguous = ringHead_ - ringTail_;
-    }
-    const std::size_t limit = std::min<std::size_t>(
-        {static_cast<std::size_t>(kBatch), freeEntries, contiguous / kSlotBytes});
-    if (limit == 0) return 0;
-    for (std::size_t i = 0; i < limit; ++i) {
-        staged->iov[i].iov_base = staged->bytes + i * kSlotBytes;
+    for (int i = 0; i < kBatch; ++i) {
+        staged->iov[i].iov_base = staged->bytes + static_cast<std::size_t>(i) * kSlotBytes;
         staged->iov[i].iov_len = kSlotBytes;
         msghdr& h = staged->msgs[i].msg_hdr;
         h.msg_name = &staged->names[i];
@@ -311,8 +377,7 @@ int BroadcastSocket::ReadBatch(Staged* staged) {
         h.msg_flags = 0;
         staged->msgs[i].msg_len = 0;
     }
-    const int n =
-        ::recvmmsg(socket_, staged->msgs, static_cast<unsigned>(limit), MSG_DONTWAIT, nullptr);
+    const int n = ::recvmmsg(socket_, staged->msgs, kBatch, MSG_DONTWAIT, nullptr);
     if (n <= 0) return 0;
     for (int i = 0; i < n; ++i) {
         msghdr& h = staged->msgs[i].msg_hdr;
@@ -370,17 +435,45 @@ bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length
     return true;
 }
 
-void BroadcastSocket::DrainLocked() {
-    if (staged_ == nullptr || socket_ < 0) return;
-    for (;;) {
+bool BroadcastSocket::Drain(bool wait, const char* function) {
+    std::unique_lock<std::mutex> drain(drainMutex_, std::defer_lock);
+    if (wait) {
+        drain.lock();
+    } else if (!drain.try_lock()) {
+        return false;
+    }
+    if (staged_ == nullptr || socket_ < 0) return false;
+    std::uint32_t dropped = 0;
+    for (int pass = 0; pass < kBatchesPerPass; ++pass) {
+        // Read without the ring's lock: the consumer takes meanwhile.
         const int n = ReadBatch(staged_);
-        for (int i = 0; i < n; ++i) {
-            if (!staged_->keep[i]) continue;
-            PushLocked(staged_->bytes + static_cast<std::size_t>(i) * kSlotBytes,
-                       staged_->msgs[i].msg_len, staged_->names[i]);
+        if (n > 0) {
+            bool added = false;
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (int i = 0; i < n; ++i) {
+                if (!staged_->keep[i]) continue;
+                if (PushLocked(staged_->bytes + static_cast<std::size_t>(i) * kSlotBytes,
+                               staged_->msgs[i].msg_len, staged_->names[i])) {
+                    added = true;
+                } else {
+                    ++dropped;
+                }
+            }
+            if (added) queued_.notify_all();
         }
         if (n < kBatch) break;
     }
+    // A burst of drops is reported once, by the first pass that drops nothing more.
+    std::uint32_t report = 0;
+    if (dropped > 0) {
+        droppedInBurst_ += dropped;
+    } else {
+        report = droppedInBurst_;
+        droppedInBurst_ = 0;
+    }
+    drain.unlock();
+    ReportDrops(report, function);
+    return true;
 }
 
 void BroadcastSocket::WaitReadable(int timeoutMs) const {
@@ -389,6 +482,24 @@ void BroadcastSocket::WaitReadable(int timeoutMs) const {
     if (socket_ >= 0) fds[n++] = pollfd{socket_, POLLIN, 0};
     if (wakeFd_ >= 0) fds[n++] = pollfd{wakeFd_, POLLIN, 0};
     ::poll(fds, n, timeoutMs);
+}
+
+int BroadcastSocket::TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* count) {
+    if (count_ == 0) return EAGAIN;
+    const Entry e = entries_[head_];
+    head_ = (head_ + 1) % entryCount_;
+    --count_;
+    if (count_ > 0) {
+        ringHead_ = entries_[head_].offset;
+    } else {
+        ringHead_ = ringTail_ = 0;
+    }
+    if (e.length > buffer->capacity) return EMSGSIZE;
+    std::memcpy(buffer->data, ring_.get() + e.offset, e.length);
+    buffer->length = e.length;
+    *count = static_cast<int>(e.length);
+    if (from != nullptr) *from = e.from;
+    return 0;
 }
 
 int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
@@ -401,47 +512,69 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
         ZOLOG(32, "BroadcastSocket::RecvFrom", "RecvFrom after, ERROR:%d", result);
         return result;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
     if (socket_ < 0) {
         result = EBADF;
     } else {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecvWaitMs);
+        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            if (count_ == 0) DrainLocked();
+            if (count_ == 0 && !running_.load()) {
+                // No listening thread: this call drains.
+                lock.unlock();
+                Drain(true, "BroadcastSocket::RecvFrom");
+                lock.lock();
+            }
             if (count_ > 0) break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            // The listening thread may take what arrives; the next round finds it queued.
-            lock.unlock();
-            WaitReadable(static_cast<int>(std::min<long>(left.count(), 50)));
-            lock.lock();
-        }
-        if (count_ == 0) {
-            result = EAGAIN;
-        } else {
-            const Entry e = entries_[head_];
-            head_ = (head_ + 1) % entryCount_;
-            --count_;
-            if (count_ > 0) {
-                ringHead_ = entries_[head_].offset;
+            const auto step = std::min<std::chrono::milliseconds>(
+                left, std::chrono::milliseconds(50));
+            if (running_.load()) {
+                queued_.wait_for(lock, step);
             } else {
-                ringHead_ = ringTail_ = 0;
-            }
-            if (e.length > buffer->capacity) {
-                result = EMSGSIZE;
-            } else {
-                std::memcpy(buffer->data, ring_.get() + e.offset, e.length);
-                buffer->length = e.length;
-                count = static_cast<int>(e.length);
-                if (from != nullptr) *from = e.from;
+                lock.unlock();
+                pollfd readable{socket_, POLLIN, 0};
+                ::poll(&readable, 1, static_cast<int>(step.count()));
+                lock.lock();
             }
         }
+        result = TakeLocked(buffer, from, &count);
+        // Acknowledges the notification; what is still queued is notified anew.
+        notified_ = false;
+        const bool more = count_ > 0;
+        lock.unlock();
+        if (more && running_.load()) Wake();
     }
-    lock.unlock();
     ZOLOG(32, "BroadcastSocket::RecvFrom", "recv length:%d", count);
     ZOLOG(32, "BroadcastSocket::RecvFrom", "RecvFrom after, ERROR:%d", result);
+    return result;
+}
+
+int BroadcastSocket::TryRecvFrom(SockBuffer* buffer, sockaddr_in* from) {
+    ZOLOG(32, "BroadcastSocket::TryRecvFrom", "TryRecvFrom before");
+    int result = 0;
+    int count = -1;
+    if (buffer == nullptr) {
+        result = -1;
+        ZOLOG(64, "BroadcastSocket::TryRecvFrom", "invalid buffer");
+    } else if (socket_ < 0) {
+        result = EBADF;
+    } else {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (count_ == 0 && !running_.load()) {
+            // No listening thread: this call drains what is waiting.
+            lock.unlock();
+            Drain(true, "BroadcastSocket::TryRecvFrom");
+            lock.lock();
+        }
+        result = TakeLocked(buffer, from, &count);
+        // Decided under the ring's lock: whatever is queued after this is notified anew.
+        if (result == EAGAIN) notified_ = false;
+    }
+    ZOLOG(32, "BroadcastSocket::TryRecvFrom", "recv length:%d", count);
+    ZOLOG(32, "BroadcastSocket::TryRecvFrom", "TryRecvFrom after, ERROR:%d", result);
     return result;
 }
 
@@ -451,6 +584,10 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
     StopListening();
     callback_ = callback;
     userValue_ = userValue;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        notified_ = false;  // a new callback has nothing outstanding
+    }
     stop_ = std::stop_source();
     running_.store(true);
     listenThread_ = std::thread(&BroadcastSocket::OnListen, this);
@@ -460,21 +597,30 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
 void BroadcastSocket::OnListen() {
     ZOLOG(32, "BroadcastSocket::OnListen", "OnListen before");
     while (running_.load()) {
-        bool waiting;
+        Drain(true, "BroadcastSocket::OnListen");
+        bool notify = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            DrainLocked();
-            waiting = count_ > 0;
+            if (count_ > 0 && !notified_ && callback_ != nullptr) {
+                notified_ = true;
+                notify = true;
+            }
         }
-        if (waiting && callback_ != nullptr) {
-            callback_(userValue_);
-        } else if (waiting) {
-            // Nobody to tell: the datagrams wait for RecvFrom.
-            pollfd wake{wakeFd_, POLLIN, 0};
-            ::poll(&wake, 1, kSelectTimeoutMs);
-        } else {
-            WaitReadable(kSelectTimeoutMs);
+        // Outside the lock: the callback may take datagrams itself.
+        if (notify) callback_(userValue_);
+        if (!running_.load()) break;
+        WaitReadable(kSelectTimeoutMs);
+        if (wakeFd_ >= 0) {
+            std::uint64_t value = 0;
+            [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
         }
     }
+    std::uint32_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> drain(drainMutex_);
+        dropped = droppedInBurst_;
+        droppedInBurst_ = 0;
+    }
+    ReportDrops(dropped, "BroadcastSocket::OnListen");
     ZOLOG(32, "BroadcastSocket::OnListen", "OnListen after");
 }

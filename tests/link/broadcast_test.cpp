@@ -1,6 +1,7 @@
 // BroadcastSocket between hosts in private network namespaces (run by netns-run, topology
-// triple): what leaves, what arrives through the callback, what must not, and stopping while a
-// hand-off is blocked.
+// triple): what leaves, what arrives through the notifications, what must not, a busy consumer,
+// a full receive queue; and on one host (topology single): the log lines, a second copy on the
+// port, the receive buffer, and the threads (notifications under a race, sends racing a close).
 #include "link/broadcast.h"
 
 #include <arpa/inet.h>
@@ -11,12 +12,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,30 +82,40 @@ void SendText(int fd, const char* to, std::uint16_t port, const std::string& tex
         << "to " << to << ": " << std::strerror(errno);
 }
 
-// Plays the UI thread: the callback hands readiness over and blocks until the test thread has
-// received and handled the datagram, giving up when the socket stops (the documented contract).
-class UiHandOff {
+// Plays the UI thread as the window does: the callback only posts an event; on the event the
+// consumer takes datagrams with TryRecvFrom until EAGAIN, then waits for the next event.
+class Consumer {
 public:
-    explicit UiHandOff(BroadcastSocket& socket) : socket_(socket) {}
-    // Stops the socket first: its listening thread may be waiting inside OnReadable.
-    ~UiHandOff() { socket_.CloseSocket(); }
+    explicit Consumer(BroadcastSocket& socket) : socket_(socket) {}
+    ~Consumer() { socket_.CloseSocket(); }
 
-    static void Notify(void* self) { static_cast<UiHandOff*>(self)->OnReadable(); }
+    static void Notify(void* self) { static_cast<Consumer*>(self)->Post(); }
 
-    // Waits for one hand-off and receives its datagram; false when none came in time.
-    bool HandleOne(SockBuffer* buffer, std::string* text, sockaddr_in* from,
-                   std::chrono::milliseconds wait = 3000ms) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, wait, [&] { return pending_; })) return false;
-        ClearSockBuffer(buffer);
-        const int rc = socket_.RecvFrom(buffer, from);
-        EXPECT_EQ(rc, 0);
-        if (text != nullptr) text->assign(reinterpret_cast<char*>(buffer->data), buffer->length);
-        pending_ = false;
-        changed_.notify_all();
-        return rc == 0;
+    // The next datagram: taken at once within an event, else after the next one; false when
+    // none came within `wait`.
+    bool Next(SockBuffer* buffer, std::string* text, sockaddr_in* from,
+              std::chrono::milliseconds wait = 3000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (inEvent_) {
+                ClearSockBuffer(buffer);
+                const int rc = socket_.TryRecvFrom(buffer, from);
+                if (rc == 0) {
+                    if (text != nullptr) {
+                        text->assign(reinterpret_cast<char*>(buffer->data), buffer->length);
+                    }
+                    return true;
+                }
+                EXPECT_EQ(rc, EAGAIN);
+                inEvent_ = false;  // acknowledged: the next datagram is notified
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_until(lock, deadline, [&] { return posted_; })) return false;
+            posted_ = false;  // the event is taken off the queue
+            inEvent_ = true;
+        }
     }
-    bool WaitEntered(int calls, std::chrono::milliseconds wait) {
+    bool WaitCalls(int calls, std::chrono::milliseconds wait) {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, wait, [&] { return calls_ >= calls; });
     }
@@ -108,37 +123,71 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return calls_;
     }
-    bool InCallback() {
+    // Notifications that came while the previous one was still waiting to be handled.
+    int Doubled() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return inCallback_;
+        return doubled_;
     }
 
 private:
-    void OnReadable() {
-        std::unique_lock<std::mutex> lock(mutex_);
+    void Post() {
+        std::lock_guard<std::mutex> lock(mutex_);
         ++calls_;
-        inCallback_ = true;
-        pending_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, socket_.StopToken(), [&] { return !pending_; });
-        pending_ = false;
-        inCallback_ = false;
+        if (posted_) ++doubled_;
+        posted_ = true;
         changed_.notify_all();
     }
 
     BroadcastSocket& socket_;
     std::mutex mutex_;
-    std::condition_variable_any changed_;
-    bool pending_ = false;
-    bool inCallback_ = false;
+    std::condition_variable changed_;
+    bool posted_ = false;
+    bool inEvent_ = false;  // consumer side only
     int calls_ = 0;
+    int doubled_ = 0;
 };
 
-// The tool's side: its socket and the UI thread it hands over to.
+// The tool's side: its socket and the UI thread it notifies.
 struct Tool {
     BroadcastSocket socket;
-    UiHandOff ui{socket};
+    Consumer ui{socket};
 };
+
+// The namespace's count of datagrams the system dropped for a full receive buffer.
+long RcvbufErrors() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string names, values;
+    while (std::getline(snmp, names)) {
+        if (names.rfind("Udp:", 0) != 0 || !std::getline(snmp, values)) continue;
+        std::istringstream n(names), v(values);
+        std::string name, value;
+        while (n >> name && v >> value) {
+            if (name == "RcvbufErrors") return std::stol(value);
+        }
+    }
+    return -1;
+}
+
+// Log lines whose text begins with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const CapturedLine& l : LoggedLines()) {
+        if (l.text.rfind(prefix, 0) == 0) found.push_back(l.text);
+    }
+    return found;
+}
+
+// Datagram i of a sequence: its number in the first four bytes, then filler.
+std::string Numbered(int i, std::size_t size) {
+    std::string t(std::max<std::size_t>(size, sizeof i), static_cast<char>('a' + i % 26));
+    std::memcpy(t.data(), &i, sizeof i);
+    return t;
+}
+int NumberOf(const std::string& text) {
+    int i = -1;
+    if (text.size() >= sizeof i) std::memcpy(&i, text.data(), sizeof i);
+    return i;
+}
 
 class BroadcastSocketTest : public ::testing::Test {
 protected:
@@ -158,7 +207,7 @@ protected:
     // Opens the tool's socket on its address and port 9999 and starts its listening thread.
     void Listen(Tool& tool) {
         ASSERT_EQ(tool.socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-        tool.socket.SetCallback(&UiHandOff::Notify, &tool.ui);
+        tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
     }
     int Peer(const char* ns, const char* address, std::uint16_t port) {
         const int fd = PeerSocket(ns, address, port);
@@ -186,6 +235,8 @@ TEST_F(BroadcastSocketTest, MissingBufferIsRefusedWithoutTouchingTheSocket) {
     EXPECT_EQ(socket.RecvFrom(nullptr), -1);
     EXPECT_TRUE(Logged(64, "BroadcastSocket::RecvFrom", "invalid buffer"));
     EXPECT_TRUE(Logged(32, "BroadcastSocket::RecvFrom", "RecvFrom after, ERROR:-1"));
+    EXPECT_EQ(socket.TryRecvFrom(nullptr), -1);
+    EXPECT_TRUE(Logged(64, "BroadcastSocket::TryRecvFrom", "invalid buffer"));
     ClearSockBuffer(buffer_);
     EXPECT_EQ(socket.SendTo(buffer_, zolink::kDevicePort), -1)
         << "an empty buffer holds no datagram";
@@ -207,6 +258,7 @@ TEST_F(BroadcastSocketTest, ForeignAddressFailsAtBindAndLeavesTheObjectClosed) {
     ASSERT_EQ(w.Finish(DeviceCommand::Search), 0);
     EXPECT_EQ(socket.SendTo(buffer_, zolink::kDevicePort), EBADF);
     EXPECT_EQ(socket.RecvFrom(buffer_), EBADF);
+    EXPECT_EQ(socket.TryRecvFrom(buffer_), EBADF);
 
     // The same object opens normally afterwards.
     EXPECT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
@@ -243,7 +295,7 @@ TEST_F(BroadcastSocketTest, DirectAndBroadcastAnswersReachTheCallbackInOrder) {
     Tool tool;
     ASSERT_NO_FATAL_FAILURE(Listen(tool));
     BroadcastSocket& socket = tool.socket;
-    UiHandOff& ui = tool.ui;
+    Consumer& ui = tool.ui;
     EXPECT_TRUE(socket.IsRunning());
 
     const int device = Peer(devNs_, devAddr_, 9090);
@@ -261,14 +313,14 @@ TEST_F(BroadcastSocketTest, DirectAndBroadcastAnswersReachTheCallbackInOrder) {
     for (const auto& [text, sender] : expected) {
         std::string got;
         sockaddr_in from{};
-        ASSERT_TRUE(ui.HandleOne(buffer_, &got, &from)) << "waiting for \"" << text << "\"";
+        ASSERT_TRUE(ui.Next(buffer_, &got, &from)) << "waiting for \"" << text << "\"";
         EXPECT_EQ(got, text);
         EXPECT_EQ(from.sin_addr.s_addr, Addr(sender)) << text;
         EXPECT_EQ(ntohs(from.sin_port), 9090) << text;
         EXPECT_EQ(buffer_->data[buffer_->length], 0) << "the text is followed by a zero";
     }
-    EXPECT_FALSE(ui.HandleOne(buffer_, nullptr, nullptr, 300ms)) << "nothing else arrives";
-    EXPECT_TRUE(Logged(32, "BroadcastSocket::RecvFrom", "recv length:6"));
+    EXPECT_FALSE(ui.Next(buffer_, nullptr, nullptr, 300ms)) << "nothing else arrives";
+    EXPECT_TRUE(Logged(32, "BroadcastSocket::TryRecvFrom", "recv length:6"));
     socket.CloseSocket();
     EXPECT_TRUE(Logged(32, "BroadcastSocket::OnListen", "OnListen after"));
 }
@@ -280,67 +332,48 @@ TEST_F(BroadcastSocketTest, AnswersOnAnotherInterfaceDoNotReach) {
     if (otherNs == nullptr || otherAddr == nullptr || toolOtherAddr == nullptr) {
         GTEST_SKIP() << "needs the third host of netns-run --topology triple";
     }
+    const char* otherIface = Env("ZO_TOOL_OTHER_IFACE");
+    ASSERT_NE(otherIface, nullptr);
     Tool ours;  // on the devices' link
     ASSERT_NO_FATAL_FAILURE(Listen(ours));
-    UiHandOff& ui = ours.ui;
-    BroadcastSocket theirs;  // on the other link: proves the other host's datagrams arrive
-    ASSERT_EQ(theirs.OpenSocket(Addr(toolOtherAddr), zolink::kLocalPort), 0);
+    Consumer& ui = ours.ui;
+    // A plain socket on the same port tied to the other link (one copy of the tool per host, so
+    // not a second BroadcastSocket): proves the other host's datagrams arrive here.
+    const int theirs = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(theirs, 0);
+    peers_.push_back(theirs);
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(theirs, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+    ASSERT_EQ(::setsockopt(theirs, SOL_SOCKET, SO_BINDTODEVICE, otherIface,
+                           static_cast<socklen_t>(std::strlen(otherIface))),
+              0);
+    timeval timeout{3, 0};
+    ::setsockopt(theirs, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(zolink::kLocalPort);
+    ASSERT_EQ(::bind(theirs, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
 
     const int other = Peer(otherNs, otherAddr, 9090);
     SendText(other, "255.255.255.255", zolink::kLocalPort, "other broadcast");
     SendText(other, "10.78.255.255", zolink::kLocalPort, "other subnet broadcast");
     SendText(other, toolAddr_, zolink::kLocalPort, "other to our address");
-    std::string got;
-    ASSERT_EQ(theirs.RecvFrom(buffer_), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer_->data), buffer_->length),
-              "other broadcast");
+    char seen[64] = {};
+    ASSERT_GT(::recv(theirs, seen, sizeof seen - 1, 0), 0);
+    EXPECT_STREQ(seen, "other broadcast");
 
     const int device = Peer(devNs_, devAddr_, 9090);
     SendText(device, "255.255.255.255", zolink::kLocalPort, "ours");
-    ASSERT_TRUE(ui.HandleOne(buffer_, &got, nullptr));
-    EXPECT_EQ(got, "ours") << "the first datagram handed over is the one of our interface";
-    EXPECT_FALSE(ui.HandleOne(buffer_, &got, nullptr, 300ms)) << "got \"" << got << "\"";
-}
-
-TEST_F(BroadcastSocketTest, CloseReturnsAtOnceWhileAHandOffIsBlocked) {
-    Tool tool;  // the test thread never handles: the callback stays blocked
-    ASSERT_NO_FATAL_FAILURE(Listen(tool));
-    BroadcastSocket& socket = tool.socket;
-    UiHandOff& ui = tool.ui;
-    const int device = Peer(devNs_, devAddr_, 9090);
-    SendText(device, toolAddr_, zolink::kLocalPort, "first");
-    ASSERT_TRUE(ui.WaitEntered(1, 3000ms));
-    ASSERT_TRUE(ui.InCallback());
-
-    const auto start = std::chrono::steady_clock::now();
-    socket.CloseSocket();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 1s) << "CloseSocket waited for the blocked hand-off";
-    EXPECT_FALSE(socket.IsRunning());
-    EXPECT_FALSE(ui.InCallback()) << "the callback in progress has ended";
-
-    // Nothing more is reported, whatever arrives.
-    const int calls = ui.Calls();
-    for (int i = 0; i < 5; ++i) {
-        SendText(device, toolAddr_, zolink::kLocalPort, "late");
-        SendText(device, "255.255.255.255", zolink::kLocalPort, "late");
-        std::this_thread::sleep_for(60ms);
-    }
-    EXPECT_EQ(ui.Calls(), calls);
-
-    // Stopping an idle listening thread is prompt too (it waits on its wake-up, not on a timer).
-    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    socket.SetCallback(&UiHandOff::Notify, &ui);
-    std::this_thread::sleep_for(50ms);
-    const auto idleStart = std::chrono::steady_clock::now();
-    socket.CloseSocket();
-    EXPECT_LT(std::chrono::steady_clock::now() - idleStart, 1s);
+    std::string got;
+    ASSERT_TRUE(ui.Next(buffer_, &got, nullptr));
+    EXPECT_EQ(got, "ours") << "the first datagram notified is the one of our interface";
+    EXPECT_FALSE(ui.Next(buffer_, &got, nullptr, 300ms)) << "got \"" << got << "\"";
 }
 
 TEST_F(BroadcastSocketTest, BurstIsDeliveredWholeAndInOrder) {
     Tool tool;
     ASSERT_NO_FATAL_FAILURE(Listen(tool));
-    UiHandOff& ui = tool.ui;
+    Consumer& ui = tool.ui;
     const int device = Peer(devNs_, devAddr_, 9090);
 
     // Two thousand answers at once, each longer than a search answer, half of them broadcast.
@@ -354,7 +387,7 @@ TEST_F(BroadcastSocketTest, BurstIsDeliveredWholeAndInOrder) {
     int received = 0;
     for (; received < kCount; ++received) {
         std::string got;
-        if (!ui.HandleOne(buffer_, &got, nullptr)) break;
+        if (!ui.Next(buffer_, &got, nullptr)) break;
         const std::string want =
             "#" + std::to_string(received) + ":" + std::string(700, 'a' + received % 26);
         if (got != want) {
@@ -369,7 +402,7 @@ TEST_F(BroadcastSocketTest, BurstIsDeliveredWholeAndInOrder) {
 TEST_F(BroadcastSocketTest, LargeDatagramsCycleThroughTheQueueIntact) {
     Tool tool;
     ASSERT_NO_FATAL_FAILURE(Listen(tool));
-    UiHandOff& ui = tool.ui;
+    Consumer& ui = tool.ui;
     const int device = Peer(devNs_, devAddr_, 9090);
 
     // More bytes than the queue holds, so its storage wraps; at most 200 in flight.
@@ -379,30 +412,60 @@ TEST_F(BroadcastSocketTest, LargeDatagramsCycleThroughTheQueueIntact) {
     std::thread sender([&] {
         for (int i = 0; i < kCount; ++i) {
             while (i - handled.load() >= 200) std::this_thread::sleep_for(1ms);
-            std::string text(kSize + i % 7, static_cast<char>('A' + i % 26));
-            std::memcpy(text.data(), &i, sizeof i);
-            SendText(device, toolAddr_, zolink::kLocalPort, text);
+            SendText(device, toolAddr_, zolink::kLocalPort, Numbered(i, kSize + i % 7));
         }
     });
     for (int i = 0; i < kCount; ++i) {
         std::string got;
-        ASSERT_TRUE(ui.HandleOne(buffer_, &got, nullptr)) << "datagram " << i;
-        int seq = -1;
-        ASSERT_EQ(got.size(), kSize + i % 7);
-        std::memcpy(&seq, got.data(), sizeof seq);
-        ASSERT_EQ(seq, i);
-        ASSERT_EQ(got.find_first_not_of(static_cast<char>('A' + i % 26), sizeof seq),
-                  std::string::npos)
-            << "datagram " << i;
+        ASSERT_TRUE(ui.Next(buffer_, &got, nullptr)) << "datagram " << i;
+        ASSERT_EQ(got, Numbered(i, kSize + i % 7)) << "datagram " << i;
         handled.store(i + 1);
     }
     sender.join();
 }
 
-TEST_F(BroadcastSocketTest, FullQueueHoldsBackTheRestInOrder) {
-    // While the UI thread is busy with the first datagram the rest pile up in the system's
-    // buffer; once it is free they are moved into the queue until one of its limits is reached
-    // (the count of entries, the bytes of its storage), and the remainder waits where it is.
+// The consumer is busy for half a second (a repaint, a dialog) while two thousand panels answer,
+// and the socket has the receive buffer an ordinary user gets: the listening thread keeps
+// draining, so nothing is lost.
+TEST_F(BroadcastSocketTest, BusyConsumerWithAnOrdinaryBufferLosesNothing) {
+    Tool tool;
+    tool.socket.SetReceiveBufferRequest(212992);  // Debian's rmem_max
+    ASSERT_NO_FATAL_FAILURE(Listen(tool));
+    EXPECT_LE(tool.socket.ReceiveBufferSize(), 2 * 212992);
+    const int device = Peer(devNs_, devAddr_, 9090);
+    const long kernelDropsBefore = RcvbufErrors();
+
+    constexpr int kCount = 2000;
+    constexpr std::size_t kSize = 640;  // a search answer
+    SendText(device, toolAddr_, zolink::kLocalPort, Numbered(0, kSize));
+    ASSERT_TRUE(tool.ui.WaitCalls(1, 3000ms));
+    std::thread sender([&] {
+        for (int i = 1; i < kCount; ++i) {
+            SendText(device, i % 2 == 0 ? toolAddr_ : "255.255.255.255", zolink::kLocalPort,
+                     Numbered(i, kSize));
+        }
+    });
+    std::this_thread::sleep_for(500ms);  // busy: nothing is taken meanwhile
+    int received = 0;
+    for (; received < kCount; ++received) {
+        std::string got;
+        if (!tool.ui.Next(buffer_, &got, nullptr, 2000ms)) break;
+        if (NumberOf(got) != received) {
+            ADD_FAILURE() << "datagram " << received << " is number " << NumberOf(got);
+            break;
+        }
+    }
+    sender.join();
+    EXPECT_EQ(received, kCount);
+    EXPECT_EQ(RcvbufErrors(), kernelDropsBefore) << "the system dropped answers";
+    EXPECT_TRUE(LinesStartingWith("receive queue full").empty());
+    EXPECT_EQ(tool.ui.Doubled(), 0);
+}
+
+// While the consumer takes nothing, more datagrams arrive than the queue holds (by its count of
+// entries, by the bytes of its storage): the rest is dropped, the drop reported once per burst,
+// and what was kept comes out in order.
+TEST_F(BroadcastSocketTest, FullQueueDropsTheRestAndSaysSoOncePerBurst) {
     struct Case {
         int count;
         std::size_t size;
@@ -412,21 +475,45 @@ TEST_F(BroadcastSocketTest, FullQueueHoldsBackTheRestInOrder) {
         Tool tool;
         ASSERT_NO_FATAL_FAILURE(Listen(tool));
         const int device = Peer(devNs_, devAddr_, 9090);
-        auto text = [&](int i) {
-            std::string t(c.size, static_cast<char>('a' + i % 26));
-            std::memcpy(t.data(), &i, sizeof i);
-            return t;
-        };
-        SendText(device, toolAddr_, zolink::kLocalPort, text(0));
-        ASSERT_TRUE(tool.ui.WaitEntered(1, 3000ms));
-        for (int i = 1; i < c.count; ++i) SendText(device, toolAddr_, zolink::kLocalPort, text(i));
-        std::this_thread::sleep_for(100ms);
+        const long kernelDropsBefore = RcvbufErrors();
+        ClearLog();
         for (int i = 0; i < c.count; ++i) {
-            std::string got;
-            ASSERT_TRUE(tool.ui.HandleOne(buffer_, &got, nullptr)) << "datagram " << i;
-            ASSERT_EQ(got, text(i)) << "datagram " << i;
+            SendText(device, toolAddr_, zolink::kLocalPort, Numbered(i, c.size));
         }
-        EXPECT_FALSE(tool.ui.HandleOne(buffer_, nullptr, nullptr, 200ms)) << "nothing more";
+        auto reports = [] { return LinesStartingWith("receive queue full"); };
+        for (int i = 0; i < 300 && reports().empty(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(reports().size(), 1u) << "one line when the burst has ended";
+        unsigned dropped = 0;
+        ASSERT_EQ(std::sscanf(reports()[0].c_str(), "receive queue full, %u datagrams dropped",
+                              &dropped),
+                  1)
+            << reports()[0];
+        EXPECT_TRUE(Logged(64, "BroadcastSocket::OnListen", reports()[0]));
+
+        // A second burst while the queue is still full: a line of its own.
+        for (int i = 0; i < 10; ++i) {
+            SendText(device, toolAddr_, zolink::kLocalPort, Numbered(c.count + i, c.size));
+        }
+        for (int i = 0; i < 300 && reports().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(reports().size(), 2u);
+        EXPECT_EQ(reports()[1], "receive queue full, 10 datagrams dropped");
+
+        int kept = 0;
+        int last = -1;
+        std::string got;
+        while (tool.ui.Next(buffer_, &got, nullptr, 300ms)) {
+            ASSERT_GT(NumberOf(got), last) << "out of order after " << last;
+            last = NumberOf(got);
+            ++kept;
+        }
+        const long kernelDrops = RcvbufErrors() - kernelDropsBefore;
+        EXPECT_GT(kept, 0);
+        EXPECT_GT(dropped, 0u);
+        EXPECT_EQ(kept + static_cast<long>(dropped) + kernelDrops, c.count)
+            << kept << " kept, " << dropped << " dropped, " << kernelDrops << " by the system";
+        if (kernelDrops == 0) {
+            EXPECT_EQ(last, kept - 1) << "the first ones are kept";
+        }
     }
 }
 
@@ -436,6 +523,8 @@ std::vector<std::string> SocketLines(bool listeningThread) {
     std::vector<std::string> lines;
     for (const CapturedLine& l : LoggedLines()) {
         if ((l.function == "BroadcastSocket::OnListen") != listeningThread) continue;
+        // Where the system's limit is below what we ask for (no privileges) that is said too.
+        if (l.text.rfind("receive buffer ", 0) == 0) continue;
         std::string text = l.text;
         const std::string handle = "socket OK, ";
         if (text.rfind(handle, 0) == 0 && text.size() > handle.size() &&
@@ -467,6 +556,7 @@ TEST(BroadcastSocketLoopback, EveryOperationWritesItsEntryAndExitLines) {
         ASSERT_GT(calls.load(), 0) << "the waiting datagram was reported";
         ClearSockBuffer(buffer);
         ASSERT_EQ(socket.RecvFrom(buffer), 0);
+        EXPECT_EQ(socket.TryRecvFrom(buffer), EAGAIN);
         socket.CloseSocket();
     }
     const std::vector<std::string> expected = {
@@ -480,6 +570,10 @@ TEST(BroadcastSocketLoopback, EveryOperationWritesItsEntryAndExitLines) {
         "32 broadcast BroadcastSocket::RecvFrom RecvFrom before",
         "32 broadcast BroadcastSocket::RecvFrom recv length:6",
         "32 broadcast BroadcastSocket::RecvFrom RecvFrom after, ERROR:0",
+        "32 broadcast BroadcastSocket::TryRecvFrom TryRecvFrom before",
+        "32 broadcast BroadcastSocket::TryRecvFrom recv length:-1",
+        "32 broadcast BroadcastSocket::TryRecvFrom TryRecvFrom after, ERROR:" +
+            std::to_string(EAGAIN),
         "32 broadcast BroadcastSocket::CloseSocket CloseSocket before",
         "32 broadcast BroadcastSocket::CloseSocket CloseSocket after, ERROR:0",
         // The destructor closes once more.
@@ -543,6 +637,11 @@ TEST(BroadcastSocketLoopback, OneHostTalksToItself) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), buffer->length), "answer");
     ClearSockBuffer(buffer);
     EXPECT_EQ(socket.RecvFrom(buffer), EAGAIN) << "nothing more: the wait ends";
+    // Without a listening thread TryRecvFrom takes what waits in the system's queue itself.
+    SendText(device, "127.0.0.1", zolink::kLocalPort, "second");
+    ASSERT_EQ(socket.TryRecvFrom(buffer), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), buffer->length), "second");
+    EXPECT_EQ(socket.TryRecvFrom(buffer), EAGAIN);
     ::close(device);
 }
 
@@ -562,4 +661,264 @@ TEST(BroadcastSocketLoopback, WildcardAddressAndChosenPort) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer->data), buffer->length),
               "to the chosen port");
     ::close(device);
+}
+
+// A plain socket of this host on port 9999, as another program might hold it.
+int PlainSocket(const char* address, bool reuse) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (reuse) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(zolink::kLocalPort);
+    a.sin_addr.s_addr = Addr(address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A second copy beside the first would take every direct answer: it is refused, whoever holds
+// the port, and opens once the port is free again.
+TEST(BroadcastSocketLoopback, SecondSocketOnThePortIsRefused) {
+    const std::string line = "port 9999 already in use by another socket";
+    {
+        BroadcastSocket first;
+        BroadcastSocket second;
+        ASSERT_EQ(first.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+        ClearLog();
+        EXPECT_EQ(second.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), EADDRINUSE);
+        EXPECT_TRUE(Logged(64, "BroadcastSocket::OpenSocket", line));
+        EXPECT_EQ(second.OpenSocket(htonl(INADDR_ANY), zolink::kLocalPort), EADDRINUSE);
+        EXPECT_EQ(second.Port(), 0);
+        EXPECT_EQ(second.TryRecvFrom(nullptr), -1);
+        first.CloseSocket();
+        EXPECT_EQ(second.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    }
+    struct Holder {
+        const char* address;
+        bool reuse;
+    };
+    for (const Holder h : {Holder{"0.0.0.0", true}, Holder{"127.0.0.1", true},
+                           Holder{"127.0.0.1", false}}) {
+        SCOPED_TRACE(std::string(h.address) + (h.reuse ? " with" : " without") + " SO_REUSEADDR");
+        const int fd = PlainSocket(h.address, h.reuse);
+        ASSERT_GE(fd, 0);
+        BroadcastSocket socket;
+        ClearLog();
+        EXPECT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), EADDRINUSE);
+        EXPECT_TRUE(Logged(64, "BroadcastSocket::OpenSocket", line));
+        ::close(fd);
+    }
+}
+
+// The receive buffer asked for as an ordinary user would is what such a user gets; one the
+// system will not give is reported with the size it gave.
+TEST(BroadcastSocketLoopback, ReceiveBufferRequest) {
+    int limit = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+    ASSERT_GT(limit, 0);
+    BroadcastSocket socket;
+    EXPECT_EQ(socket.ReceiveBufferSize(), 0);
+    socket.SetReceiveBufferRequest(212992);
+    ClearLog();
+    ASSERT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    EXPECT_EQ(socket.ReceiveBufferSize(), 2 * std::min(212992, limit));
+    EXPECT_TRUE(LinesStartingWith("receive buffer ").empty()) << "got what it asked for";
+
+    const int beyond = std::min(limit, (1 << 30) / 4) * 4;
+    socket.SetReceiveBufferRequest(beyond);
+    ASSERT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    EXPECT_EQ(socket.ReceiveBufferSize(), 2 * std::min(limit, beyond));
+    EXPECT_TRUE(Logged(64, "BroadcastSocket::OpenSocket",
+                       "receive buffer " + std::to_string(socket.ReceiveBufferSize()) +
+                           " bytes, less than the " + std::to_string(beyond) + " asked"));
+    socket.CloseSocket();
+    EXPECT_EQ(socket.ReceiveBufferSize(), 0);
+
+    socket.SetReceiveBufferRequest(0);  // as large as allowed
+    ASSERT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    EXPECT_GE(socket.ReceiveBufferSize(), 2 * std::min(212992, limit));
+}
+
+// The threads: these also run under ThreadSanitizer.
+class BroadcastSocketThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buffer_ = owner_.GetSockBuffer(zolink::kSockBufferSize);
+        device_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(device_, 0);
+        ClearLog();
+    }
+    void TearDown() override {
+        if (device_ >= 0) ::close(device_);
+        ClearLog();
+    }
+    void Answer(const std::string& text) {
+        SendText(device_, "127.0.0.1", zolink::kLocalPort, text);
+    }
+
+    SockBufferOwner owner_;
+    SockBuffer* buffer_ = nullptr;
+    int device_ = -1;
+};
+
+TEST_F(BroadcastSocketThreads, OneNotificationOutstandingUntilEagain) {
+    Tool tool;
+    ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
+    for (int i = 0; i < 20; ++i) Answer(Numbered(i, 8));
+    ASSERT_TRUE(tool.ui.WaitCalls(1, 3000ms));
+    for (int i = 20; i < 25; ++i) Answer(Numbered(i, 8));
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(tool.ui.Calls(), 1) << "more datagrams, but the first notification is unanswered";
+
+    // Taking without reaching EAGAIN acknowledges nothing.
+    for (int i = 0; i < 25; ++i) {
+        ClearSockBuffer(buffer_);
+        ASSERT_EQ(tool.socket.TryRecvFrom(buffer_), 0) << i;
+        EXPECT_EQ(NumberOf(std::string(reinterpret_cast<char*>(buffer_->data), buffer_->length)),
+                  i);
+    }
+    Answer(Numbered(25, 8));
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(tool.ui.Calls(), 1);
+    ClearSockBuffer(buffer_);
+    ASSERT_EQ(tool.socket.TryRecvFrom(buffer_), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tool.socket.TryRecvFrom(buffer_), EAGAIN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "EAGAIN comes at once";
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(tool.ui.Calls(), 1) << "an empty queue is not notified";
+
+    // EAGAIN re-armed it: the next datagram is notified.
+    Answer(Numbered(26, 8));
+    EXPECT_TRUE(tool.ui.WaitCalls(2, 3000ms));
+}
+
+// The consumer answers each event by taking until EAGAIN while answers keep arriving with
+// irregular gaps, so datagrams land just before and just after its EAGAIN: none may wait
+// unnotified, and never are two notifications outstanding.
+TEST_F(BroadcastSocketThreads, NoWakeUpIsLostUnderARace) {
+    Tool tool;
+    ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
+    constexpr int kCount = 20000;
+    std::thread sender([&] {
+        std::mt19937 random(7);
+        for (int i = 0; i < kCount; ++i) {
+            Answer(Numbered(i, 32));
+            if (random() % 4 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+            }
+            if (i % 2000 == 0) ClearLog();  // the captured lines would grow without bound
+        }
+    });
+    int received = 0;
+    std::string got;
+    for (; received < kCount; ++received) {
+        if (!tool.ui.Next(buffer_, &got, nullptr, 2000ms)) break;
+        if (NumberOf(got) != received) {
+            ADD_FAILURE() << "datagram " << received << " is number " << NumberOf(got);
+            break;
+        }
+    }
+    sender.join();
+    EXPECT_EQ(received, kCount) << "a queued datagram was never notified";
+    EXPECT_EQ(tool.ui.Doubled(), 0);
+}
+
+// An upgrade worker sends while the UI thread refreshes (closes and reopens) the socket: each
+// send goes out or fails with EBADF, and none reaches the descriptor number that the closed
+// socket left behind (taken by a pipe here, which would answer ENOTSOCK).
+TEST_F(BroadcastSocketThreads, SendsRacingCloseFailWithEbadfOnly) {
+    BroadcastSocket socket;
+    RequestWriter w(buffer_);
+    w.Append("{\"ip\":\"%s\"}", "127.0.0.1");
+    ASSERT_EQ(w.Finish(DeviceCommand::Search), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0}, refused{0}, wrong{0}, lastWrong{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            const int rc = socket.SendTo(buffer_, zolink::kDevicePort);
+            if (rc == 0) {
+                ++sent;
+            } else if (rc == EBADF) {
+                ++refused;
+            } else {
+                ++wrong;
+                lastWrong = rc;
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+        socket.SetCallback([](void*) {}, nullptr);
+        std::this_thread::sleep_for(200us);
+        socket.CloseSocket();
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        std::this_thread::sleep_for(200us);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ClearLog();
+    }
+    stop.store(true);
+    worker.join();
+    EXPECT_EQ(wrong.load(), 0) << "last error " << lastWrong.load();
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_GT(refused.load(), 0);
+}
+
+// A callback that breaks the rule and blocks (giving up on the stop signal) does not hold up
+// CloseSocket, and after CloseSocket nothing is notified, whatever arrives.
+TEST_F(BroadcastSocketThreads, CloseIsPromptAndEndsTheNotifications) {
+    struct Blocking {
+        BroadcastSocket* socket = nullptr;
+        std::mutex mutex;
+        std::condition_variable_any changed;
+        int calls = 0;
+        bool inside = false;
+        static void Notify(void* self) {
+            auto* b = static_cast<Blocking*>(self);
+            std::unique_lock<std::mutex> lock(b->mutex);
+            ++b->calls;
+            b->inside = true;
+            b->changed.notify_all();
+            b->changed.wait(lock, b->socket->StopToken(), [] { return false; });
+            b->inside = false;
+        }
+    } blocking;
+    BroadcastSocket socket;
+    blocking.socket = &socket;
+    ASSERT_EQ(socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    socket.SetCallback(&Blocking::Notify, &blocking);
+    Answer("first");
+    {
+        std::unique_lock<std::mutex> lock(blocking.mutex);
+        ASSERT_TRUE(blocking.changed.wait_for(lock, 3s, [&] { return blocking.inside; }));
+    }
+    auto start = std::chrono::steady_clock::now();
+    socket.CloseSocket();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(socket.IsRunning());
+    {
+        std::lock_guard<std::mutex> lock(blocking.mutex);
+        EXPECT_FALSE(blocking.inside) << "the callback in progress has ended";
+    }
+
+    // Stopping an idle listening thread is prompt too (it waits on its wake-up, not a timer),
+    // and a notification never comes after CloseSocket has returned.
+    Tool tool;
+    ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
+    Answer("one");
+    ASSERT_TRUE(tool.ui.WaitCalls(1, 3000ms));
+    start = std::chrono::steady_clock::now();
+    tool.socket.CloseSocket();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    Answer("late");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(tool.ui.Calls(), 1);
 }

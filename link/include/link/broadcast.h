@@ -5,17 +5,19 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "link/datagram.h"
 
-// Called on the listening thread, once per waiting datagram, with the user value given to
-// SetCallback.
+// Called on the listening thread with the user value given to SetCallback when datagrams are
+// queued and no earlier notification is outstanding. It must not block (post an event and return).
 using ReadableCallback = void (*)(void* userValue);
 
 // Results are 0 for success, -1 for a missing buffer argument, otherwise the errno of the
@@ -28,20 +30,36 @@ using ReadableCallback = void (*)(void* userValue);
 // addressed to the chosen address or broadcast (to 255.255.255.255 or the subnet's broadcast
 // address). So both direct and broadcast answers of that interface are received, in the order
 // they arrived, and nothing from other interfaces; requests leave from the chosen address.
-// Whenever the socket is readable the listening thread moves every waiting datagram into a
-// bounded queue of reusable buffers (a burst of thousands of answers cannot overflow the
-// system's receive buffer while the UI thread handles one), then calls the callback once per
-// queued datagram. RecvFrom takes the oldest queued datagram. Nothing is allocated per datagram:
-// the pool is made by the first successful OpenSocket and kept.
 //
-// The hand-off contract. The callback may block until the UI thread has read and handled the
-// datagram, but it must give up as soon as the socket stops: CloseSocket first requests a stop
-// (IsRunning() turns false and StopToken() is signalled), then joins the listening thread. A
-// callback that waits with std::condition_variable_any::wait(lock, socket.StopToken(), pred) or
-// polls IsRunning() in steps of a few milliseconds lets CloseSocket return at once. Once
-// CloseSocket has returned no callback runs, and none starts, until the next SetCallback.
+// One copy per host. The port is shared (SO_REUSEADDR), so a second socket on it would take
+// every direct answer: OpenSocket refuses with EADDRINUSE when any other socket of this host
+// already holds the port (another BroadcastSocket, another program). Port 0 is not checked.
 //
-// Threads: the UI thread calls every operation; the listening thread runs only the callback.
+// The receive queue. The listening thread drains the system's queue (recvmmsg) into a bounded
+// ring of reusable storage continuously, whatever the consumer is doing, so a burst of thousands
+// of answers is not lost while the UI thread is busy. When the ring is full further datagrams
+// are dropped, and one line per burst says how many ("receive queue full, N datagrams dropped").
+// Nothing is allocated per datagram: the ring is made by the first successful OpenSocket and
+// kept. The system's receive buffer is made as large as allowed (SetReceiveBufferRequest).
+//
+// Notification contract (listening thread -> consumer):
+//   - The callback runs on the listening thread when the ring holds datagrams and no earlier
+//     notification is outstanding: at most one is outstanding at a time. It must not block.
+//   - The consumer (UI thread) takes datagrams with TryRecvFrom until it gives EAGAIN; that
+//     EAGAIN acknowledges the notification. The choice is made under the ring's lock, so a
+//     datagram queued after the consumer's last take is either returned by that TryRecvFrom or
+//     notified anew: no wake-up is lost. A notification may find the ring already emptied (the
+//     consumer took early); TryRecvFrom then gives EAGAIN at once.
+//   - RecvFrom also acknowledges: after it returns the next queued datagram is notified again.
+//     It waits up to 1 s, so it is meant for callers without a listening thread.
+//   - Datagrams come out in arrival order. Once CloseSocket has returned no callback runs, and
+//     none starts, until the next SetCallback. CloseSocket never waits on a callback that broke
+//     the rule and blocks, provided it gives up on StopToken() or when IsRunning() turns false.
+//
+// Threads: SendTo is safe from any thread (an upgrade worker sends while the UI thread
+// receives). A send racing CloseSocket or a reopening OpenSocket either goes out on the open
+// socket or fails with EBADF; it never touches a closed (possibly reused) descriptor. Every
+// other operation belongs to the UI thread; the listening thread runs only the callback.
 // CloseSocket must not be called from inside the callback.
 class BroadcastSocket {
 public:
@@ -51,27 +69,40 @@ public:
     BroadcastSocket& operator=(const BroadcastSocket&) = delete;
 
     // address: local IPv4 address in network byte order (what inet_addr gives); port: local port
-    // (9999; 0 lets the system choose, see Port()). A failure leaves the object Closed.
+    // (9999; 0 lets the system choose, see Port()). EADDRINUSE when another socket of this host
+    // holds the port. A failure leaves the object Closed.
     int OpenSocket(std::uint32_t address, std::uint16_t port);
     // Stops and joins the listening thread and closes the sockets. Any state, also repeatedly.
     void CloseSocket();
     // Sends buffer->length bytes of buffer->data as one datagram to 255.255.255.255:port.
-    // -1 without a buffer, or when it holds no datagram (length 0 or above capacity).
+    // -1 without a buffer, or when it holds no datagram (length 0 or above capacity); EBADF
+    // when the socket is Closed. Safe from any thread.
     int SendTo(const SockBuffer* buffer, std::uint16_t port);
-    // Moves the oldest received datagram into buffer->data and sets buffer->length; `from`, when
+    // Moves the oldest queued datagram into buffer->data and sets buffer->length; `from`, when
     // given, gets the sender's address. With nothing queued it waits up to 1 s for a datagram
     // and then gives EAGAIN. A datagram longer than the capacity is dropped with EMSGSIZE.
-    // -1 without a buffer; EBADF when the socket is Closed.
+    // -1 without a buffer; EBADF when the socket is Closed. Acknowledges the notification.
     int RecvFrom(SockBuffer* buffer, sockaddr_in* from = nullptr);
+    // As RecvFrom, but never waits: EAGAIN at once when nothing is queued, which acknowledges
+    // the outstanding notification (see the contract above).
+    int TryRecvFrom(SockBuffer* buffer, sockaddr_in* from = nullptr);
     // Stores both and starts the listening thread (a previous one is stopped first).
     void SetCallback(ReadableCallback callback, void* userValue);
 
+    // Size of the system's receive buffer to ask for, used by the next OpenSocket. 0 (the
+    // default): as large as allowed, beyond the system's limit where privileges permit. Any
+    // other value is asked for as an ordinary user would (the system doubles it, up to its
+    // limit), so a test or benchmark sees what such a user gets whoever runs it.
+    void SetReceiveBufferRequest(int bytes) { receiveBufferRequest_ = bytes < 0 ? 0 : bytes; }
+    // The receive buffer the system gave (as it reports it), 0 while Closed.
+    int ReceiveBufferSize() const { return receiveBufferSize_.load(); }
+
     // True from SetCallback until CloseSocket starts; safe from any thread.
     bool IsRunning() const { return running_.load(); }
-    // Signalled when CloseSocket starts; valid for the callback to wait on.
+    // Signalled when CloseSocket starts.
     std::stop_token StopToken() const { return stop_.get_token(); }
-    // The bound port, 0 while Closed.
-    std::uint16_t Port() const { return port_; }
+    // The bound port, 0 while Closed; safe from any thread.
+    std::uint16_t Port() const { return port_.load(); }
 
 private:
     struct Entry {
@@ -86,19 +117,30 @@ private:
     void StopListening();
     void CloseSockets();
     bool AllocatePool();
-    // Moves every waiting datagram into the queue (until EAGAIN or the queue is full). Needs
-    // mutex_.
-    void DrainLocked();
+    // Moves what waits in the system's queue into the ring (until EAGAIN), dropping what does
+    // not fit. Returns false without reading when `wait` is false and another thread drains.
+    // `function` names the operation a drop report is logged under.
+    bool Drain(bool wait, const char* function);
     int ReadBatch(Staged* staged);
     bool PushLocked(const unsigned char* data, std::uint32_t length, const sockaddr_in& from);
+    // Takes the oldest entry into buffer; the ring lock is held. EAGAIN when empty.
+    int TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* count);
+    void Wake();
     void WaitReadable(int timeoutMs) const;
+    void ReportDrops(std::uint32_t dropped, const char* function);
 
+    // Descriptor and addressing: written by OpenSocket/CloseSocket under the exclusive lock,
+    // read by SendTo (any thread) under the shared one. The listening thread reads them without
+    // it: they do not change while it runs.
+    std::shared_mutex fdMutex_;
     int socket_ = -1;  // wildcard address and our port, tied to the chosen interface
-    int wakeFd_ = -1;  // eventfd that ends a wait of the listening thread at once
-    std::uint16_t port_ = 0;
     std::uint32_t address_ = 0;          // network byte order
     std::uint32_t subnetBroadcast_ = 0;  // network byte order; 0 when the interface has none
     int ifIndex_ = 0;  // 0: bound to the wildcard address itself, everything is ours
+    std::atomic<std::uint16_t> port_{0};
+    int wakeFd_ = -1;  // eventfd that ends a wait of the listening thread at once
+    int receiveBufferRequest_ = 0;
+    std::atomic<int> receiveBufferSize_{0};
 
     ReadableCallback callback_ = nullptr;
     void* userValue_ = nullptr;
@@ -106,8 +148,14 @@ private:
     std::stop_source stop_;
     std::thread listenThread_;
 
-    // The queue: records packed into a ring of bytes, indexed by a ring of entries.
+    // One drainer at a time owns the staging area and the drop count of the current burst.
+    std::mutex drainMutex_;
+    Staged* staged_ = nullptr;         // recvmmsg staging, made with the pool
+    std::uint32_t droppedInBurst_ = 0;
+
+    // The ring: records packed into a ring of bytes, indexed by a ring of entries.
     std::mutex mutex_;
+    std::condition_variable queued_;  // a datagram was added (RecvFrom waits on it)
     std::unique_ptr<unsigned char[]> ring_;
     std::unique_ptr<Entry[]> entries_;
     std::uint32_t ringSize_ = 0;  // bytes of ring_, 0 until the pool is made
@@ -116,5 +164,5 @@ private:
     std::size_t count_ = 0;       // entries queued
     std::uint32_t ringHead_ = 0;  // first byte in use
     std::uint32_t ringTail_ = 0;  // first free byte
-    Staged* staged_ = nullptr;    // recvmmsg staging, made with the pool
+    bool notified_ = false;       // a notification is outstanding
 };
