@@ -104,8 +104,7 @@ TEST(SplitDottedAddress, PiecesIntoOctets) {
         {"10", {0, 0, 0, 0}},       // no dot at all
         {"", {0, 0, 0, 0}},
         {"1.2.3.4.5", {1, 2, 3, 4}},  // the rest after the third dot is read as a number
-        {"12abc.x.3 .  4",
-         {12, 0, 3, 4}},  // read as a number is: digits after blanks, up to the rest
+        {"12abc.x.3 .  4", {12, 0, 3, 4}},  // leading blanks skipped, text after digits ignored
         {"256.300.1.999", {0, 0, 1, 0}},  // out of range: 0, not the low 8 bits
         {"-1.2.3.4", {0, 2, 3, 4}},
         {"00000001.2.3.4", {0, 2, 3, 4}},  // 8 characters: longer than any octet can be
