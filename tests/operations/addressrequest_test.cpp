@@ -103,9 +103,9 @@ TEST(SplitDottedAddress, PiecesIntoOctets) {
         {"10.1.2", {10, 1, 0, 0}},  // third dot missing: o3 and o4 not reached
         {"10", {0, 0, 0, 0}},       // no dot at all
         {"", {0, 0, 0, 0}},
-        {"1.2.3.4.5", {1, 2, 3, 4}},  // the rest after the third dot is read as a number
+        {"1.2.3.4.5", {1, 2, 3, 4}},        // the rest after the third dot is read as a number
         {"12abc.x.3 .  4", {12, 0, 3, 4}},  // leading blanks skipped, text after digits ignored
-        {"256.300.1.999", {0, 0, 1, 0}},  // out of range: 0, not the low 8 bits
+        {"256.300.1.999", {0, 0, 1, 0}},    // out of range: 0, not the low 8 bits
         {"-1.2.3.4", {0, 2, 3, 4}},
         {"00000001.2.3.4", {0, 2, 3, 4}},  // 8 characters: longer than any octet can be
         {"0000001.2.3.4", {1, 2, 3, 4}},   // 7 characters still read
