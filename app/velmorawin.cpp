@@ -3,12 +3,14 @@
 #include "app/velmorawin.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zolog/zologmacro.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -168,9 +170,13 @@ bool CVelmora::OnInitDialog() {
     setWindowIcon(m_icon);
     InitLoggerFile();
     // Sockets need no start-up on this system.
-    if (!m_sockBuffer.GetSockBuffer(zolink::kSockBufferSize)) {
+    if (!m_sockBuffer.GetSockBuffer(zolink::kSockBufferSize) ||
+        !m_recvBuffer.GetSockBuffer(zolink::kSockBufferSize)) {
         ZOLOG(64, "CVelmora::OnInitDialog", "GetSockBuffer fail");
     }
+    m_viewFlush.setSingleShot(true);
+    QObject::connect(&m_viewFlush, &QTimer::timeout, this, [this] { FlushDeviceView(); });
+    m_viewClock.start();
     CreateCtrlFont();
     SetCtrlFont();
     SetButtonCtrl();
@@ -181,7 +187,36 @@ bool CVelmora::OnInitDialog() {
     EnableButton(false);
     ReadConfig();
     BindMessageMap();
+    ReportUnwritableFolder();
     return true;
+}
+
+namespace {
+
+// Whether path can be written without changing it now: an existing file opened for appending, or
+// a folder that takes new files.
+bool CanWrite(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno == ENOENT && ::access(".", W_OK) == 0;
+}
+
+}  // namespace
+
+void CVelmora::ReportUnwritableFolder() {
+    // Said once, at start-up: otherwise the account and the day's log would be lost in silence.
+    QStringList lost;
+    if (!CanWrite(kSettingsPath)) lost << QString::fromUtf8("设置文件 config.json");
+    if (!CanWrite(m_logPath.c_str())) lost << QString::fromUtf8("日志文件");
+    if (lost.isEmpty()) return;
+    ZOLOG(64, "CVelmora::OnInitDialog", "working folder not writable");
+    MessageBox(this,
+               QString::fromUtf8("当前文件夹无法写入%1，将不会保存：\n%2")
+                   .arg(lost.join(QString::fromUtf8("和")), QDir::currentPath()),
+               QString::fromUtf8("提示"), MB_ICONERROR);
 }
 
 void CVelmora::InitLoggerFile() {
@@ -191,6 +226,7 @@ void CVelmora::InitLoggerFile() {
     std::snprintf(path, sizeof path, "./%04d%02d%02d.log", today.year(), today.month(),
                   today.day());
     SetLogFilePathA(path);
+    m_logPath = path;
     SetLogAttribute(16, 0xA00000, 0, 0, 0, 0, 0);
     ZOLOG(32, "CVelmora::InitLoggerFile", "%s", kVersionLine);
 }
@@ -214,6 +250,8 @@ void CVelmora::SetCtrlFont() {
                    IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontSmall);
     }
+    // Opaque, so that a new total repaints the label alone and not the group box beneath it.
+    if (QWidget* total = GetDlgItem(IDC_TOTAL)) total->setAutoFillBackground(true);
 }
 
 void CVelmora::SetButtonCtrl() {
@@ -228,7 +266,7 @@ void CVelmora::SetButtonCtrl() {
         b->SetFaceColor(QColor(186, 181, 184));
         b->SetTextColor(QColor(255, 255, 255));
     }
-    for (const PictureSkin& skin : kPictureSkins) {
+    for (const auto& skin : kPictureSkins) {
         auto* b = Item<CPicButton>(skin.id);
         if (!b) continue;
         b->SetShowCaption(skin.caption);
@@ -278,25 +316,33 @@ void CVelmora::BindMessageMap() {
     BindMessage(kMsgItemDeviceThreshold, std::bind(&CVelmora::OnItemDeviceThreshold, this, _1, _2));
     BindMessage(kMsgItemDownloadLogger, std::bind(&CVelmora::OnItemDownloadLogger, this, _1, _2));
     BindMessage(kMsgItemCheck, std::bind(&CVelmora::OnItemCheck, this, _1, _2));
-    BindMessage(WM_APPEND_DEVICE, std::bind(&CVelmora::OnAppendDevice, this, _1, _2));
     BindMessage(WM_SOCKET_MESSAGE, std::bind(&CVelmora::OnSocketMessage, this, _1, _2));
 
-    using Handler = void (CVelmora::*)(const char*, int);
-    const Handler handlers[CReplyDispatcher::kCommandCount] = {
-        &CVelmora::ParseSearchCmd,          &CVelmora::ParseRecoveCmd,
-        &CVelmora::ParseReStartCmd,         &CVelmora::ParseResetAddrCmd,
-        &CVelmora::ParseUpdateAPKCmd,       &CVelmora::ParseResetPasswordCmd,
-        &CVelmora::ParseImportThresholdCmd, &CVelmora::ParseTimingCmd,
-        &CVelmora::ParseExportConfigCmd,    &CVelmora::ParseSetThresholdCmd,
-        &CVelmora::ParseDownloadLogger,     &CVelmora::ParseUploadAudioCmd,
+    // Every reply handler but the search's takes the body and the final-fragment flag.
+    auto result = [this](void (CVelmora::*handler)(const char*, int)) {
+        return [this, handler](const ReplyDatagram& reply) {
+            // Results concern rows: those of a burst still waiting to be shown are shown first.
+            FlushDeviceView();
+            (this->*handler)(reply.body, reply.isFinal);
+        };
     };
-    for (std::uint8_t code = 0; code < CReplyDispatcher::kCommandCount; ++code) {
-        const Handler h = handlers[code];
-        m_dispatcher.Bind(code, [this, h](const ReplyDatagram& reply) {
-            m_replyFrom = reply.from;
-            (this->*h)(reply.body, reply.isFinal);
-        });
-    }
+    m_dispatcher.Bind({
+        {DeviceCommand::Search,
+         [this](const ReplyDatagram& reply) {
+             ParseSearchCmd(reply.body, reply.isFinal, reply.from);
+         }},
+        {DeviceCommand::RestoreDefaults, result(&CVelmora::ParseRecoveCmd)},
+        {DeviceCommand::Restart, result(&CVelmora::ParseReStartCmd)},
+        {DeviceCommand::ResetAddress, result(&CVelmora::ParseResetAddrCmd)},
+        {DeviceCommand::UpgradeApk, result(&CVelmora::ParseUpdateAPKCmd)},
+        {DeviceCommand::ResetPassword, result(&CVelmora::ParseResetPasswordCmd)},
+        {DeviceCommand::ImportConfig, result(&CVelmora::ParseImportThresholdCmd)},
+        {DeviceCommand::Timing, result(&CVelmora::ParseTimingCmd)},
+        {DeviceCommand::ExportConfig, result(&CVelmora::ParseExportConfigCmd)},
+        {DeviceCommand::Parameters, result(&CVelmora::ParseSetThresholdCmd)},
+        {DeviceCommand::DownloadLog, result(&CVelmora::ParseDownloadLogger)},
+        {DeviceCommand::UploadAudio, result(&CVelmora::ParseUploadAudioCmd)},
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,7 +431,7 @@ int CVelmora::GetLocalAddress(char* buffer, std::size_t size) {
 }
 
 int CVelmora::GetEditContent(int controlId, char* buffer, std::size_t size) {
-    ZOLOG(32, "CVelmora::GetEditContent", "GetEditContent before");
+    ZOLOG_SCOPE(scope, "CVelmora::GetEditContent");
     int result = 0;
     if (!buffer || size == 0) {
         result = -1;
@@ -404,7 +450,7 @@ int CVelmora::GetEditContent(int controlId, char* buffer, std::size_t size) {
             }
         }
     }
-    ZOLOG(32, "CVelmora::GetEditContent", "GetEditContent after, ERROR:%d", result);
+    scope.SetResult(result);
     return result;
 }
 
@@ -468,12 +514,14 @@ void CVelmora::SetTotalLabel() {
 }
 
 void CVelmora::OnBnClickedButton_Refresh() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Refresh", "OnBnClickedButton_Refresh before");
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Refresh");
     if (m_list && m_list->GetItemCount() > 0 &&
         MessageBox(this, QString::fromUtf8("刷新设备列表"), QString::fromUtf8("提示"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        scope.SkipExitLine();
         return;
     }
+    DiscardPendingRows();
     if (m_list) m_list->DeleteAllItems();
     EnableButton(false);
     CheckDlgButton(IDC_SELECT_ALL, 0);
@@ -487,39 +535,52 @@ void CVelmora::OnBnClickedButton_Refresh() {
         if (!text) {
             MessageBox(this, QString::fromUtf8("读取IP地址错误"), QString::fromUtf8("提示"),
                        MB_ICONERROR);
+            scope.SkipExitLine();
             return;
         }
-        if (m_socket.OpenSocket(inet_addr(text), zolink::kLocalPort) == 0) {
+        const int opened = m_socket.OpenSocket(inet_addr(text), zolink::kLocalPort);
+        if (opened == 0) {
             m_socket.SetCallback(&CVelmora::NotifySocketReadable, this);
         } else {
             // Not bound: the next refresh tries again instead of searching on a closed socket
             // for as long as the selection stays.
             boundAddressIndex = -1;
+            if (opened == EADDRINUSE) {
+                // Another program (or another copy of this one) holds the port: it would take
+                // the devices' answers.
+                MessageBox(this,
+                           QString::fromUtf8("UDP端口%1已被其他程序占用，无法接收设备应答，"
+                                             "请关闭占用该端口的程序后重试")
+                               .arg(zolink::kLocalPort),
+                           QString::fromUtf8("提示"), MB_ICONERROR);
+            }
         }
         delete[] text;
     }
     // A new search: half-received answers of the last one mean nothing any more.
     m_discovery.Clear();
     EnumDevice();
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Refresh", "OnBnClickedButton_Refresh after");
 }
 
 int CVelmora::EnumDevice() {
-    ZOLOG(32, "CVelmora::EnumDevice", "EnumDevice before");
+    ZOLOG_SCOPE(scope, "CVelmora::EnumDevice");
     {
         ZOSmartLock lock(&deviceStoreMutex);
         deviceStore.Clear();
     }
+    DiscardPendingRows();
     SetDlgItemText(IDC_TOTAL, QStringLiteral("设备总数:0"));
     char address[64] = {};
     int result = GetLocalAddress(address, sizeof address);
     if (result != 0) {
         ZOLOG(64, "CVelmora::EnumDevice", "GetLocalAddress fail, ERROR:%d", result);
+        scope.SkipExitLine();
         return result;
     }
     SockBuffer* buffer = m_sockBuffer.Buffer();
     if (!buffer) {
         ZOLOG(64, "CVelmora::EnumDevice", "GetSockBuffer fail");
+        scope.SkipExitLine();
         return -1;
     }
     currentPage = 1;
@@ -528,39 +589,67 @@ int CVelmora::EnumDevice() {
     result = writer.Finish(DeviceCommand::Search);
     if (result == 0) result = m_socket.SendTo(buffer, zolink::kDevicePort);
     SetDlgItemInt(IDC_PAGE, currentPage);
-    ZOLOG(32, "CVelmora::EnumDevice", "EnumDevice after, ERROR:%d", result);
+    scope.SetResult(result);
     return result;
 }
 
-void CVelmora::ParseSearchCmd(const char* body, int isFinal) {
+void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from) {
     // The discovery core writes this handler's log lines.
     const std::string_view text = body ? std::string_view(body) : std::string_view();
-    std::unique_ptr<SVelmoraDevice> device =
-        m_discovery.OnSearchDatagram(m_replyFrom.sin_addr.s_addr, m_replyFrom.sin_port, text,
-                                     isFinal != 0, localAddress, deviceStore);
-    if (device) {
-        SendMessage(WM_APPEND_DEVICE, 0, reinterpret_cast<std::intptr_t>(device.release()));
-    }
+    std::unique_ptr<SVelmoraDevice> device = m_discovery.OnSearchDatagram(
+        from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore);
+    if (device) OnAppendDevice(std::move(device));
 }
 
-std::intptr_t CVelmora::OnAppendDevice(std::uintptr_t, std::intptr_t lParam) {
-    ZOLOG(32, "CVelmora::OnAppendDevice", "OnAppendDevice before");
-    std::unique_ptr<SVelmoraDevice> device(reinterpret_cast<SVelmoraDevice*>(lParam));
+void CVelmora::OnAppendDevice(std::unique_ptr<SVelmoraDevice> device) {
+    ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
     if (!device) {
         ZOLOG(64, "CVelmora::OnAppendDevice", "device empty");
-    } else if (!deviceStore.FindByMac(device->netWorkMacAddress)) {
+    } else {
         SVelmoraDevice* record = device.get();
-        {
-            ZOSmartLock lock(&deviceStoreMutex);
-            deviceStore.Append(std::move(device));
-            SetTotalLabel();
+        // The store's one look-up by MAC refuses (and destroys) a record it holds already.
+        if (deviceStore.Append(std::move(device)) != kDeviceStoreAppended) {
+            scope.SetResult(0);
+            return;
         }
-        if (m_list && m_list->GetItemCount() < kDevicePageSize) {
-            m_list->AppendDeviceRow(DeviceRowSpec{record, record->number, true});
+        if (m_list && m_list->GetItemCount() + static_cast<int>(m_pendingRows.size()) <
+                          kDevicePageSize) {
+            m_pendingRows.push_back(DeviceRowSpec{record, record->number, true});
         }
+        m_viewDirty = true;
+        // Outside a burst every device shows at once; inside one the view follows at most every
+        // 50 ms, and at its end.
+        if (m_dispatchDepth == 0 || m_viewClock.hasExpired(kViewRefreshMs)) FlushDeviceView();
     }
-    ZOLOG(32, "CVelmora::OnAppendDevice", "OnAppendDevice after, ERROR:%d", 0);
-    return 0;
+    scope.SetResult(0);
+}
+
+void CVelmora::FlushDeviceView() {
+    m_viewFlush.stop();
+    m_viewClock.start();
+    if (!m_viewDirty) return;
+    m_viewDirty = false;
+    if (m_list) {
+        for (const DeviceRowSpec& row : m_pendingRows) m_list->AppendDeviceRow(row);
+    }
+    m_pendingRows.clear();
+    ZOSmartLock lock(&deviceStoreMutex);
+    SetTotalLabel();
+}
+
+void CVelmora::DiscardPendingRows() {
+    m_viewFlush.stop();
+    m_pendingRows.clear();
+    m_viewDirty = false;
+}
+
+void CVelmora::ScheduleDeviceView() {
+    if (!m_viewDirty) return;
+    if (m_viewClock.hasExpired(kViewRefreshMs)) {
+        FlushDeviceView();
+    } else if (!m_viewFlush.isActive()) {
+        m_viewFlush.start(static_cast<int>(kViewRefreshMs - m_viewClock.elapsed()));
+    }
 }
 
 bool CVelmora::IsLocalAddress(const char* text) const {
@@ -577,29 +666,48 @@ SVelmoraDevice* CVelmora::FindDeviceByMac(const std::string& mac) const {
 void CVelmora::NotifySocketReadable(void* userValue) {
     auto* window = static_cast<CVelmora*>(userValue);
     if (!window) return;
-    BlockingCall(
-        window, [window] { window->SendMessage(WM_SOCKET_MESSAGE, 0, 0); },
-        [window] { return window->m_socket.IsRunning(); });
+    // The listening thread never waits for the UI thread: it goes back to draining the system's
+    // queue at once. A queued call dies with the window; the socket is closed before that.
+    QMetaObject::invokeMethod(
+        window, [window] { window->SendMessage(WM_SOCKET_MESSAGE, 0, 0); }, Qt::QueuedConnection);
 }
 
 std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
-    ZOLOG(32, "CVelmora::OnSocketMessage", "OnSocketMessage before");
-    int result = 0;
-    SockBuffer* buffer = m_sockBuffer.Buffer();
+    // A handler that runs a modal window spins an event loop: datagrams arriving meanwhile wait
+    // in the socket's queue and are handled, in order, once that handler has returned.
+    if (m_dispatchDepth > 0) return 0;
+    SockBuffer* buffer = m_recvBuffer.Buffer();
     if (!buffer) {
-        result = errno ? errno : -1;
+        ZOLOG_SCOPE(scope, "CVelmora::OnSocketMessage");
         ZOLOG(64, "CVelmora::OnSocketMessage", "GetSockBuffer fail");
-    } else {
+        scope.SetResult(errno ? errno : -1);
+        return 0;
+    }
+    ++m_dispatchDepth;
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
         ClearSockBuffer(buffer);
         sockaddr_in from{};
-        result = m_socket.RecvFrom(buffer, &from);
+        const int result = m_socket.TryRecvFrom(buffer, &from);
+        // An empty queue ends the wake-up (the socket notifies again for the next datagram).
+        if (result == EAGAIN) break;
+        ZOLOG_SCOPE(scope, "CVelmora::OnSocketMessage");
+        scope.SetResult(result);
         if (result != 0) {
             ZOLOG(64, "CVelmora::OnSocketMessage", "RecvFrom fail");
-        } else {
-            m_dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
+            break;
+        }
+        m_dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
+        if (slice.hasExpired(kDispatchSliceMs)) {
+            // A long burst: let the window paint and take input, then go on where it stopped.
+            QMetaObject::invokeMethod(
+                this, [this] { SendMessage(WM_SOCKET_MESSAGE, 0, 0); }, Qt::QueuedConnection);
+            break;
         }
     }
-    ZOLOG(32, "CVelmora::OnSocketMessage", "OnSocketMessage after, ERROR:%d", result);
+    --m_dispatchDepth;
+    ScheduleDeviceView();
     return 0;
 }
 
@@ -665,7 +773,7 @@ void CVelmora::ParseUploadAudioCmd(const char* body, int) {
 // Paging, filter, selection
 
 void CVelmora::OnBnClickedButton_Next() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Next", "OnBnClickedButton_Next before");
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Next");
     std::vector<DeviceRowSpec> rows;
     {
         ZOSmartLock lock(&deviceStoreMutex);
@@ -676,19 +784,20 @@ void CVelmora::OnBnClickedButton_Next() {
             lock.unlock();
             MessageBox(this, QString::fromUtf8("最后一页"), QString::fromUtf8("提示"),
                        MB_ICONEXCLAMATION);
+            scope.SkipExitLine();
             return;
         }
         if (m_list) m_list->SetDeviceRows(rows);
     }
     SetDlgItemInt(IDC_PAGE, currentPage);
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Next", "OnBnClickedButton_Next after");
 }
 
 void CVelmora::OnBnClickedButton_Prev() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Prev", "OnBnClickedButton_Prev before");
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Prev");
     if (IsFirstDevicePage(currentPage)) {
         MessageBox(this, QString::fromUtf8("第一页"), QString::fromUtf8("提示"),
                    MB_ICONEXCLAMATION);
+        scope.SkipExitLine();
         return;
     }
     --currentPage;
@@ -697,11 +806,10 @@ void CVelmora::OnBnClickedButton_Prev() {
         if (m_list) m_list->SetDeviceRows(DevicePageRows(deviceStore, currentPage));
     }
     SetDlgItemInt(IDC_PAGE, currentPage);
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Prev", "OnBnClickedButton_Prev after");
 }
 
 void CVelmora::OnBnClickedButton_Search() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Search", "OnBnClickedButton_Search before");
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
     DeviceFilter filter;
     filter.deviceId = GetDlgItemText(IDC_FILTER_SN).toStdString();
     filter.deviceModel = GetDlgItemText(IDC_FILTER_MODEL).toStdString();
@@ -711,24 +819,23 @@ void CVelmora::OnBnClickedButton_Search() {
     if (filter.IsEmpty()) {
         MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
                    MB_ICONERROR);
+        scope.SkipExitLine();
         return;
     }
     if (m_list) m_list->SetDeviceRows(DeviceFilterRows(deviceStore, filter));
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Search", "OnBnClickedButton_Search after");
 }
 
 void CVelmora::OnBnClickedButton_Reset() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Reset", "OnBnClickedButton_Reset before");
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Reset");
     for (int id :
          {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
         SetDlgItemText(id, QString());
     }
     if (m_list) m_list->SetDeviceRows(DeviceResetRows(deviceStore));
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Reset", "OnBnClickedButton_Reset after");
 }
 
 void CVelmora::OnBnClickedCheck_Select() {
-    ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "OnBnClickedCheck_Select before");
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedCheck_Select");
     const int state = IsDlgButtonChecked(IDC_SELECT_ALL);
     ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "GetCheck() %d", state);
     if (m_list) {
@@ -736,7 +843,6 @@ void CVelmora::OnBnClickedCheck_Select() {
         for (int row = 0; row < rows; ++row) m_list->SetItemCheck(row, state != 0);
         if (rows > 0) EnableButton(state != 0);
     }
-    ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "OnBnClickedCheck_Select after");
 }
 
 std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {

@@ -4,22 +4,26 @@
 
 #include <netinet/in.h>
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "inventory/devicestore.h"
 #include "inventory/discovery.h"
+#include "inventory/listctrlex.h"
 #include "link/broadcast.h"
 #include "link/datagram.h"
 #include "link/replydispatch.h"
 #include "operations/operationhost.h"
 #include "platform/dialog.h"
 
-class CListCtrlEx;
 struct SVelmoraDevice;
 
 // Control ids of dialog 102.
@@ -68,10 +72,9 @@ enum VelmoraControl : int {
     IDC_LOCAL_ADDRESS = 1041,
 };
 
-// Private messages of the main window beside those of the device list (0x464 to 0x469,
-// DeviceListMessage).
+// Private message of the main window beside those of the device list (0x464 to 0x469,
+// DeviceListMessage): the socket has datagrams waiting.
 enum VelmoraMessage : unsigned {
-    WM_APPEND_DEVICE = 0x46A,
     WM_SOCKET_MESSAGE = 0x46C,
 };
 
@@ -102,13 +105,19 @@ public:
     // --- Discovery ---
     void OnBnClickedButton_Refresh();
     int EnumDevice();
-    void ParseSearchCmd(const char* body, int isFinal);
-    std::intptr_t OnAppendDevice(std::uintptr_t wParam, std::intptr_t lParam);
+    // from: the sender of the datagram, as the socket reported it.
+    void ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from);
+    // Takes a new record into the store (which refuses a MAC it holds) and, while the
+    // first page has room, into the list. Null is logged and dropped.
+    void OnAppendDevice(std::unique_ptr<SVelmoraDevice> device);
     bool IsLocalAddress(const char* text) const;
     SVelmoraDevice* FindDeviceByMac(const std::string& mac) const;
 
     // --- Reply dispatch ---
+    // Listening thread: posts WM_SOCKET_MESSAGE and returns at once.
     static void NotifySocketReadable(void* userValue);
+    // Handles every datagram waiting in the socket's queue, one at a time and in arrival order;
+    // never inside another handler (a modal window's event loop): those wait for it to return.
     std::intptr_t OnSocketMessage(std::uintptr_t wParam, std::intptr_t lParam);
     void ParseErrorMsg(const char* body, int isFinal);
 
@@ -165,6 +174,7 @@ public:
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }
     bool ShowPassword() const { return m_showPassword; }
+    CReplyDispatcher& Dispatcher() { return m_dispatcher; }
 
     CDeviceStore deviceStore;
     ZOMutex& deviceStoreMutex;
@@ -192,21 +202,35 @@ protected:
 
 private:
     void InitLoggerFile();
+    void ReportUnwritableFolder();
     void CreateCtrlFont();
     void SetCtrlFont();
     void SetButtonCtrl();
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
+    // The total label and the rows of a discovery burst, shown at most every kViewRefreshMs.
+    void FlushDeviceView();
+    void ScheduleDeviceView();
+    void DiscardPendingRows();
     // Reply handlers that only forward the device's result to the list. closingName names the
     // closing log line when it differs from name (null: name).
     void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
 
     BroadcastSocket m_socket;
     SockBufferOwner m_sockBuffer;
+    // Datagrams are received into a buffer of their own: a handler may build and send requests
+    // in m_sockBuffer (or run a window that does) while its body stays intact.
+    SockBufferOwner m_recvBuffer;
     CReplyDispatcher m_dispatcher;
     CDeviceDiscovery m_discovery;
-    sockaddr_in m_replyFrom{};  // sender of the datagram being handled
+    int m_dispatchDepth = 0;  // > 0 while a reply handler runs
+    static constexpr qint64 kViewRefreshMs = 50;
+    static constexpr qint64 kDispatchSliceMs = 20;
+    std::vector<DeviceRowSpec> m_pendingRows;
+    bool m_viewDirty = false;
+    QElapsedTimer m_viewClock;
+    QTimer m_viewFlush;
     CListCtrlEx* m_list = nullptr;
     QFont m_fontLarge;
     QFont m_fontMedium;
@@ -215,4 +239,5 @@ private:
     int m_clientWidth = 0;
     int m_clientHeight = 0;
     bool m_showPassword = false;
+    std::string m_logPath;  // today's log file
 };

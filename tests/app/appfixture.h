@@ -55,7 +55,7 @@ inline void AppendDevice(CVelmora& w, SVelmoraDevice* d) {
         ZOSmartLock lock(&w.deviceStoreMutex);
         d->number = w.deviceStore.NextNumber();
     }
-    w.SendMessage(WM_APPEND_DEVICE, 0, reinterpret_cast<std::intptr_t>(d));
+    w.OnAppendDevice(std::unique_ptr<SVelmoraDevice>(d));
 }
 
 // The texts of one column, row by row.

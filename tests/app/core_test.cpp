@@ -172,3 +172,27 @@ TEST(ReplyDispatch, HandsTheBodyToItsCommandAndDropsTheRest) {
     auto five = Datagram(5, 1, 1, "{}", 2);
     EXPECT_EQ(kReplyUnknown, dispatcher.Dispatch(five.data(), five.size() - 1, five.size(), from));
 }
+
+TEST(ReplyDispatch, ATableBoundOutOfOrderReachesEachCommandsOwnHandler) {
+    CReplyDispatcher dispatcher;
+    std::vector<std::string> reached;
+    auto handler = [&reached](const char* name) {
+        return [&reached, name](const ReplyDatagram&) { reached.push_back(name); };
+    };
+    dispatcher.Bind({
+        {DeviceCommand::UploadAudio, handler("audio")},
+        {DeviceCommand::Search, handler("search")},
+        {DeviceCommand::Timing, handler("timing")},
+        {DeviceCommand::Restart, handler("restart")},
+        {DeviceCommand::Parameters, handler("parameters")},
+    });
+    static_assert(CReplyDispatcher::kCommandCount == kLastDeviceCommand + 1u);
+    sockaddr_in from{};
+    for (std::uint8_t c : {2, 0, 11, 9, 7, 5}) {
+        auto d = Datagram(c, 1, 1, "{}", 2);
+        dispatcher.Dispatch(d.data(), d.size() - 1, d.size(), from);
+    }
+    const std::vector<std::string> expected = {"restart", "search", "audio", "parameters",
+                                               "timing"};  // 5 has no handler
+    EXPECT_EQ(expected, reached);
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QtTest>
 #include <cstdlib>
 #include <string>
@@ -59,6 +60,12 @@ std::string SearchAnswer(const std::string& mac, const std::string& pc) {
 
 }  // namespace
 
+// A datagram of one device result for command 2, told apart by its MAC.
+std::string ResultBody(int n) {
+    return "{\"pcServerIp\":\"" + Env("ZO_TOOL_ADDR") +
+           "\",\"errorCode\":0,\"netWorkMacAddress\":\"m" + std::to_string(n) + "\"}";
+}
+
 class DiscoveryTest : public QObject {
     Q_OBJECT
 
@@ -71,6 +78,8 @@ private Q_SLOTS:
     void dispatchDropsRequestsAndUnknownCodes();
     void resultReplyReachesItsRow();
     void failedBindIsRetried();
+    void nothingIsDispatchedInsideAModalHandler();
+    void secondCopyOnThePortIsRefused();
 
 private:
     // A window whose selector chose the tool's address, refreshed; waits for count devices.
@@ -263,6 +272,62 @@ void DiscoveryTest::failedBindIsRetried() {
     close(blocker);
     QVERIFY(Refresh(w, 3));
     QVERIFY(w.Socket().IsRunning());
+    QCOMPARE(sim.Stop(), 0);
+}
+
+
+void DiscoveryTest::nothingIsDispatchedInsideAModalHandler() {
+    AppFixture fx;
+    panelsim::SimProcess sim;
+    QCOMPARE(sim.Start(SimArgs(1, {}), Env("ZO_NETNS_DEV")), 0);
+    CVelmora w;
+    w.Create();
+    QVERIFY(Refresh(w, 1));
+    // The first handler runs an event loop of its own, as a modal window does; the other
+    // datagrams arrive meanwhile.
+    std::vector<std::string> handled;
+    bool inside = false;
+    bool dispatchedInside = false;
+    w.Dispatcher().Bind(DeviceCommand::Restart, [&](const ReplyDatagram& reply) {
+        dispatchedInside = dispatchedInside || inside;
+        handled.emplace_back(reply.body);
+        if (handled.size() != 1) return;
+        inside = true;
+        for (int n = 1; n <= 5; ++n) SendRaw(2, 1, 1, ResultBody(n));
+        QEventLoop modal;
+        QTimer::singleShot(400, &modal, &QEventLoop::quit);
+        modal.exec();
+        inside = false;
+    });
+    SendRaw(2, 1, 1, ResultBody(0));
+    QElapsedTimer clock;
+    clock.start();
+    while (handled.size() < 6 && clock.elapsed() < 5000) QTest::qWait(20);
+    QVERIFY(!dispatchedInside);
+    std::vector<std::string> expected;
+    for (int n = 0; n <= 5; ++n) expected.push_back(ResultBody(n));
+    QCOMPARE(handled, expected);
+    QCOMPARE(sim.Stop(), 0);
+}
+
+void DiscoveryTest::secondCopyOnThePortIsRefused() {
+    AppFixture fx;
+    panelsim::SimProcess sim;
+    QCOMPARE(sim.Start(SimArgs(2, {}), Env("ZO_NETNS_DEV")), 0);
+    CVelmora first;
+    first.Create();
+    QVERIFY(Refresh(first, 2));
+    // Another copy binding beside it would take the unicast answers: it is refused, and says why.
+    CVelmora second;
+    second.Create();
+    QVERIFY(second.ClickDlgItem(IDC_REFRESH));
+    QVERIFY(!second.Socket().IsRunning());
+    QVERIFY2(UiSeam::MessageTexts().last().contains(QStringLiteral("9999")),
+             qPrintable(UiSeam::MessageTexts().join('|')));
+    QCOMPARE(second.deviceStore.Size(), std::size_t{0});
+    // The first copy goes on receiving.
+    UiSeam::QueueAnswer(zo::IDYES);
+    QVERIFY(Refresh(first, 2));
     QCOMPARE(sim.Stop(), 0);
 }
 

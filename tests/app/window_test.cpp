@@ -431,7 +431,7 @@ void WindowTest::duplicateKeepsFirstNumber() {
     QCOMPARE(Column(w, kColumnNumber), Numbers(1, 3));
     QCOMPARE(Column(w, kColumnSerial), (QStringList{"SN1000", "SN1001", "SN1002"}));
     QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:3"));
-    QCOMPARE(w.SendMessage(WM_APPEND_DEVICE, 0, 0), std::intptr_t{0});  // no record: logged
+    w.OnAppendDevice(nullptr);  // no record: logged
     QCOMPARE(w.deviceStore.Size(), std::size_t{3});
 }
 
