@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "link/replyjson.h"
 
@@ -20,39 +21,72 @@ bool IsLocalAddress(const Json::Value& member, std::string_view localAddress) {
     return std::string_view(begin, static_cast<std::size_t>(end - begin)) == localAddress;
 }
 
-int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelmoraDevice* device) {
-    Json::Value root;
-    if (!ParseJsonObject(text, &root)) return kSearchAnswerNotObject;
-    if (root["deviceId"].isNull()) return kSearchAnswerNoDeviceId;
-    if (!IsLocalAddress(root["pcServerIp"], localAddress)) return kSearchAnswerOtherPc;
+namespace {
+// The members an answer's record is read from. pcServerIp and netWorkType have no text field.
+struct SearchMember {
+    std::string_view name;
+    std::string SVelmoraDevice::*field;
+};
+constexpr SearchMember kSearchMembers[] = {
+    {"pcServerIp", nullptr},
+    {"netWorkType", nullptr},
+    {"deviceId", &SVelmoraDevice::deviceId},
+    {"hardVersion", &SVelmoraDevice::hardVersion},
+    {"deviceModel", &SVelmoraDevice::deviceModel},
+    {"softVersion", &SVelmoraDevice::softVersion},
+    {"arithmeticVersion", &SVelmoraDevice::arithmeticVersion},
+    {"modelVersion", &SVelmoraDevice::modelVersion},
+    {"authorization", &SVelmoraDevice::authorization},
+    {"netWorkMacAddress", &SVelmoraDevice::netWorkMacAddress},
+    {"netWorkIpAddress", &SVelmoraDevice::netWorkIpAddress},
+    {"netWorkmask", &SVelmoraDevice::netWorkmask},
+    {"netWorkGateway", &SVelmoraDevice::netWorkGateway},
+    {"netWorkDns1", &SVelmoraDevice::netWorkDns1},
+    {"netWorkDns2", &SVelmoraDevice::netWorkDns2},
+    {"simNo", &SVelmoraDevice::simNo},
+    {"productModel", &SVelmoraDevice::productModel},
+};
+constexpr std::size_t kPcServerIp = 0;
+constexpr std::size_t kNetWorkType = 1;
+constexpr std::size_t kDeviceId = 2;
+constexpr std::size_t kSearchMemberCount = std::size(kSearchMembers);
+}  // namespace
 
+int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelmoraDevice* device) {
+    Json::Value parsed;
+    if (!ParseJsonObject(text, &parsed)) return kSearchAnswerNotObject;
+    const Json::Value& root = parsed;  // read only: no look-up inserts a member
+
+    // One walk over the answer's members instead of a look-up per field; other members are
+    // ignored, missing ones read as null.
+    const Json::Value* members[kSearchMemberCount] = {};
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const char* end = nullptr;
+        const char* begin = it.memberName(&end);
+        if (begin == nullptr || end == nullptr) continue;
+        const std::string_view name(begin, static_cast<std::size_t>(end - begin));
+        for (std::size_t i = 0; i < kSearchMemberCount; ++i) {
+            if (kSearchMembers[i].name == name) {
+                members[i] = &*it;
+                break;
+            }
+        }
+    }
+    const auto member = [&members](std::size_t i) -> const Json::Value& {
+        return members[i] != nullptr ? *members[i] : Json::Value::nullSingleton();
+    };
+
+    if (member(kDeviceId).isNull()) return kSearchAnswerNoDeviceId;
+    if (!IsLocalAddress(member(kPcServerIp), localAddress)) return kSearchAnswerOtherPc;
     SVelmoraDevice read;
-    struct TextField {
-        const char* member;
-        std::string SVelmoraDevice::*field;
-    };
-    static const TextField kTexts[] = {
-        {"hardVersion", &SVelmoraDevice::hardVersion},
-        {"deviceModel", &SVelmoraDevice::deviceModel},
-        {"deviceId", &SVelmoraDevice::deviceId},
-        {"softVersion", &SVelmoraDevice::softVersion},
-        {"arithmeticVersion", &SVelmoraDevice::arithmeticVersion},
-        {"modelVersion", &SVelmoraDevice::modelVersion},
-        {"authorization", &SVelmoraDevice::authorization},
-        {"netWorkMacAddress", &SVelmoraDevice::netWorkMacAddress},
-        {"netWorkIpAddress", &SVelmoraDevice::netWorkIpAddress},
-        {"netWorkmask", &SVelmoraDevice::netWorkmask},
-        {"netWorkGateway", &SVelmoraDevice::netWorkGateway},
-        {"netWorkDns1", &SVelmoraDevice::netWorkDns1},
-        {"netWorkDns2", &SVelmoraDevice::netWorkDns2},
-        {"simNo", &SVelmoraDevice::simNo},
-        {"productModel", &SVelmoraDevice::productModel},
-    };
     int type = 0;
-    if (!JsonMemberInt(root["netWorkType"], &type)) return kSearchAnswerBadMember;
+    if (!JsonMemberInt(member(kNetWorkType), &type)) return kSearchAnswerBadMember;
     read.netWorkType = type;
-    for (const TextField& text : kTexts) {
-        if (!JsonMemberText(root[text.member], &(read.*text.field))) return kSearchAnswerBadMember;
+    for (std::size_t i = 0; i < kSearchMemberCount; ++i) {
+        if (kSearchMembers[i].field == nullptr) continue;
+        if (!JsonMemberText(member(i), &(read.*kSearchMembers[i].field))) {
+            return kSearchAnswerBadMember;
+        }
     }
     if (device != nullptr) *device = std::move(read);
     return kSearchAnswerOk;

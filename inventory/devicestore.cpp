@@ -19,6 +19,10 @@ int32_t CDeviceStore::NextNumber() const {
 int CDeviceStore::Append(std::unique_ptr<SVelmoraDevice> device) {
     if (!device) return kDeviceStoreInvalid;
     ZOSmartLock lock(&m_mutex);
+    if (m_records.size() >= m_maxDevices) {
+        return m_byMac.count(device->netWorkMacAddress) != 0 ? kDeviceStoreDuplicate
+                                                             : kDeviceStoreFull;
+    }
     auto [slot, added] = m_byMac.try_emplace(device->netWorkMacAddress, device.get());
     if (!added) return kDeviceStoreDuplicate;  // the unique_ptr destroys the newcomer
     m_records.push_back(std::move(device));

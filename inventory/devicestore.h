@@ -1,5 +1,5 @@
 // The device store: every record found since the last refresh, in arrival order, once per MAC
-// address, owned here. Lookup by MAC is by hash. Qt-free.
+// address, owned here, at most a fixed number of them. Lookup by MAC is by hash. Qt-free.
 #pragma once
 
 #include <zobase/zosynchronize.h>
@@ -18,6 +18,7 @@
 enum DeviceStoreResult : int {
     kDeviceStoreAppended = 0,
     kDeviceStoreDuplicate = 1,  // a record with that MAC is stored already; the new one destroyed
+    kDeviceStoreFull = 2,       // the store holds its maximum already; the new one destroyed
     kDeviceStoreInvalid = -1,   // no record given
 };
 
@@ -26,7 +27,11 @@ enum DeviceStoreResult : int {
 // Mutex() around them. Record pointers stay valid until Clear() or the store's destruction.
 class CDeviceStore {
 public:
-    CDeviceStore() = default;
+    // Far above any real LAN segment, so that only a flood of made-up answers (any host of the
+    // segment can send them) ever reaches it: a /16 full of panels still fits.
+    static constexpr std::size_t kDefaultMaxDevices = 65536;
+
+    explicit CDeviceStore(std::size_t maxDevices = kDefaultMaxDevices) : m_maxDevices(maxDevices) {}
     ~CDeviceStore();
     CDeviceStore(const CDeviceStore&) = delete;
     CDeviceStore& operator=(const CDeviceStore&) = delete;
@@ -37,11 +42,15 @@ public:
     void Clear();
     // The number a record created now gets: store size + 1.
     int32_t NextNumber() const;
-    // Takes the record over. A duplicate MAC (exact, case-sensitive) keeps the stored record.
+    // Takes the record over. A duplicate MAC (exact, case-sensitive) keeps the stored record,
+    // a full store keeps what it holds; either way the new record is destroyed. The discovery
+    // refuses both before it numbers a record, so its records are always taken.
     int Append(std::unique_ptr<SVelmoraDevice> device);
 
     std::size_t Size() const;
     bool Empty() const { return Size() == 0; }
+    std::size_t MaxDevices() const { return m_maxDevices; }
+    bool Full() const { return Size() >= m_maxDevices; }
     // Null beyond the end.
     SVelmoraDevice* At(std::size_t index) const;
     // Null when no record has that MAC.
@@ -54,6 +63,7 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
+    const std::size_t m_maxDevices;
     mutable ZOMutex m_mutex;
     std::vector<std::unique_ptr<SVelmoraDevice>> m_records;
     std::unordered_map<std::string, SVelmoraDevice*, TextHash, std::equal_to<>> m_byMac;

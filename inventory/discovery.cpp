@@ -3,42 +3,82 @@
 
 #include <zolog/zologmacro.h>
 
-#include <string>
-
 #include "inventory/devicestore.h"
 
 namespace {
 constexpr const char* kOperation = "CVelmora::ParseSearchCmd";
+constexpr const char* kLineKindNames[] = {"InsertDevice before/after", "answer text", "failure"};
+}  // namespace
+
+CDeviceDiscovery::CDeviceDiscovery(const SDiscoveryLimits& limits)
+    : m_accumulator(limits.maxAnswerBytes, limits.maxTotalBytes),
+      m_logLinesPerKind(limits.logLinesPerKind) {}
+
+bool CDeviceDiscovery::MayLog(LineKind kind) {
+    const std::size_t count = m_lines[kind]++;
+    if (count < m_logLinesPerKind) return true;
+    if (count == m_logLinesPerKind) {
+        ZOLOG(64, kOperation, "%zu %s lines written in this search, further ones not logged",
+              m_logLinesPerKind, kLineKindNames[kind]);
+    }
+    return false;
+}
+
+void CDeviceDiscovery::Clear() {
+    for (int kind = 0; kind < kLineKinds; ++kind) {
+        if (m_lines[kind] > m_logLinesPerKind) {
+            ZOLOG(64, kOperation, "%zu %s lines of the last search not logged",
+                  m_lines[kind] - m_logLinesPerKind, kLineKindNames[kind]);
+        }
+        m_lines[kind] = 0;
+    }
+    m_droppedFull = 0;
+    m_accumulator.Clear();
+    std::string().swap(m_answer);
 }
 
 std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
     uint32_t senderAddress, uint16_t senderPort, std::string_view body, bool isFinal,
     std::string_view localAddress, const CDeviceStore& store) {
-    ZOLOG(32, kOperation, "InsertDevice before");
+    const bool entryExit = MayLog(kLineEntryExit);
+    if (entryExit) ZOLOG(32, kOperation, "InsertDevice before");
     std::unique_ptr<SVelmoraDevice> device;
-    std::string answer;
-    const int joined = m_accumulator.Append(senderAddress, senderPort, body, isFinal, &answer);
+    const int joined = m_accumulator.Append(senderAddress, senderPort, body, isFinal, &m_answer);
     if (joined == kSearchFragmentPending) return device;  // the answer goes on later
     if (joined == kSearchFragmentOverflow) {
-        ZOLOG(64, kOperation, "answer too long, dropped");
+        if (MayLog(kLineFailure)) ZOLOG(64, kOperation, "answer too long, dropped");
     } else {
         device = std::make_unique<SVelmoraDevice>();
-        const int read = ReadSearchAnswer(answer, localAddress, device.get());
+        const int read = ReadSearchAnswer(m_answer, localAddress, device.get());
         if (read == kSearchAnswerNotObject) {
-            ZOLOG(64, kOperation, "parse msg fail");
+            if (MayLog(kLineFailure)) ZOLOG(64, kOperation, "parse msg fail");
         } else if (read == kSearchAnswerNoDeviceId) {
-            ZOLOG(64, kOperation, "invalid msg");
+            if (MayLog(kLineFailure)) ZOLOG(64, kOperation, "invalid msg");
         } else {
-            ZOLOG(32, kOperation, "%s", answer.c_str());
-            if (read == kSearchAnswerBadMember) ZOLOG(64, kOperation, "invalid msg");
+            if (MayLog(kLineAnswer)) ZOLOG(32, kOperation, "%s", m_answer.c_str());
+            if (read == kSearchAnswerBadMember && MayLog(kLineFailure)) {
+                ZOLOG(64, kOperation, "invalid msg");
+            }
         }
         if (read == kSearchAnswerOk) {
             ZOSmartLock lock(&store.Mutex());
-            device->number = store.NextNumber();
+            if (store.FindByMac(device->netWorkMacAddress) != nullptr) {
+                device.reset();  // known already: the stored record and its number stay
+            } else if (store.Full()) {
+                if (m_droppedFull++ == 0) {
+                    ZOLOG(64, kOperation,
+                          "device store full at %zu devices, further answers of this search "
+                          "dropped",
+                          store.MaxDevices());
+                }
+                device.reset();
+            } else {
+                device->number = store.NextNumber();
+            }
         } else {
             device.reset();
         }
     }
-    ZOLOG(32, kOperation, "InsertDevice after");
+    if (entryExit) ZOLOG(32, kOperation, "InsertDevice after");
     return device;
 }

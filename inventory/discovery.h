@@ -1,9 +1,12 @@
 // The search reply handler's path from datagram to record: per-sender joining of fragments,
-// reading the answer, numbering it, with the handler's log lines. Qt-free; UI thread.
+// reading the answer, the once-per-MAC and store-size checks, numbering, with the handler's log
+// lines. Qt-free; UI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "inventory/device.h"
@@ -11,23 +14,50 @@
 
 class CDeviceStore;
 
+// Bounds of one discovery. The log bound keeps a flood of made-up answers from filling the disk:
+// of each kind of line (the entry and exit pair of a datagram, the answer text, a failure) a
+// search writes at most logLinesPerKind, then one line saying so, and the next search starts by
+// logging how many were held back. A real segment stays well below it.
+struct SDiscoveryLimits {
+    std::size_t maxAnswerBytes = CSearchAccumulator::kDefaultMaxAnswerBytes;
+    std::size_t maxTotalBytes = CSearchAccumulator::kDefaultMaxTotalBytes;
+    std::size_t logLinesPerKind = 8192;
+};
+
 class CDeviceDiscovery {
 public:
+    CDeviceDiscovery() : CDeviceDiscovery(SDiscoveryLimits{}) {}
+    explicit CDeviceDiscovery(const SDiscoveryLimits& limits);
+
     // One search datagram body from sender (address, port). Writes the handler's log lines
     // ("InsertDevice before", "parse msg fail", "invalid msg", the answer text, "InsertDevice
     // after") under the operation name "CVelmora::ParseSearchCmd", so a caller adds none.
     // Returns the new record, numbered store size + 1 under the store's mutex, when this
-    // datagram completed a valid answer for localAddress; null otherwise. The caller hands the
-    // record to the store (duplicates are refused there) and the list.
+    // datagram completed a valid answer for localAddress from a MAC address the store does not
+    // hold yet, and the store has room; null otherwise. This is the one place where duplicates
+    // and the store's size are checked: the caller appends the record it gets (under the store's
+    // mutex, before the next datagram) and can rely on Append taking it.
     std::unique_ptr<SVelmoraDevice> OnSearchDatagram(uint32_t senderAddress, uint16_t senderPort,
                                                      std::string_view body, bool isFinal,
                                                      std::string_view localAddress,
                                                      const CDeviceStore& store);
 
-    // Forgets half-received answers (a new search starts).
-    void Clear() { m_accumulator.Clear(); }
+    // A new search starts: forgets half-received answers, logs how many lines the last search
+    // held back, and starts the log bounds and the full-store line afresh.
+    void Clear();
     const CSearchAccumulator& Accumulator() const { return m_accumulator; }
+    // Valid answers of this search refused because the store was full.
+    std::size_t DroppedForFullStore() const { return m_droppedFull; }
 
 private:
+    enum LineKind { kLineEntryExit, kLineAnswer, kLineFailure, kLineKinds };
+    // Counts one line of the kind; false once the kind's bound is spent (the first time that
+    // happens it logs so).
+    bool MayLog(LineKind kind);
+
     CSearchAccumulator m_accumulator;
+    std::size_t m_logLinesPerKind;
+    std::size_t m_lines[kLineKinds] = {};
+    std::size_t m_droppedFull = 0;
+    std::string m_answer;  // the joined text, its capacity kept from answer to answer
 };

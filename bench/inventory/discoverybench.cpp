@@ -4,10 +4,9 @@
 // fragment, then every second, then every last one). The reference is the plain JsonCpp read of
 // the same answers with a reader built per answer and inserting member look-ups, measured in the
 // same run. Usage: inventory_discovery_bench [COUNT] [ROUNDS]
-#include <zolog/zolog.h>
-
 #include <json/json.h>
 #include <stdlib.h>
+#include <zolog/zolog.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,12 +52,14 @@ std::vector<Datagram> Datagrams(int count, int fragments, const char* local) {
     for (int i = 0; i < count; ++i) {
         const std::string text = AnswerText(i, local);
         const std::size_t step = (text.size() + fragments - 1) / fragments;
-        for (std::size_t at = 0; at < text.size(); at += step) parts[i].push_back(text.substr(at, step));
+        for (std::size_t at = 0; at < text.size(); at += step)
+            parts[i].push_back(text.substr(at, step));
     }
     std::vector<Datagram> out;
     for (int f = 0; f < fragments; ++f) {
         for (int i = 0; i < count; ++i) {
-            out.push_back({0x0A4D0000u + static_cast<uint32_t>(i), parts[i][f], f + 1 == fragments});
+            out.push_back(
+                {0x0A4D0000u + static_cast<uint32_t>(i), parts[i][f], f + 1 == fragments});
         }
     }
     return out;
@@ -85,10 +86,11 @@ double Refresh(const std::vector<Datagram>& datagrams, const char* local, std::s
 // The reference: each answer read by a reader built for it, members looked up with operator[].
 double Reference(const std::vector<Datagram>& datagrams) {
     static const char* const kMembers[] = {
-        "deviceId",       "pcServerIp",       "netWorkType",  "hardVersion",     "deviceModel",
-        "softVersion",    "arithmeticVersion", "modelVersion", "authorization",   "netWorkMacAddress",
-        "netWorkIpAddress", "netWorkmask",    "netWorkGateway", "netWorkDns1",   "netWorkDns2",
-        "simNo",          "productModel"};
+        "deviceId",       "pcServerIp",        "netWorkType",       "hardVersion",
+        "deviceModel",    "softVersion",       "arithmeticVersion", "modelVersion",
+        "authorization",  "netWorkMacAddress", "netWorkIpAddress",  "netWorkmask",
+        "netWorkGateway", "netWorkDns1",       "netWorkDns2",       "simNo",
+        "productModel"};
     std::size_t sink = 0;
     const auto start = Clock::now();
     for (const Datagram& d : datagrams) {
@@ -97,7 +99,8 @@ double Reference(const std::vector<Datagram>& datagrams) {
         Json::Value root;
         std::string errors;
         if (!reader->parse(d.body.data(), d.body.data() + d.body.size(), &root, &errors)) continue;
-        for (const char* member : kMembers) sink += root[member].isString() ? root[member].asString().size() : 0;
+        for (const char* member : kMembers)
+            sink += root[member].isString() ? root[member].asString().size() : 0;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (sink == 42) std::puts("");
@@ -134,11 +137,12 @@ int main(int argc, char** argv) {
         }
         const double perAnswer = best * 1e6 / count;
         const double reference = bestReference * 1e6 / count;
-        std::printf("  %d fragment%s: %7.2f us per answer (%5.2f us per datagram), %zu stored; "
-                    "reference (reader per answer, inserting look-ups, no log) %5.2f us; "
-                    "ratio %.2f\n",
-                    fragments, fragments == 1 ? " " : "s", perAnswer, perAnswer / fragments, stored,
-                    reference, perAnswer / reference);
+        std::printf(
+            "  %d fragment%s: %7.2f us per answer (%5.2f us per datagram), %zu stored; "
+            "reference (reader per answer, inserting look-ups, no log) %5.2f us; "
+            "ratio %.2f\n",
+            fragments, fragments == 1 ? " " : "s", perAnswer, perAnswer / fragments, stored,
+            reference, perAnswer / reference);
     }
     LogExit();
     std::filesystem::remove_all(folder);  // the bench's own log files

@@ -1,6 +1,7 @@
 // The datagram header on the wire and the one socket buffer.
 #include "link/datagram.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,8 +29,15 @@ DatagramHeader ReadDatagramHeader(const unsigned char* in) {
 
 void ClearSockBuffer(SockBuffer* buffer) {
     if (buffer == nullptr) return;
+    // Only what the last datagram used (and always the header and the first text byte): every
+    // byte beyond was zero already. A request that failed half-written has no length, but its
+    // text runs on without a zero up to where it stopped, so the clear follows it that far.
+    const std::size_t capacity = buffer->capacity;
+    std::size_t end = std::min<std::size_t>(
+        std::max<std::size_t>(buffer->length, std::size_t{zolink::kHeaderSize} + 1), capacity);
+    std::memset(buffer->data, 0, end);
+    while (end < capacity && buffer->data[end] != 0) buffer->data[end++] = 0;
     buffer->length = 0;
-    std::memset(buffer->data, 0, buffer->capacity);
 }
 
 SockBufferOwner::~SockBufferOwner() {

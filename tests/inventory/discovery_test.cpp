@@ -1,16 +1,26 @@
-// Joining search answers per sender, numbering, and the store's once-per-MAC rule.
+// Joining search answers per sender within byte bounds, numbering, the one duplicate check, the
+// store's size bound, the bounded log of a search, and the socket buffer's clearing extent on
+// the datagram path.
 #include "inventory/discovery.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "inventory/devicestore.h"
 #include "inventorytestutil.h"
+#include "link/datagram.h"
+#include "link/replydispatch.h"
+#include "logcapture.h"
 
 using namespace inventorytest;
 
 namespace {
+constexpr const char* kOperation = "CVelmora::ParseSearchCmd";
+constexpr std::size_t kCost = CSearchAccumulator::kSenderCost;
+
 // Splits text into n fragments of nearly equal size.
 std::vector<std::string> Split(const std::string& text, int n) {
     std::vector<std::string> parts;
@@ -23,37 +33,60 @@ uint32_t Address(int i) {
     return 0x0A4D0000u + static_cast<uint32_t>(i);
 }
 
-// Feeds datagrams into discovery and the store the way the main window does.
+std::size_t CountLines(const std::string& text) {
+    const auto lines = LoggedLines();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+        return l.function == kOperation && l.text == text;
+    }));
+}
+
+// Feeds datagrams into discovery and the store the way the main window does: every record the
+// discovery hands out is appended without a check of its own, and must be taken.
 struct Discovery {
+    explicit Discovery(std::size_t maxDevices = CDeviceStore::kDefaultMaxDevices,
+                       const SDiscoveryLimits& limits = {})
+        : store(maxDevices), discovery(limits) {
+        ClearLog();
+    }
     CDeviceStore store;
     CDeviceDiscovery discovery;
-    int duplicates = 0;
+    int refused = 0;  // records the store would not take
 
     void Datagram(uint32_t address, const std::string& body, bool isFinal) {
         auto device = discovery.OnSearchDatagram(address, 9090, body, isFinal, kLocal, store);
-        if (device && store.Append(std::move(device)) == kDeviceStoreDuplicate) ++duplicates;
+        if (device && store.Append(std::move(device)) != kDeviceStoreAppended) ++refused;
     }
     void Whole(uint32_t address, const Json::Value& answer) {
         Datagram(address, Text(answer), true);
     }
+    // Every sender's first fragment, then every second, and so on: all answers in flight at once.
+    void Interleaved(int senders, int fragments) {
+        std::vector<std::vector<std::string>> parts;
+        for (int i = 0; i < senders; ++i) parts.push_back(Split(Text(Answer(Mac(i))), fragments));
+        for (int f = 0; f < fragments; ++f) {
+            for (int i = 0; i < senders; ++i) Datagram(Address(i), parts[i][f], f + 1 == fragments);
+        }
+    }
 };
 }  // namespace
 
-TEST(SearchAccumulator, InterleavedFragmentsOfTwentyDevicesStayApart) {
-    Discovery d;
-    std::vector<std::vector<std::string>> parts;
-    for (int i = 0; i < 20; ++i) parts.push_back(Split(Text(Answer(Mac(i))), 3));
-    // Round robin: every device's first fragment, then every second, then every final one.
-    for (int f = 0; f < 3; ++f) {
-        for (int i = 0; i < 20; ++i) d.Datagram(Address(i), parts[i][f], f == 2);
+TEST(SearchAccumulator, EveryAnswerInFlightIsJoined) {
+    // Far more senders than any count bound used to allow, each answering in three fragments
+    // interleaved with all the others: only bytes bound them.
+    for (int senders : {20, 4097, 10000}) {
+        Discovery d;
+        d.Interleaved(senders, 3);
+        ASSERT_EQ(static_cast<std::size_t>(senders), d.store.Size()) << senders;
+        EXPECT_EQ(0u, d.discovery.Accumulator().EvictedSenders()) << senders;
+        EXPECT_EQ(0u, d.discovery.Accumulator().PendingSenders()) << senders;
+        EXPECT_EQ(0u, d.discovery.Accumulator().PendingTotalBytes()) << senders;
+        EXPECT_EQ(0, d.refused);
+        for (int i : {0, senders / 2, senders - 1}) {
+            const SVelmoraDevice* device = d.store.FindByMac(Mac(i));
+            ASSERT_NE(nullptr, device) << senders << " " << i;
+            EXPECT_EQ(i + 1, device->number);
+        }
     }
-    ASSERT_EQ(20u, d.store.Size());
-    for (int i = 0; i < 20; ++i) {
-        const SVelmoraDevice* device = d.store.FindByMac(Mac(i));
-        ASSERT_NE(nullptr, device) << i;
-        EXPECT_EQ(i + 1, device->number);
-    }
-    EXPECT_EQ(0u, d.discovery.Accumulator().PendingSenders());
 }
 
 TEST(SearchAccumulator, LostFinalFragmentSpoilsOnlyThatSendersNextAnswer) {
@@ -73,7 +106,7 @@ TEST(SearchAccumulator, LostFinalFragmentSpoilsOnlyThatSendersNextAnswer) {
 }
 
 TEST(SearchAccumulator, OversizedAnswerIsDroppedWithItsTail) {
-    CSearchAccumulator acc(100, 8);
+    CSearchAccumulator acc(100);
     std::string answer;
     EXPECT_EQ(kSearchFragmentPending, acc.Append(1, 9090, std::string(60, 'a'), false, &answer));
     EXPECT_EQ(kSearchFragmentOverflow, acc.Append(1, 9090, std::string(60, 'b'), false, &answer));
@@ -84,10 +117,11 @@ TEST(SearchAccumulator, OversizedAnswerIsDroppedWithItsTail) {
     EXPECT_EQ("{\"x\":1}", answer);
     EXPECT_EQ(kSearchFragmentOverflow, acc.Append(2, 9090, std::string(101, 'c'), true, &answer));
     EXPECT_EQ(0u, acc.PendingSenders());
+    EXPECT_EQ(0u, acc.PendingTotalBytes());
 }
 
 TEST(SearchAccumulator, OversizedLoneAnswerCostsNoOtherSenderItsText) {
-    CSearchAccumulator acc(100, 1);
+    CSearchAccumulator acc(100, kCost + 10);
     std::string answer;
     acc.Append(1, 9090, "{\"a\":", false, &answer);
     EXPECT_EQ(kSearchFragmentOverflow, acc.Append(2, 9090, std::string(101, 'c'), true, &answer));
@@ -95,78 +129,88 @@ TEST(SearchAccumulator, OversizedLoneAnswerCostsNoOtherSenderItsText) {
     EXPECT_EQ("{\"a\":1}", answer);
 }
 
-TEST(SearchAccumulator, SenderLimitForgetsTheIdlestSender) {
-    CSearchAccumulator acc(1000, 2);
+TEST(SearchAccumulator, TotalBoundForgetsOnlyTheIdlestSender) {
+    // Room for three senders with a few bytes each.
+    CSearchAccumulator acc(1000, 3 * kCost + 9);
     std::string answer;
     acc.Append(1, 9090, "a1", false, &answer);
     acc.Append(2, 9090, "b1", false, &answer);
     acc.Append(1, 9090, "a2", false, &answer);  // sender 2 is now the idlest
     acc.Append(3, 9090, "c1", false, &answer);
-    EXPECT_EQ(2u, acc.PendingSenders());
+    EXPECT_EQ(3 * kCost + 8, acc.PendingTotalBytes());
+    EXPECT_EQ(0u, acc.EvictedSenders()) << "within the bound nobody is forgotten";
+
+    EXPECT_EQ(kSearchFragmentPending, acc.Append(4, 9090, "d1", false, &answer));
+    EXPECT_EQ(1u, acc.EvictedSenders());
     EXPECT_EQ(0u, acc.PendingBytes(2, 9090));
+    EXPECT_EQ(3u, acc.PendingSenders());
+    // The sender that grows is never the one forgotten for its own room: the idlest other is.
     ASSERT_EQ(kSearchFragmentComplete, acc.Append(1, 9090, "a3", true, &answer));
     EXPECT_EQ("a1a2a3", answer);
+    EXPECT_EQ(2u, acc.EvictedSenders());
+    EXPECT_EQ(0u, acc.PendingBytes(3, 9090));
+    ASSERT_EQ(kSearchFragmentComplete, acc.Append(4, 9090, "d2", true, &answer));
+    EXPECT_EQ("d1d2", answer);
+    EXPECT_EQ(0u, acc.PendingTotalBytes());
+
     // Same address, other port: a sender of its own.
-    acc.Append(3, 9091, "d1", false, &answer);
-    ASSERT_EQ(kSearchFragmentComplete, acc.Append(3, 9090, "c2", true, &answer));
-    EXPECT_EQ("c1c2", answer);
+    acc.Append(5, 9091, "e1", false, &answer);
+    ASSERT_EQ(kSearchFragmentComplete, acc.Append(5, 9090, "f", true, &answer));
+    EXPECT_EQ("f", answer);
+    EXPECT_EQ(2u, acc.PendingBytes(5, 9091));
 }
 
-TEST(SearchAccumulator, TotalBoundForgetsTheIdlestSendersFirst) {
-    CSearchAccumulator acc(100, 8, 250);
+TEST(SearchAccumulator, SenderThatCannotFitIsRefusedNotKept) {
+    CSearchAccumulator acc(100, kCost + 50);
     std::string answer;
-    acc.Append(1, 9090, std::string(90, 'a'), false, &answer);
-    acc.Append(2, 9090, std::string(90, 'b'), false, &answer);
-    acc.Append(1, 9090, "a", false, &answer);  // sender 2 is now the idlest
-    EXPECT_EQ(kSearchFragmentPending, acc.Append(3, 9090, std::string(90, 'c'), false, &answer));
-    EXPECT_EQ(0u, acc.PendingBytes(2, 9090));
-    EXPECT_EQ(91u, acc.PendingBytes(1, 9090));
-    EXPECT_EQ(181u, acc.PendingTotalBytes());
-    // A completed answer gives its bytes back.
-    ASSERT_EQ(kSearchFragmentComplete, acc.Append(1, 9090, "z", true, &answer));
-    EXPECT_EQ(std::string(90, 'a') + "az", answer);
-    EXPECT_EQ(90u, acc.PendingTotalBytes());
-    // So does an overflow, and a sender that can never fit is refused rather than kept.
-    EXPECT_EQ(kSearchFragmentOverflow, acc.Append(3, 9090, std::string(20, 'c'), false, &answer));
+    EXPECT_EQ(kSearchFragmentOverflow, acc.Append(1, 9090, std::string(60, 'x'), false, &answer));
+    EXPECT_EQ(kCost, acc.PendingTotalBytes()) << "only the marker that drops its tail";
+    EXPECT_EQ(kSearchFragmentOverflow, acc.Append(1, 9090, "}", true, &answer));
     EXPECT_EQ(0u, acc.PendingTotalBytes());
-    CSearchAccumulator tight(100, 8, 50);
-    EXPECT_EQ(kSearchFragmentOverflow, tight.Append(1, 9090, std::string(60, 'x'), false, &answer));
-    EXPECT_EQ(0u, tight.PendingTotalBytes());
-    tight.Clear();
-    EXPECT_EQ(0u, tight.PendingSenders());
+    CSearchAccumulator none(100, kCost - 1);  // not even room to follow a sender
+    EXPECT_EQ(kSearchFragmentOverflow, none.Append(1, 9090, "{", false, &answer));
+    EXPECT_EQ(0u, none.PendingSenders());
+    EXPECT_EQ(kSearchFragmentComplete, none.Append(1, 9090, "{}", true, &answer));
 }
 
 TEST(SearchAccumulator, FloodOfUnfinishedAnswersStaysWithinTheDefaultBound) {
-    // Every sender port a new sender, each sending one datagram-sized fragment and never its end.
-    CSearchAccumulator acc;
-    const std::string fragment(60000, '{');
-    std::string answer;
-    for (uint32_t i = 0; i < 4096; ++i) {
-        acc.Append(0x0A4D0002u, static_cast<uint16_t>(i), fragment, false, &answer);
-        ASSERT_LE(acc.PendingTotalBytes(), CSearchAccumulator::kDefaultMaxTotalBytes) << i;
+    // Every sender port a new sender that never sends its end: large fragments, then tiny ones.
+    const std::size_t bound = CSearchAccumulator::kDefaultMaxTotalBytes;
+    for (const std::size_t size : {std::size_t(60000), std::size_t(1)}) {
+        CSearchAccumulator acc;
+        const std::string fragment(size, '{');
+        std::string answer;
+        for (uint32_t i = 0; i < 200000; ++i) {
+            acc.Append(0x0A4D0002u + (i >> 16), static_cast<uint16_t>(i), fragment, false, &answer);
+            ASSERT_LE(acc.PendingTotalBytes(), bound) << i;
+            if (size > 1 && i == 4096) break;
+        }
+        EXPECT_EQ(bound / (size + kCost), acc.PendingSenders()) << size;
+        // The newest senders are the ones kept, and a real answer still gets through.
+        EXPECT_EQ(0u, acc.PendingBytes(0x0A4D0002u, 0)) << size;
+        EXPECT_EQ(kSearchFragmentComplete, acc.Append(0x0A4D0001u, 9090, "{}", true, &answer));
+        acc.Clear();
+        EXPECT_EQ(0u, acc.PendingSenders());
+        EXPECT_EQ(0u, acc.PendingTotalBytes());
     }
-    EXPECT_EQ(CSearchAccumulator::kDefaultMaxTotalBytes / fragment.size(), acc.PendingSenders());
-    // The newest senders are the ones kept, and a real answer still gets through.
-    EXPECT_EQ(fragment.size(), acc.PendingBytes(0x0A4D0002u, 4095));
-    EXPECT_EQ(0u, acc.PendingBytes(0x0A4D0002u, 0));
-    EXPECT_EQ(kSearchFragmentComplete, acc.Append(0x0A4D0003u, 9090, "{}", true, &answer));
 }
 
-TEST(Discovery, DuplicateMacIsStoredOnceWithItsFirstNumber) {
+TEST(Discovery, DuplicateMacIsRefusedByTheDiscoveryWithItsFirstNumberKept) {
     Discovery d;
     d.Whole(Address(1), Answer(Mac(1), "192.168.1.1"));
     d.Whole(Address(2), Answer(Mac(2)));
-    d.Whole(Address(1), Answer(Mac(1), "192.168.1.99"));  // answers a second search again
+    EXPECT_EQ(nullptr,
+              d.discovery.OnSearchDatagram(Address(1), 9090, Text(Answer(Mac(1), "192.168.1.99")),
+                                           true, kLocal, d.store));
     d.Whole(Address(3), Answer(Mac(3)));
     ASSERT_EQ(3u, d.store.Size());
-    EXPECT_EQ(1, d.duplicates);
+    EXPECT_EQ(0, d.refused);
     EXPECT_EQ(1, d.store.FindByMac(Mac(1))->number);
     EXPECT_EQ("192.168.1.1", d.store.FindByMac(Mac(1))->netWorkIpAddress);
     // Numbers stay consecutive in store order although a duplicate came between.
     for (std::size_t i = 0; i < d.store.Size(); ++i) EXPECT_EQ(int(i) + 1, d.store.At(i)->number);
     // MACs compare exactly: another case is another device.
-    Json::Value lower = Answer("00:1a:2b:3c:00:01");
-    d.Whole(Address(4), lower);
+    d.Whole(Address(4), Answer("00:1a:2b:3c:00:01"));
     EXPECT_EQ(4u, d.store.Size());
 }
 
@@ -186,6 +230,87 @@ TEST(Discovery, RefusedAnswersAddNothingAndLeaveNoLeftover) {
     EXPECT_EQ(1, d.store.At(0)->number);
 }
 
+TEST(Discovery, NormalAnswersLogTheirLinesUnchanged) {
+    Discovery d;
+    const std::string text = Text(Answer(Mac(1)));
+    const auto parts = Split(Text(Answer(Mac(2))), 2);
+    d.Datagram(Address(1), text, true);
+    d.Datagram(Address(2), parts[0], false);
+    d.Datagram(Address(2), parts[1], true);
+    d.Datagram(Address(3), "{", true);
+    std::vector<std::pair<int, std::string>> lines;
+    for (const CapturedLine& l : LoggedLines()) {
+        EXPECT_EQ(kOperation, l.function);
+        EXPECT_EQ("discovery", l.file);
+        lines.emplace_back(l.level, l.text);
+    }
+    const std::vector<std::pair<int, std::string>> expected = {
+        {32, "InsertDevice before"},
+        {32, text},
+        {32, "InsertDevice after"},
+        {32, "InsertDevice before"},  // a fragment that is not the last: no closing line
+        {32, "InsertDevice before"},
+        {32, parts[0] + parts[1]},
+        {32, "InsertDevice after"},
+        {32, "InsertDevice before"},
+        {64, "parse msg fail"},
+        {32, "InsertDevice after"},
+    };
+    EXPECT_EQ(expected, lines);
+}
+
+TEST(Discovery, FloodOfAnswersLogsBoundedLinesAndTheirCount) {
+    SDiscoveryLimits limits;
+    limits.logLinesPerKind = 3;
+    Discovery d(CDeviceStore::kDefaultMaxDevices, limits);
+    for (int i = 0; i < 10; ++i) d.Whole(Address(i), Answer(Mac(i)));
+    for (int i = 0; i < 5; ++i) d.Datagram(Address(100 + i), "{", true);
+    EXPECT_EQ(10u, d.store.Size()) << "the bound holds back lines, never answers";
+    EXPECT_EQ(3u, CountLines("InsertDevice before"));
+    EXPECT_EQ(3u, CountLines("InsertDevice after"));
+    EXPECT_EQ(3u, CountLines("parse msg fail"));
+    EXPECT_EQ(1u, CountLines(Text(Answer(Mac(2)))));
+    EXPECT_EQ(0u, CountLines(Text(Answer(Mac(3)))));
+    for (const char* kind : {"InsertDevice before/after", "answer text", "failure"}) {
+        EXPECT_EQ(1u, CountLines("3 " + std::string(kind) +
+                                 " lines written in this search, further ones not logged"))
+            << kind;
+    }
+    ClearLog();
+    d.discovery.Clear();  // the next search tells what the last one held back
+    EXPECT_TRUE(
+        Logged(64, kOperation, "12 InsertDevice before/after lines of the last search not logged"));
+    EXPECT_TRUE(Logged(64, kOperation, "7 answer text lines of the last search not logged"));
+    EXPECT_TRUE(Logged(64, kOperation, "2 failure lines of the last search not logged"));
+    ClearLog();
+    d.store.Clear();
+    d.Whole(Address(1), Answer(Mac(1)));
+    EXPECT_EQ(1u, CountLines("InsertDevice before")) << "a new search logs afresh";
+}
+
+TEST(Discovery, FullStoreDropsFurtherAnswersWithOneLine) {
+    Discovery d(4);
+    d.Interleaved(9, 2);
+    ASSERT_EQ(4u, d.store.Size());
+    EXPECT_EQ(0, d.refused);
+    EXPECT_EQ(5u, d.discovery.DroppedForFullStore());
+    EXPECT_EQ(nullptr, d.store.FindByMac(Mac(4)));
+    const std::string line =
+        "device store full at 4 devices, further answers of this search dropped";
+    EXPECT_EQ(1u, CountLines(line));
+    EXPECT_TRUE(Logged(64, kOperation, line));
+    // A known device is still a duplicate, not a drop.
+    d.Whole(Address(0), Answer(Mac(0)));
+    EXPECT_EQ(5u, d.discovery.DroppedForFullStore());
+    // The next search may fill the store again and logs once again.
+    d.discovery.Clear();
+    d.store.Clear();
+    ClearLog();
+    d.Interleaved(6, 1);
+    EXPECT_EQ(4u, d.store.Size());
+    EXPECT_EQ(1u, CountLines(line));
+}
+
 TEST(DeviceStore, ClearDestroysRecordsAndNumberingRestarts) {
     CDeviceStore store;
     for (int i = 0; i < 2000; ++i) {
@@ -202,4 +327,69 @@ TEST(DeviceStore, ClearDestroysRecordsAndNumberingRestarts) {
     EXPECT_TRUE(store.Empty());
     EXPECT_EQ(nullptr, store.FindByMac(Mac(0)));
     EXPECT_EQ(1, store.NextNumber());
+}
+
+TEST(DeviceStore, AppendPastTheBoundKeepsWhatItHolds) {
+    CDeviceStore store(2);
+    auto record = [](int i) {
+        auto device = std::make_unique<SVelmoraDevice>();
+        device->netWorkMacAddress = Mac(i);
+        return device;
+    };
+    ASSERT_EQ(kDeviceStoreAppended, store.Append(record(0)));
+    ASSERT_EQ(kDeviceStoreAppended, store.Append(record(1)));
+    EXPECT_TRUE(store.Full());
+    EXPECT_EQ(kDeviceStoreFull, store.Append(record(2)));
+    EXPECT_EQ(kDeviceStoreDuplicate, store.Append(record(1)));
+    EXPECT_EQ(2u, store.Size());
+    EXPECT_EQ(nullptr, store.FindByMac(Mac(2)));
+}
+
+// The socket buffer is cleared only as far as the last datagram went: a shorter datagram after
+// a longer one must still reach its handler alone, without the longer one's tail.
+TEST(DatagramPath, ShorterDatagramAfterALongerOneCarriesNoStaleBytes) {
+    SockBufferOwner owner;
+    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    ASSERT_NE(nullptr, buffer);
+    CDeviceStore store;
+    CDeviceDiscovery discovery;
+    std::vector<std::string> bodies;
+    CReplyDispatcher dispatcher;
+    dispatcher.Bind(0, [&](const ReplyDatagram& r) {
+        bodies.emplace_back(r.body);  // as the window takes it: up to the first zero
+        auto device = discovery.OnSearchDatagram(r.from.sin_addr.s_addr, r.from.sin_port,
+                                                 bodies.back(), r.isFinal != 0, kLocal, store);
+        if (device) store.Append(std::move(device));
+    });
+    auto receive = [&](const std::string& body, bool isFinal) {
+        ClearSockBuffer(buffer);
+        DatagramHeader header;
+        header.isFinal = isFinal ? 1 : 0;
+        header.bodyLength = static_cast<uint32_t>(body.size());
+        WriteDatagramHeader(header, buffer->data);
+        std::copy(body.begin(), body.end(), buffer->data + zolink::kHeaderSize);
+        buffer->length = static_cast<uint32_t>(zolink::kHeaderSize + body.size());
+        sockaddr_in from{};
+        from.sin_addr.s_addr = Address(1);
+        return dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
+    };
+    Json::Value padded = Answer(Mac(1));
+    padded["padding"] = std::string(30000, 'p');
+    const std::string longer = Text(padded);
+    const auto shorter = Split(Text(Answer(Mac(2))), 2);
+    ASSERT_EQ(kReplyDispatched, receive(longer, true));
+    ASSERT_EQ(kReplyDispatched, receive(shorter[0], false));
+    ASSERT_EQ(kReplyDispatched, receive(shorter[1], true));
+    ASSERT_EQ(kReplyDispatched, receive("", true));  // just a header
+    ASSERT_EQ(4u, bodies.size());
+    EXPECT_EQ(longer, bodies[0]);
+    EXPECT_EQ(shorter[0], bodies[1]);
+    EXPECT_EQ(shorter[1], bodies[2]);
+    EXPECT_EQ("", bodies[3]);
+    EXPECT_EQ(2u, store.Size());
+    // What lies beyond the clearing extent is never read; the cleared part is zero.
+    ClearSockBuffer(buffer);
+    EXPECT_EQ(0u, buffer->length);
+    EXPECT_TRUE(std::all_of(buffer->data, buffer->data + zolink::kHeaderSize + 1,
+                            [](unsigned char c) { return c == 0; }));
 }

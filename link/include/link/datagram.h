@@ -58,7 +58,13 @@ struct SockBuffer {
     unsigned char data[];  // NOLINT: the data area follows the two counters in the same block
 };
 
-// Sets the length to 0 and zeroes the data area. A null buffer is ignored.
+// Sets the length to 0 and zeroes the data area as far as the last datagram used it: a
+// 65536-byte clear per datagram would cost more than reading a search answer. The area stays
+// all zero between uses as long as every writer sets `length` to what it wrote (a received
+// datagram; a finished request, whose text the writer terminates) or leaves a text without
+// zeros that the clear follows (a request that failed half-written). A text inside the area
+// still ends at its datagram's length: the dispatcher writes the zero behind it. A null buffer
+// is ignored.
 void ClearSockBuffer(SockBuffer* buffer);
 
 // Owner of the one socket buffer. GetSockBuffer(n) creates it on the first call (block of
