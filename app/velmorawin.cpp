@@ -22,6 +22,7 @@
 #include "app/settings.h"
 #include "inventory/devicefilter.h"
 #include "inventory/deviceresult.h"
+#include "inventory/discoveryview.h"
 #include "inventory/exportwnd.h"
 #include "inventory/listctrlex.h"
 #include "link/request.h"
@@ -174,13 +175,14 @@ bool CVelmora::OnInitDialog() {
         !m_recvBuffer.GetSockBuffer(zolink::kSockBufferSize)) {
         ZOLOG(64, "CVelmora::OnInitDialog", "GetSockBuffer fail");
     }
-    m_viewFlush.setSingleShot(true);
-    QObject::connect(&m_viewFlush, &QTimer::timeout, this, [this] { FlushDeviceView(); });
-    m_viewClock.start();
     CreateCtrlFont();
     SetCtrlFont();
     SetButtonCtrl();
     SetListCtrl();
+    m_view = std::make_unique<CDiscoveryView>(m_list, [this] {
+        ZOSmartLock lock(&deviceStoreMutex);
+        SetTotalLabel();
+    });
     GetLocalIp();
     m_clientWidth = width();
     m_clientHeight = height();
@@ -322,7 +324,7 @@ void CVelmora::BindMessageMap() {
     auto result = [this](void (CVelmora::*handler)(const char*, int)) {
         return [this, handler](const ReplyDatagram& reply) {
             // Results concern rows: those of a burst still waiting to be shown are shown first.
-            FlushDeviceView();
+            m_view->Flush();
             (this->*handler)(reply.body, reply.isFinal);
         };
     };
@@ -521,7 +523,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
         scope.SkipExitLine();
         return;
     }
-    DiscardPendingRows();
+    m_view->Discard();
     if (m_list) m_list->DeleteAllItems();
     EnableButton(false);
     CheckDlgButton(IDC_SELECT_ALL, 0);
@@ -568,7 +570,7 @@ int CVelmora::EnumDevice() {
         ZOSmartLock lock(&deviceStoreMutex);
         deviceStore.Clear();
     }
-    DiscardPendingRows();
+    m_view->Discard();
     SetDlgItemText(IDC_TOTAL, QStringLiteral("设备总数:0"));
     char address[64] = {};
     int result = GetLocalAddress(address, sizeof address);
@@ -612,44 +614,9 @@ void CVelmora::OnAppendDevice(std::unique_ptr<SVelmoraDevice> device) {
             scope.SetResult(0);
             return;
         }
-        if (m_list && m_list->GetItemCount() + static_cast<int>(m_pendingRows.size()) <
-                          kDevicePageSize) {
-            m_pendingRows.push_back(DeviceRowSpec{record, record->number, true});
-        }
-        m_viewDirty = true;
-        // Outside a burst every device shows at once; inside one the view follows at most every
-        // 50 ms, and at its end.
-        if (m_dispatchDepth == 0 || m_viewClock.hasExpired(kViewRefreshMs)) FlushDeviceView();
+        m_view->Add(DeviceRowSpec{record, record->number, true}, m_dispatchDepth > 0);
     }
     scope.SetResult(0);
-}
-
-void CVelmora::FlushDeviceView() {
-    m_viewFlush.stop();
-    m_viewClock.start();
-    if (!m_viewDirty) return;
-    m_viewDirty = false;
-    if (m_list) {
-        for (const DeviceRowSpec& row : m_pendingRows) m_list->AppendDeviceRow(row);
-    }
-    m_pendingRows.clear();
-    ZOSmartLock lock(&deviceStoreMutex);
-    SetTotalLabel();
-}
-
-void CVelmora::DiscardPendingRows() {
-    m_viewFlush.stop();
-    m_pendingRows.clear();
-    m_viewDirty = false;
-}
-
-void CVelmora::ScheduleDeviceView() {
-    if (!m_viewDirty) return;
-    if (m_viewClock.hasExpired(kViewRefreshMs)) {
-        FlushDeviceView();
-    } else if (!m_viewFlush.isActive()) {
-        m_viewFlush.start(static_cast<int>(kViewRefreshMs - m_viewClock.elapsed()));
-    }
 }
 
 bool CVelmora::IsLocalAddress(const char* text) const {
@@ -707,7 +674,7 @@ std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
         }
     }
     --m_dispatchDepth;
-    ScheduleDeviceView();
+    m_view->EndBurst();
     return 0;
 }
 

@@ -4,10 +4,8 @@
 
 #include <netinet/in.h>
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
-#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "operations/operationhost.h"
 #include "platform/dialog.h"
 
+class CDiscoveryView;
 struct SVelmoraDevice;
 
 // Control ids of dialog 102.
@@ -209,10 +208,6 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
-    // The total label and the rows of a discovery burst, shown at most every kViewRefreshMs.
-    void FlushDeviceView();
-    void ScheduleDeviceView();
-    void DiscardPendingRows();
     // Reply handlers that only forward the device's result to the list. closingName names the
     // closing log line when it differs from name (null: name).
     void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
@@ -225,12 +220,8 @@ private:
     CReplyDispatcher m_dispatcher;
     CDeviceDiscovery m_discovery;
     int m_dispatchDepth = 0;  // > 0 while a reply handler runs
-    static constexpr qint64 kViewRefreshMs = 50;
     static constexpr qint64 kDispatchSliceMs = 20;
-    std::vector<DeviceRowSpec> m_pendingRows;
-    bool m_viewDirty = false;
-    QElapsedTimer m_viewClock;
-    QTimer m_viewFlush;
+    std::unique_ptr<CDiscoveryView> m_view;  // made with the list
     CListCtrlEx* m_list = nullptr;
     QFont m_fontLarge;
     QFont m_fontMedium;
