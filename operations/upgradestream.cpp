@@ -130,7 +130,9 @@ void CUpgradeStream::Pause(int milliseconds) {
     if (m_options.sleep) {
         m_options.sleep(milliseconds);
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        // Counted from the send, so the devices see the full pause between two datagrams while
+        // the reading and encoding of the next chunk do not add to every pause.
+        std::this_thread::sleep_until(m_lastSend + std::chrono::milliseconds(milliseconds));
     }
 }
 
@@ -197,6 +199,7 @@ int CUpgradeStream::Run(const std::string& path, const OperationIdentity& identi
         return Fail(UpgradeFailure::TooManyTargets, -1);
     }
     const int sent = m_sender.SendTo(buffer, zolink::kDevicePort);
+    m_lastSend = std::chrono::steady_clock::now();
     if (sent != 0) {
         if (m_options.singleDevice) ZOLOG(64, name, "SendTo fail");
         return Fail(UpgradeFailure::SendStart, sent);
@@ -228,6 +231,7 @@ int CUpgradeStream::Run(const std::string& path, const OperationIdentity& identi
             return Fail(UpgradeFailure::Encode, -1);
         }
         lastSend = m_sender.SendTo(buffer, zolink::kDevicePort);
+        m_lastSend = std::chrono::steady_clock::now();
         ++m_chunks;
         m_progress.store(static_cast<float>(static_cast<double>(m_offset) /
                                             static_cast<double>(size) * 100.0));

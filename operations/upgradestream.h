@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -75,7 +76,8 @@ enum class UpgradeFailure {
 const char* UpgradeFailureMessage(UpgradeFailure failure);
 
 struct UpgradeStreamOptions {
-    // The pauses; the default sleeps the calling thread. Tests and benchmarks inject their own.
+    // The pauses; the default sleeps the calling thread until the pause has passed since the
+    // last datagram was sent. Tests inject their own.
     std::function<void(int milliseconds)> sleep;
     // Single-device transfers log under their own name and exit line.
     bool singleDevice = false;
@@ -119,6 +121,7 @@ private:
     UpgradeFailure m_failure = UpgradeFailure::None;
     int m_chunks = 0;
     std::uint64_t m_offset = 0;
+    std::chrono::steady_clock::time_point m_lastSend;
 };
 
 // ---- The targets' answers and the summary at the end (UI thread) ----
