@@ -1,155 +1,663 @@
-// Benchmark (not a test): one refresh against 2000 simulated panels answering at once (and with
-// 50 ms of jitter), through the real main window. Reports the time from the search to the last
-// record, the datagrams per second through OnSocketMessage and the time each one costs, and the
-// program's peak memory with the devices listed, against the idle window as reference.
-// Run inside the harness: scripts/netns-run --topology pair -- bench_app_discovery [COUNT]
+// Benchmark (not a test): discovery through the main window as an installer meets it: the window
+// shown, the program run as an ordinary user, and the receive buffer an ordinary user gets.
+//
+// Cases: 2 000 panels; 10 000 panels; 10 000 panels each on its own address answering in three
+// interleaved fragments. Each case runs as root, as the user nobody, and as nobody with the
+// receive buffer a default Debian machine grants (212 992 asked, 425 984 given).
+//
+// Per run the root parent starts panelsim on the devices' host and opens a packet tap on the
+// tool's interface, then forks before any QApplication exists. The child restricts itself to
+// --cpus CPUs, drops to nobody where the mode says so, creates the application and the window,
+// shows it, presses 刷新 and waits until the panels stop coming, prints its line and exits. The
+// parent waits and stops the simulator.
+//
+// What a line says:
+//   found/total    records in the store against the panels simulated (the program exits 1 when
+//                  any run lost one).
+//   last reply     the kernel's arrival time of the last answer datagram on the tool's
+//                  interface, stamped by the packet tap (SO_TIMESTAMPNS); the tap is read only
+//                  after the run, so it costs the tool nothing but the kernel's copy.
+//   shown          the end of the first paint of the total label (1034) whose text carries the
+//                  final count, less the last reply. "grew" is the end of the OnSocketMessage call
+//                  that added the last record, less the last reply.
+//   RcvbufErrors   Udp RcvbufErrors of /proc/net/snmp in the tool's namespace, after less before.
+//   handler        time inside OnSocketMessage divided by the search answers it handled (answers
+//                  = datagrams with the final flag set), and by the datagrams it handled.
+//
+// Run inside the harness, as root:
+//   scripts/netns-run --topology pair -- bench_app_discovery [--cpus N] [--runs N]
+//       [--case 2000|10000|10000-own]... [--mode root|nobody|nobody-212992]...
+//       [--platform offscreen|xcb] [--quiet-ms MS]
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/filter.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/velmorawin.h"
-#include "inventory/listctrlex.h"
 #include "platform/fonts.h"
 #include "platform/uiseam.h"
 #include "simprocess.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr int kDebianRmemDefault = 212992;  // net.core.rmem_default and rmem_max of Debian
 
-long PeakKiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+std::int64_t RealNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
 }
 
-long CurrentKiB() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    long pages = 0, resident = 0;
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
-struct Run {
-    std::size_t listed = 0;
-    double lastRecordMs = -1;  // from the send to the last record
-    double firstRecordMs = -1;
-    std::size_t datagrams = 0;
-    double handlerUs = 0;  // total time inside OnSocketMessage
+struct Case {
+    const char* key;
+    const char* name;
+    int count;
+    bool ownAddresses;  // each panel on its own address, 3 interleaved fragments
 };
 
-Run Discover(int count, const std::vector<std::string>& extra) {
-    Run run;
-    const char* devNs = std::getenv("ZO_NETNS_DEV");
-    std::vector<std::string> args{"--count", std::to_string(count), "--ip-base", "10.77.1.1/16"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    panelsim::SimProcess sim;
-    if (sim.Start(args, devNs ? devNs : "") != 0) {
-        std::fprintf(stderr, "panelsim did not start\n");
-        return run;
-    }
-    CVelmora w;
-    w.Create();
-    w.BindMessage(WM_SOCKET_MESSAGE, [&](std::uintptr_t wp, std::intptr_t lp) {
-        const auto t = Clock::now();
-        const std::intptr_t r = w.OnSocketMessage(wp, lp);
-        run.handlerUs += std::chrono::duration<double, std::micro>(Clock::now() - t).count();
-        ++run.datagrams;
-        return r;
-    });
-    const auto sent = Clock::now();
-    w.ClickDlgItem(IDC_REFRESH);
-    auto last = sent;
-    std::size_t seen = 0;
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 1500) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const std::size_t n = w.deviceStore.Size();
-        if (n != seen) {
-            const auto now = Clock::now();
-            if (seen == 0)
-                run.firstRecordMs = std::chrono::duration<double, std::milli>(now - sent).count();
-            seen = n;
-            last = now;
-            quiet.restart();
+constexpr Case kCases[] = {
+    {"2000", "2 000 panels", 2000, false},
+    {"10000", "10 000 panels", 10000, false},
+    {"10000-own", "10 000 panels, own addresses, 3 interleaved fragments", 10000, true},
+};
+
+struct Mode {
+    const char* key;
+    bool asNobody;
+    int bufferRequest;  // 0: as large as the user may have
+};
+
+constexpr Mode kModes[] = {
+    {"root", false, 0},
+    {"nobody", true, 0},
+    {"nobody-212992", true, kDebianRmemDefault},
+};
+
+struct Options {
+    std::string platform = "offscreen";
+    int cpus = 0;  // 0: every CPU
+    int runs = 1;
+    int quietMs = 2000;
+    std::vector<const Case*> cases;
+    std::vector<const Mode*> modes;
+};
+
+// What a child hands its parent for the summary (besides its printed line).
+struct Result {
+    int ok = 0;  // 1 once the run completed
+    int total = 0;
+    int found = 0;
+    int receiveBuffer = 0;
+    long rcvbufErrors = 0;
+    long inErrors = 0;
+    long socketRead = 0;  // Udp InDatagrams: datagrams the tool's sockets read
+    long arrived = 0;     // answer datagrams the tap saw
+    long tapDrops = 0;
+    long handledDatagrams = 0;
+    long handledAnswers = 0;
+    // NaN where there is nothing to measure (no answer seen, final count never painted).
+    double lastReplyMs = std::nan("");  // after the search
+    double shownMs = std::nan("");      // final count painted, after the last reply
+    double grewMs = std::nan("");       // last record stored, after the last reply
+    double handlerUsPerAnswer = 0;
+    double handlerUsPerDatagram = 0;
+    long peakKiB = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Kernel counters
+
+// The Udp counters of /proc/net/snmp of the calling process's namespace, by name.
+std::map<std::string, long> UdpCounters() {
+    std::map<std::string, long> counters;
+    std::ifstream in("/proc/net/snmp");
+    std::string names, values, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Udp:", 0) != 0) continue;
+        if (names.empty()) {
+            names = line;
+        } else {
+            values = line;
+            break;
         }
     }
-    run.listed = seen;
-    run.lastRecordMs = std::chrono::duration<double, std::milli>(last - sent).count();
-    if (count >= 2000) {
-        const long before = CurrentKiB();
-        w.OnBnClickedButton_Reset();  // every device gets a row
-        QCoreApplication::processEvents();
-        std::printf("  rows of the reset view: %d, resident %ld KiB -> %ld KiB\n",
-                    w.List()->GetItemCount(), before, CurrentKiB());
-    }
-    sim.Stop();
-    return run;
+    std::istringstream n(names), v(values);
+    std::string name, value;
+    n >> name;
+    v >> value;
+    while (n >> name && v >> value) counters[name] = std::strtol(value.c_str(), nullptr, 10);
+    return counters;
 }
 
-void Report(const char* name, int count, const Run& r) {
-    const double spanMs = r.lastRecordMs - r.firstRecordMs;
-    std::printf(
-        "%s: %zu of %d devices listed; first record %.1f ms, last record %.1f ms after "
-        "the send (target 1000 ms: ratio %.3f)\n",
-        name, r.listed, count, r.firstRecordMs, r.lastRecordMs, r.lastRecordMs / 1000.0);
-    if (r.datagrams > 0) {
-        std::printf(
-            "  %zu datagrams through OnSocketMessage, %.1f us each inside the handler "
-            "(%.0f datagrams/s of handler time); %.0f datagrams/s over the burst\n",
-            r.datagrams, r.handlerUs / r.datagrams, 1e6 * r.datagrams / r.handlerUs,
-            spanMs > 0 ? 1000.0 * r.datagrams / spanMs : 0.0);
+// ---------------------------------------------------------------------------------------------
+// Packet tap: every UDP datagram to our port arriving on the tool's interface, stamped by the
+// kernel on arrival. Opened by the root parent; read by the child only after its run.
+
+int OpenTap(const char* iface) {
+    const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_IP));
+    if (fd < 0) return -1;
+    // From the IP header: UDP, not a later IP fragment, destination port 9999; keep 96 bytes.
+    sock_filter code[] = {
+        {BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},
+        {BPF_JMP | BPF_JEQ | BPF_K, 0, 6, IPPROTO_UDP},
+        {BPF_LD | BPF_H | BPF_ABS, 0, 0, 6},
+        {BPF_JMP | BPF_JSET | BPF_K, 4, 0, 0x1fff},
+        {BPF_LDX | BPF_B | BPF_MSH, 0, 0, 0},
+        {BPF_LD | BPF_H | BPF_IND, 0, 0, 2},
+        {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, zolink::kLocalPort},
+        {BPF_RET | BPF_K, 0, 0, 96},
+        {BPF_RET | BPF_K, 0, 0, 0},
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    const int on = 1;
+    const int bytes = 512 << 20;  // a whole burst, kept until the run ends
+    sockaddr_ll at{};
+    at.sll_family = AF_PACKET;
+    at.sll_protocol = htons(ETH_P_IP);
+    at.sll_ifindex = static_cast<int>(if_nametoindex(iface));
+    if (at.sll_ifindex == 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
 }
+
+struct TapReport {
+    long datagrams = 0;    // search answer datagrams
+    std::int64_t lastNs = 0;  // arrival of the last of them
+    long drops = 0;        // copies the tap itself lost
+};
+
+// Reads what the tap holds. Before a run it empties it (the result is ignored).
+TapReport ReadTap(int fd) {
+    TapReport report;
+    unsigned char packet[128];
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+    for (;;) {
+        sockaddr_ll from{};
+        iovec io{packet, sizeof packet};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_TRUNC);
+        if (n < 0) break;
+        if (from.sll_pkttype == PACKET_OUTGOING) continue;
+        const std::size_t got = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof packet);
+        if (got < 20) continue;
+        const std::size_t payload = std::size_t{packet[0] & 0x0fu} * 4 + 8;
+        if (got < payload + zolink::kHeaderSize) continue;
+        if (packet[payload] != static_cast<unsigned char>(DeviceCommand::Search)) continue;
+        ++report.datagrams;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec ts{};
+                std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                report.lastNs =
+                    std::max(report.lastNs, std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec);
+            }
+        }
+    }
+    tpacket_stats stats{};
+    socklen_t length = sizeof stats;
+    if (::getsockopt(fd, SOL_PACKET, PACKET_STATISTICS, &stats, &length) == 0)
+        report.drops = stats.tp_drops;  // the call also resets them
+    return report;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The child: one discovery through the shown window
+
+// Records every paint of the total label with the count it showed, stamped after the paint.
+class TotalPaintWatch : public QObject {
+public:
+    explicit TotalPaintWatch(CVelmora& w) : m_window(w) {}
+    struct Paint {
+        int count;
+        std::int64_t ns;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        const QString text = m_window.GetDlgItemText(IDC_TOTAL);
+        const int colon = static_cast<int>(text.lastIndexOf(QLatin1Char(':')));
+        bool ok = false;
+        const int count = text.mid(colon + 1).toInt(&ok);
+        watched->event(event);  // paint now, so the stamp follows it
+        if (ok) paints.push_back({count, RealNs()});
+        return true;
+    }
+
+private:
+    CVelmora& m_window;
+};
+
+void WaitMs(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int RestrictCpus(int cpus) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    if (taken < cpus) return -1;
+    return sched_setaffinity(0, sizeof chosen, &chosen);
+}
+
+int DropToNobody() {
+    if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) return -1;
+    // Must not be able to regain root.
+    if (setuid(0) == 0 || getuid() != kNobody || geteuid() != kNobody) return -1;
+    return 0;
+}
+
+// Runs in the forked child; returns its exit code (0 all found, 1 panels lost, 2 set-up failed).
+int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string& work, int tapFd,
+             int resultFd) {
+    Result result;
+    result.total = c.count;
+    if (opt.cpus > 0 && RestrictCpus(opt.cpus) != 0) {
+        std::fprintf(stderr, "cannot restrict the tool to %d CPUs\n", opt.cpus);
+        return 2;
+    }
+    if (m.asNobody && DropToNobody() != 0) {
+        std::fprintf(stderr, "cannot drop to the user nobody\n");
+        return 2;
+    }
+    if (::chdir(work.c_str()) != 0) return 2;
+    const std::string cache = work + "/.cache";
+    ::setenv("HOME", work.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", opt.platform.c_str(), 1);
+    const std::string xauth = work + "/.Xauthority";
+    if (std::filesystem::exists(xauth)) ::setenv("XAUTHORITY", xauth.c_str(), 1);
+
+    int argc = 1;
+    char name[] = "bench_app_discovery";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    zo::InstallFontSubstitutions();
+    zo::UiSeam::SetScripted(true);
+    {
+        CVelmora w;
+        w.Create();
+        if (m.bufferRequest > 0) w.Socket().SetReceiveBufferRequest(m.bufferRequest);
+
+        double handlerUs = 0;
+        long handledDatagrams = 0, handledAnswers = 0;
+        std::size_t stored = 0;
+        std::int64_t grewNs = 0;
+        w.BindMessage(WM_SOCKET_MESSAGE, [&](std::uintptr_t wp, std::intptr_t lp) {
+            const auto t = std::chrono::steady_clock::now();
+            const std::intptr_t r = w.OnSocketMessage(wp, lp);
+            handlerUs += std::chrono::duration<double, std::micro>(
+                             std::chrono::steady_clock::now() - t)
+                             .count();
+            if (w.deviceStore.Size() != stored) {
+                stored = w.deviceStore.Size();
+                grewNs = RealNs();
+            }
+            return r;
+        });
+        // The window's own search binding, counting what it is handed.
+        w.Dispatcher().Bind(DeviceCommand::Search, [&](const ReplyDatagram& reply) {
+            ++handledDatagrams;
+            if (reply.isFinal) ++handledAnswers;
+            w.ParseSearchCmd(reply.body, reply.isFinal, reply.from);
+        });
+
+        w.show();
+        for (int i = 0; i < 200 && !(w.windowHandle() && w.windowHandle()->isExposed()); ++i)
+            WaitMs(10);
+        WaitMs(300);  // first paints and the fonts settle
+        QWidget* total = w.GetDlgItem(IDC_TOTAL);
+        if (!total || !w.isVisible()) {
+            std::fprintf(stderr, "the main window is not shown\n");
+            return 2;
+        }
+        TotalPaintWatch watch(w);
+        total->installEventFilter(&watch);
+
+        ReadTap(tapFd);  // forget whatever came before the search
+        const auto before = UdpCounters();
+        const std::int64_t searchNs = RealNs();
+        w.ClickDlgItem(IDC_REFRESH);
+        result.receiveBuffer = w.Socket().ReceiveBufferSize();
+
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const std::int64_t now = RealNs();
+            const bool allShown = static_cast<int>(w.deviceStore.Size()) == c.count &&
+                                  !watch.paints.empty() && watch.paints.back().count == c.count;
+            const std::int64_t since = grewNs ? grewNs : searchNs;
+            if (allShown || now - since > std::int64_t{opt.quietMs} * 1000000 ||
+                now - searchNs > std::int64_t{120} * 1000000000)
+                loop.quit();
+        });
+        tick.start(10);
+        loop.exec();
+        tick.stop();
+        WaitMs(100);  // a paint of the last count still due
+        const auto after = UdpCounters();
+        const TapReport tap = ReadTap(tapFd);
+
+        result.found = static_cast<int>(w.deviceStore.Size());
+        result.rcvbufErrors = after.at("RcvbufErrors") - before.at("RcvbufErrors");
+        result.inErrors = after.at("InErrors") - before.at("InErrors");
+        result.socketRead = after.at("InDatagrams") - before.at("InDatagrams");
+        result.arrived = tap.datagrams;
+        result.tapDrops = tap.drops;
+        result.handledDatagrams = handledDatagrams;
+        result.handledAnswers = handledAnswers;
+        if (tap.lastNs > 0) {
+            result.lastReplyMs = Ms(tap.lastNs - searchNs);
+            if (grewNs > 0) result.grewMs = Ms(grewNs - tap.lastNs);
+            for (const auto& paint : watch.paints) {
+                if (paint.count == result.found && result.found > 0) {
+                    result.shownMs = Ms(paint.ns - tap.lastNs);
+                    break;
+                }
+            }
+        }
+        if (handledAnswers > 0) result.handlerUsPerAnswer = handlerUs / handledAnswers;
+        if (handledDatagrams > 0) result.handlerUsPerDatagram = handlerUs / handledDatagrams;
+        total->removeEventFilter(&watch);
+        // A shown dialog destroyed while visible sends its focus-out command into the half-
+        // destroyed base (ZoDialog::OnCommand after ~ZoDialog): hide it first.
+        w.hide();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    result.peakKiB = usage.ru_maxrss;
+    result.ok = 1;
+
+    char cpus[32];
+    if (opt.cpus > 0)
+        std::snprintf(cpus, sizeof cpus, "%d CPUs", opt.cpus);
+    else
+        std::snprintf(cpus, sizeof cpus, "all CPUs");
+    char shown[64] = "never painted";
+    if (!std::isnan(result.shownMs))
+        std::snprintf(shown, sizeof shown, "%.1f ms", result.shownMs);
+    std::printf(
+        "%s | %s (uid %d), %s, %s: found %d/%d, lost %d; receive buffer %d B; "
+        "RcvbufErrors +%ld (InErrors +%ld); %ld answer datagrams arrived, %ld read by the "
+        "socket, %ld handled; last reply %.1f ms after the search; final total shown %s after "
+        "the last reply (last record stored %.1f ms after it); handler %.2f us per answer "
+        "(%ld answers), %.2f us per datagram; peak resident %ld KiB%s\n",
+        c.name, m.key, static_cast<int>(getuid()), cpus, opt.platform.c_str(), result.found,
+        c.count, c.count - result.found, result.receiveBuffer, result.rcvbufErrors,
+        result.inErrors, result.arrived, result.socketRead, result.handledDatagrams,
+        result.lastReplyMs, shown, result.grewMs, result.handlerUsPerAnswer,
+        result.handledAnswers, result.handlerUsPerDatagram, result.peakKiB,
+        result.tapDrops ? " (the tap lost copies: last reply may be early)" : "");
+    std::fflush(stdout);
+    if (::write(resultFd, &result, sizeof result) != static_cast<ssize_t>(sizeof result)) return 2;
+    return result.found == c.count ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent: one case and mode
+
+// A private working folder the tool's user owns (its log, settings and single-instance lock).
+std::string MakeWorkFolder(bool forNobody) {
+    char pattern[] = "/tmp/discobench.XXXXXX";
+    if (!::mkdtemp(pattern)) return {};
+    std::string folder = pattern;
+    if (forNobody) {
+        if (::chown(pattern, kNobody, kNogroup) != 0) return {};
+        // An X display needs its cookie readable by the tool's user.
+        const char* xauth = std::getenv("XAUTHORITY");
+        std::string source = xauth ? xauth : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.Xauthority";
+        std::error_code ec;
+        const std::string copy = folder + "/.Xauthority";
+        if (std::getenv("DISPLAY") && std::filesystem::copy_file(source, copy, ec)) {
+            if (::chown(copy.c_str(), kNobody, kNogroup) != 0) return {};
+        }
+    }
+    return folder;
+}
+
+int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
+    const char* devNs = std::getenv("ZO_NETNS_DEV");
+    const char* devIface = std::getenv("ZO_DEV_IFACE");
+    const char* toolIface = std::getenv("ZO_TOOL_IFACE");
+    std::vector<std::string> args{"--count", std::to_string(c.count), "--ip-base",
+                                  "10.77.1.1/16"};
+    if (c.ownAddresses) {
+        args.insert(args.end(),
+                    {"--add-addresses", devIface ? devIface : "", "--fragment", "3",
+                     "--interleave"});
+    }
+    panelsim::SimProcess sim;
+    if (sim.Start(args, devNs ? devNs : "", 120000) != 0) {
+        std::fprintf(stderr, "panelsim did not start\n");
+        return 2;
+    }
+    const int tap = OpenTap(toolIface ? toolIface : "");
+    if (tap < 0) {
+        std::fprintf(stderr, "cannot open the packet tap on %s: %s\n", toolIface ? toolIface : "?",
+                     std::strerror(errno));
+        return 2;
+    }
+    const std::string work = MakeWorkFolder(m.asNobody);
+    int pipeFds[2];
+    if (work.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        ::close(tap);
+        return 2;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const int code = ChildRun(opt, c, m, work, tap, pipeFds[1]);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(code);  // the parent's objects (the simulator) are not the child's to end
+    }
+    ::close(pipeFds[1]);
+    ::close(tap);
+    int status = 0;
+    if (child > 0) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    Result result;
+    const bool got = child > 0 && ::read(pipeFds[0], &result, sizeof result) ==
+                                      static_cast<ssize_t>(sizeof result);
+    ::close(pipeFds[0]);
+    sim.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    if (!got || !result.ok) {
+        std::fprintf(stderr, "%s | %s: the tool's run failed (status %d)\n", c.name, m.key, status);
+        return 2;
+    }
+    *out = result;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: scripts/netns-run --topology pair -- bench_app_discovery [--cpus N] "
+                 "[--runs N]\n       [--case 2000|10000|10000-own]... "
+                 "[--mode root|nobody|nobody-212992]...\n       [--platform offscreen|xcb] "
+                 "[--quiet-ms MS]\n");
+    return 2;
+}
+
+int ParseOptions(int argc, char** argv, Options* opt) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--help" || a == "-h") return Usage();
+        if (!value) return Usage();
+        ++i;
+        if (a == "--platform") {
+            opt->platform = value;
+        } else if (a == "--cpus") {
+            opt->cpus = std::atoi(value);
+        } else if (a == "--runs") {
+            opt->runs = std::max(1, std::atoi(value));
+        } else if (a == "--quiet-ms") {
+            opt->quietMs = std::max(100, std::atoi(value));
+        } else if (a == "--case") {
+            const auto* it = std::find_if(std::begin(kCases), std::end(kCases),
+                                          [&](const Case& c) { return c.key == std::string(value); });
+            if (it == std::end(kCases)) return Usage();
+            opt->cases.push_back(it);
+        } else if (a == "--mode") {
+            const auto* it = std::find_if(std::begin(kModes), std::end(kModes),
+                                          [&](const Mode& m) { return m.key == std::string(value); });
+            if (it == std::end(kModes)) return Usage();
+            opt->modes.push_back(it);
+        } else {
+            return Usage();
+        }
+    }
+    if (opt->cases.empty())
+        for (const Case& c : kCases) opt->cases.push_back(&c);
+    if (opt->modes.empty())
+        for (const Mode& m : kModes) opt->modes.push_back(&m);
+    return 0;
+}
+
+struct Span {
+    double low = 1e300, high = -1e300;
+    void Add(double v) {
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    zo::InstallFontSubstitutions();
-    zo::UiSeam::SetScripted(true);
-    if (!std::getenv("ZO_NETNS_DEV")) {
+    Options opt;
+    if (ParseOptions(argc, argv, &opt) != 0) return 2;
+    if (!std::getenv("ZO_NETNS_DEV") || !std::getenv("ZO_TOOL_IFACE")) {
         std::fprintf(stderr, "run me inside scripts/netns-run --topology pair\n");
         return 77;
     }
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    qputenv("XDG_RUNTIME_DIR", work.path().toLocal8Bit());
+    if (geteuid() != 0) {
+        std::fprintf(stderr, "run me as root: the tool's user is dropped per run\n");
+        return 77;
+    }
+    if (opt.platform != "offscreen" && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "--platform %s needs a display\n", opt.platform.c_str());
+        return 2;
+    }
+    std::printf("targets: 0 lost in every case; final total shown <= 200 ms after the last "
+                "reply (10 000 panels); handler <= 10 us per search answer\n");
 
-    const long idlePeak = [] {
-        CVelmora w;
-        w.Create();
-        return PeakKiB();
-    }();
-    std::printf("reference: idle main window, peak resident %ld KiB\n", idlePeak);
+    struct Summary {
+        int runs = 0, lostRuns = 0, worstLost = 0, receiveBuffer = 0;
+        long worstRcvbufErrors = 0;
+        Span shown, handler, lastReply;
+    };
+    std::map<std::pair<const Case*, const Mode*>, Summary> table;
+    int worst = 0;
+    for (int run = 0; run < opt.runs; ++run) {
+        for (const Case* c : opt.cases) {
+            for (const Mode* m : opt.modes) {
+                Result r;
+                const int code = RunOne(opt, *c, *m, &r);
+                worst = std::max(worst, code);
+                if (code > 1) continue;
+                Summary& s = table[{c, m}];
+                ++s.runs;
+                s.lostRuns += r.found != r.total;
+                s.worstLost = std::max(s.worstLost, r.total - r.found);
+                s.worstRcvbufErrors = std::max(s.worstRcvbufErrors, r.rcvbufErrors);
+                s.receiveBuffer = r.receiveBuffer;
+                if (!std::isnan(r.shownMs)) s.shown.Add(r.shownMs);
+                s.handler.Add(r.handlerUsPerAnswer);
+                if (!std::isnan(r.lastReplyMs)) s.lastReply.Add(r.lastReplyMs);
+            }
+        }
+    }
 
-    int failures = 0;
-    const Run burst = Discover(count, {});
-    Report("burst", count, burst);
-    std::printf("  peak resident with %d devices listed: %ld KiB (%.2f x the idle window)\n", count,
-                PeakKiB(), double(PeakKiB()) / double(idlePeak));
-    failures += burst.listed != static_cast<std::size_t>(count);
-    const Run jitter = Discover(count, {"--jitter-ms", "50"});
-    Report("jitter 50 ms", count, jitter);
-    failures += jitter.listed != static_cast<std::size_t>(count);
-    const Run perSender = Discover(
-        count, {"--add-addresses", std::getenv("ZO_DEV_IFACE") ? std::getenv("ZO_DEV_IFACE") : "",
-                "--fragment", "3", "--interleave"});
-    Report("own addresses, 3 interleaved fragments each", count, perSender);
-    failures += perSender.listed != static_cast<std::size_t>(count);
-    return failures == 0 ? 0 : 1;
+    std::printf("\nsummary (%s, %s; min-max over %d run%s)\n", opt.platform.c_str(),
+                opt.cpus > 0 ? (std::to_string(opt.cpus) + " CPUs").c_str() : "all CPUs",
+                opt.runs, opt.runs == 1 ? "" : "s");
+    std::printf("%-56s %-14s %9s %6s %8s %14s %18s %14s\n", "case", "tool", "rcvbuf", "lost",
+                "rcvbufE", "last reply ms", "shown after ms", "us/answer");
+    for (const Case* c : opt.cases) {
+        for (const Mode* m : opt.modes) {
+            const auto it = table.find({c, m});
+            if (it == table.end()) {
+                std::printf("%-56s %-14s failed to run\n", c->name, m->key);
+                continue;
+            }
+            const Summary& s = it->second;
+            char shown[40] = "not shown";
+            if (s.shown.high > -1e300)
+                std::snprintf(shown, sizeof shown, "%.0f-%.0f", s.shown.low, s.shown.high);
+            std::printf("%-56s %-14s %9d %6d %8ld %6.0f-%-7.0f %18s %6.2f-%-6.2f %s\n", c->name,
+                        m->key, s.receiveBuffer, s.worstLost, s.worstRcvbufErrors,
+                        s.lastReply.low, s.lastReply.high, shown, s.handler.low, s.handler.high,
+                        s.lostRuns ? "LOST" : "");
+        }
+    }
+    return worst;
 }
