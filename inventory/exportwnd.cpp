@@ -22,7 +22,7 @@ const zo::DialogTemplate kTemplate =
 // The browse button shows its "..." only when its image cannot be read.
 const zo::ControlSkin kSkins[] = {
     zo::PictureButtonSkin(CExportWnd::IDC_BROWSE, ".\\res\\file.png", zo::Caption::WithoutImage,
-                    zo::Rgb(0xF0, 0xF0, 0xF0)),
+                          zo::Rgb(0xF0, 0xF0, 0xF0)),
     zo::ColorButtonSkin(zo::IDOK, zo::Rgb(1, 189, 209)),
 };
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/fonts.h"
 #include "platform/ipaddress.h"
@@ -83,6 +84,14 @@ bool IsButtonKind(Ctl kind) {
            kind == Ctl::Radio;
 }
 
+// A static text that can name a control: one with a word in it, not a "~" or "-" between two
+// fields.
+bool IsNamingLabel(const ControlSpec& l) {
+    if (l.kind != Ctl::Text || !l.text) return false;
+    const QString text = QString::fromUtf8(l.text);
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 // Text of the label that names row i of the table: the nearest preceding static text on the
 // same row to its left, else the previous row when that is a static text. Empty when none.
 QString LabelFor(const ControlSpec* table, std::size_t i) {
@@ -93,10 +102,10 @@ QString LabelFor(const ControlSpec* table, std::size_t i) {
     const int bottom = c.y + (combo ? qMin(c.cy, 14) : c.cy);
     for (std::size_t j = i; j-- > 0;) {
         const ControlSpec& l = table[j];
-        if (l.kind != Ctl::Text || !l.text || !*l.text) continue;
+        if (!IsNamingLabel(l)) continue;
         if (l.x < c.x && l.y < bottom && top < l.y + l.cy) return QString::fromUtf8(l.text);
     }
-    if (i > 0 && table[i - 1].kind == Ctl::Text && table[i - 1].text) {
+    if (i > 0 && IsNamingLabel(table[i - 1])) {
         return QString::fromUtf8(table[i - 1].text);
     }
     return QString();
@@ -545,8 +554,7 @@ void ZoDialog::TimerFired(int id) {
 // ---------------------------------------------------------------------------------------------
 // Skins
 
-void ZoDialog::SetSkins(const ControlSkin* skins, std::size_t count,
-                        SkinImageFailure onImageFail) {
+void ZoDialog::SetSkins(const ControlSkin* skins, std::size_t count, SkinImageFailure onImageFail) {
     m_skins = skins;
     m_skinCount = skins ? count : 0;
     m_onSkinImageFail = std::move(onImageFail);
@@ -770,7 +778,8 @@ void ZoDialog::SetRange(int id, int min, int max) {
 void ZoDialog::SetPos(int id, int pos) {
     QWidget* w = GetDlgItem(id);
     if (auto* s = dynamic_cast<QAbstractSlider*>(w)) s->setValue(pos);
-    if (auto* p = dynamic_cast<QProgressBar*>(w)) p->setValue(qBound(p->minimum(), pos, p->maximum()));
+    if (auto* p = dynamic_cast<QProgressBar*>(w))
+        p->setValue(qBound(p->minimum(), pos, p->maximum()));
 }
 
 int ZoDialog::GetPos(int id) const {

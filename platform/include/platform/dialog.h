@@ -131,19 +131,19 @@ enum class Caption {
 struct ControlSkin {
     int id;
     SkinKind kind;
-    unsigned face;        // colour button: face; picture button: background (Rgb)
-    unsigned text;        // colour button: caption colour
-    int cornerW, cornerH; // colour button: corner ellipse
-    const char* image;    // picture button: path as the program names it (".\\res\\see.png"), or null
-    Caption caption;
+    unsigned face;         // colour button: face; picture button: background (Rgb)
+    unsigned text;         // colour button: caption colour
+    int cornerW, cornerH;  // colour button: corner ellipse
+    const char* image;     // picture button: path as the program names it, or null
+    Caption caption;       // picture button
 };
 
 constexpr ControlSkin ColorButtonSkin(int id, unsigned face, unsigned text = Rgb(255, 255, 255),
-                                int cornerW = 20, int cornerH = 20) {
+                                      int cornerW = 20, int cornerH = 20) {
     return ControlSkin{id, SkinKind::Color, face, text, cornerW, cornerH, nullptr, Caption::Shown};
 }
 constexpr ControlSkin PictureButtonSkin(int id, const char* image, Caption caption = Caption::Shown,
-                                  unsigned back = Rgb(192, 192, 192)) {
+                                        unsigned back = Rgb(192, 192, 192)) {
     return ControlSkin{id, SkinKind::Picture, back, 0, 0, 0, image, caption};
 }
 constexpr ControlSkin SliderSkin(int id) {
@@ -388,7 +388,7 @@ private:
     std::size_t m_skinCount = 0;
     SkinImageFailure m_onSkinImageFail;
     std::map<int, PasswordEye> m_eyes;  // by eye button id
-    int m_quiet = 0;  // > 0 while the program changes a selection itself
+    int m_quiet = 0;                    // > 0 while the program changes a selection itself
     // Radio groups of the table: an operator's click checks its radio and clears the rest of
     // its group; CheckDlgButton sets one radio only, as the dialog manager does.
     std::vector<std::vector<QAbstractButton*>> m_radioGroups;
