@@ -1,17 +1,22 @@
 // Receive path under a burst: one search answered at once by thousands of simulated panels.
-// Reports how many answers the socket handed over to the (simulated) UI thread, the time from
-// the send to the last one, and the heap allocations per datagram once the first round has warmed
-// the path up (the socket, the hand-off and the log lines together; the target is none). Opens
-// sockets: run it only inside scripts/netns-run.
+// Reports how many answers reached the (simulated) UI thread, the receive buffer the system gave,
+// the system's count of datagrams dropped for a full receive buffer (Udp RcvbufErrors of
+// /proc/net/snmp, before and after each round), the time from the send to the last answer, and
+// the heap allocations per datagram once the first round has warmed the path up (the socket, the
+// notifications and the log lines together; the target is none). Opens sockets: run it only
+// inside scripts/netns-run.
 //
 //   scripts/netns-run --topology pair -- build/bin/link_burst_bench [--count 2000] [--rounds 5]
-//       [--handler-us U] [--raw] [--no-log-lines]
+//       [--rcvbuf BYTES] [--busy-ms MS] [--handler-us U] [--raw] [--no-log-lines]
 //       [-- panelsim options such as --reply broadcast --fragment 2]
 //
 // The devices are panelsim in the devices' namespace (--raw: a plain sender thread there
-// instead). --handler-us adds U microseconds of work per datagram on the UI thread.
-// --no-log-lines drops the log lines before they are formatted, so the allocation figure is the
-// socket's and the hand-off's alone.
+// instead). --rcvbuf is the receive buffer asked for as an ordinary user asks (default 212992,
+// Debian's net.core.rmem_max, which such a user gets doubled; 0: as large as allowed, beyond
+// the limit when privileged). --busy-ms keeps the UI thread busy for MS after each search before
+// it takes anything, as a repaint would (default 500). --handler-us adds U microseconds of work
+// per datagram on the UI thread. --no-log-lines drops the log lines before they are formatted,
+// so the allocation figure is the socket's and the notifications' alone.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,7 +32,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,37 +78,58 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The UI thread's side of the synchronous hand-off, as the main window does it.
-class HandOff {
+// The UI thread as the main window is: the callback posts an event and returns; on the event the
+// UI thread takes datagrams with TryRecvFrom until EAGAIN.
+class Consumer {
 public:
-    explicit HandOff(BroadcastSocket& socket) : socket_(socket) {}
-    ~HandOff() { socket_.CloseSocket(); }
-    static void Notify(void* self) { static_cast<HandOff*>(self)->OnReadable(); }
+    explicit Consumer(BroadcastSocket& socket) : socket_(socket) {}
+    ~Consumer() { socket_.CloseSocket(); }
+    static void Notify(void* self) { static_cast<Consumer*>(self)->Post(); }
 
-    // Waits up to `idle` for a hand-off; runs `handle` for it on this thread.
+    // Waits up to `idle` for an event, then runs `handle` for every datagram taken on it.
     template <typename Handle>
-    bool HandleOne(std::chrono::milliseconds idle, Handle handle) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, idle, [&] { return pending_; })) return false;
-        handle();
-        pending_ = false;
-        changed_.notify_all();
+    bool HandleEvent(std::chrono::milliseconds idle, SockBuffer* buffer, Handle handle) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_for(lock, idle, [&] { return posted_; })) return false;
+            posted_ = false;
+        }
+        for (;;) {
+            ClearSockBuffer(buffer);
+            sockaddr_in from{};
+            if (socket_.TryRecvFrom(buffer, &from) != 0) break;
+            handle(from);
+        }
         return true;
     }
 
 private:
-    void OnReadable() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        pending_ = true;
+    void Post() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_ = true;
         changed_.notify_all();
-        changed_.wait(lock, socket_.StopToken(), [&] { return !pending_; });
     }
 
     BroadcastSocket& socket_;
     std::mutex mutex_;
-    std::condition_variable_any changed_;
-    bool pending_ = false;
+    std::condition_variable changed_;
+    bool posted_ = false;
 };
+
+// Udp RcvbufErrors of this namespace: datagrams the system dropped for a full receive buffer.
+long RcvbufErrors() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string names, values;
+    while (std::getline(snmp, names)) {
+        if (names.rfind("Udp:", 0) != 0 || !std::getline(snmp, values)) continue;
+        std::istringstream n(names), v(values);
+        std::string name, value;
+        while (n >> name && v >> value) {
+            if (name == "RcvbufErrors") return std::stol(value);
+        }
+    }
+    return -1;
+}
 
 // --raw: answers every datagram on port 9090 with `count` search-sized datagrams at once.
 class RawDevices {
@@ -165,8 +193,8 @@ private:
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: link_burst_bench [--count N] [--rounds R] [--handler-us U] [--raw] "
-                 "[--no-log-lines] "
+                 "usage: link_burst_bench [--count N] [--rounds R] [--rcvbuf BYTES] "
+                 "[--busy-ms MS] [--handler-us U] [--raw] [--no-log-lines] "
                  "[-- panelsim options]\n(run it through scripts/netns-run --topology pair)\n");
 }
 
@@ -176,6 +204,8 @@ int main(int argc, char** argv) {
     int count = 2000;
     int rounds = 5;
     int handlerUs = 0;
+    int rcvbuf = 212992;
+    int busyMs = 500;
     bool raw = false;
     bool logLines = true;
     std::vector<std::string> simArgs;
@@ -186,6 +216,10 @@ int main(int argc, char** argv) {
             count = std::atoi(argv[++i]);
         } else if (a == "--rounds" && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
+        } else if (a == "--rcvbuf" && i + 1 < argc) {
+            rcvbuf = std::atoi(argv[++i]);
+        } else if (a == "--busy-ms" && i + 1 < argc) {
+            busyMs = std::atoi(argv[++i]);
         } else if (a == "--handler-us" && i + 1 < argc) {
             handlerUs = std::atoi(argv[++i]);
         } else if (a == "--raw") {
@@ -249,12 +283,13 @@ int main(int argc, char** argv) {
     SockBufferOwner owner;
     SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
     BroadcastSocket socket;
+    socket.SetReceiveBufferRequest(rcvbuf);
     if (buffer == nullptr || socket.OpenSocket(inet_addr(toolAddr), zolink::kLocalPort) != 0) {
         std::fprintf(stderr, "cannot open the socket on %s\n", toolAddr);
         return 1;
     }
-    HandOff ui(socket);
-    socket.SetCallback(&HandOff::Notify, &ui);
+    Consumer ui(socket);
+    socket.SetCallback(&Consumer::Notify, &ui);
 
     const int expected = count * fragments;
     std::printf("receive path: one search answered by %d devices (%s, %d datagrams expected)",
@@ -262,7 +297,10 @@ int main(int argc, char** argv) {
     if (!simArgs.empty()) std::printf(", panelsim options:");
     for (const auto& a : simArgs) std::printf(" %s", a.c_str());
     std::printf("\n");
-    std::printf("UI thread work per datagram: %d us\n", handlerUs);
+    std::printf("receive buffer: asked %d%s, obtained %d bytes\n", rcvbuf,
+                rcvbuf == 0 ? " (as large as allowed)" : "", socket.ReceiveBufferSize());
+    std::printf("UI thread busy %d ms after each search, then %d us of work per datagram\n",
+                busyMs, handlerUs);
 
     // The counter must see what the libraries allocate, or its zero means nothing.
     gCounting.store(true);
@@ -290,13 +328,13 @@ int main(int argc, char** argv) {
         gCounting.store(round > 1);
         const auto start = Clock::now();
         auto last = start;
+        const long kernelDropsBefore = RcvbufErrors();
         if (socket.SendTo(buffer, zolink::kDevicePort) != 0) return 1;
+        if (busyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
         while (delivered < expected) {
-            const bool got = ui.HandleOne(std::chrono::milliseconds(2000), [&] {
-                ClearSockBuffer(buffer);
-                sockaddr_in from{};
-                if (socket.RecvFrom(buffer, &from) == 0 && buffer->length >= 7 &&
-                    buffer->data[0] == 0 && buffer->data[2] != 2) {
+            const bool got = ui.HandleEvent(std::chrono::milliseconds(2000), buffer,
+                                            [&](const sockaddr_in& from) {
+                if (buffer->length >= 7 && buffer->data[0] == 0 && buffer->data[2] != 2) {
                     ++delivered;
                     senders.push_back(from.sin_addr.s_addr);
                     last = Clock::now();
@@ -309,23 +347,24 @@ int main(int argc, char** argv) {
             });
             if (!got) break;
         }
+        const long kernelDropsAfter = RcvbufErrors();
         gCounting.store(false);
         if (round > 1) warmDatagrams += delivered;
         std::sort(senders.begin(), senders.end());
         const auto distinct =
             static_cast<std::size_t>(std::unique(senders.begin(), senders.end()) - senders.begin());
         const double ms = std::chrono::duration<double, std::milli>(last - start).count();
-        std::printf("  round %d: %d of %d delivered, %zu distinct senders, send to last %.1f ms\n",
-                    round, delivered, expected, distinct, ms);
+        std::printf(
+            "  round %d: found %d/%d, %zu distinct senders, send to last %.1f ms, "
+            "RcvbufErrors %ld -> %ld (+%ld)\n",
+            round, delivered, expected, distinct, ms, kernelDropsBefore, kernelDropsAfter,
+            kernelDropsAfter - kernelDropsBefore);
         if (delivered == expected) ++allRounds;
         worstMs = std::max(worstMs, ms);
         bestMs = std::min(bestMs, ms);
         sumMs += ms;
         // Let stragglers of this round drain before the next search.
-        while (ui.HandleOne(std::chrono::milliseconds(300), [&] {
-            ClearSockBuffer(buffer);
-            socket.RecvFrom(buffer);
-        })) {
+        while (ui.HandleEvent(std::chrono::milliseconds(300), buffer, [](const sockaddr_in&) {})) {
         }
     }
     std::printf(

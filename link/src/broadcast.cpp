@@ -435,18 +435,15 @@ bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length
     return true;
 }
 
-bool BroadcastSocket::Drain(bool wait, const char* function) {
-    std::unique_lock<std::mutex> drain(drainMutex_, std::defer_lock);
-    if (wait) {
-        drain.lock();
-    } else if (!drain.try_lock()) {
-        return false;
-    }
-    if (staged_ == nullptr || socket_ < 0) return false;
+int BroadcastSocket::Drain(const char* function) {
+    std::unique_lock<std::mutex> drain(drainMutex_);
+    if (staged_ == nullptr || socket_ < 0) return 0;
     std::uint32_t dropped = 0;
+    int read = 0;
     for (int pass = 0; pass < kBatchesPerPass; ++pass) {
         // Read without the ring's lock: the consumer takes meanwhile.
         const int n = ReadBatch(staged_);
+        read += n;
         if (n > 0) {
             bool added = false;
             std::lock_guard<std::mutex> lock(mutex_);
@@ -473,7 +470,7 @@ bool BroadcastSocket::Drain(bool wait, const char* function) {
     }
     drain.unlock();
     ReportDrops(report, function);
-    return true;
+    return read;
 }
 
 void BroadcastSocket::WaitReadable(int timeoutMs) const {
@@ -522,7 +519,7 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
             if (count_ == 0 && !running_.load()) {
                 // No listening thread: this call drains.
                 lock.unlock();
-                Drain(true, "BroadcastSocket::RecvFrom");
+                Drain("BroadcastSocket::RecvFrom");
                 lock.lock();
             }
             if (count_ > 0) break;
@@ -566,7 +563,7 @@ int BroadcastSocket::TryRecvFrom(SockBuffer* buffer, sockaddr_in* from) {
         if (count_ == 0 && !running_.load()) {
             // No listening thread: this call drains what is waiting.
             lock.unlock();
-            Drain(true, "BroadcastSocket::TryRecvFrom");
+            Drain("BroadcastSocket::TryRecvFrom");
             lock.lock();
         }
         result = TakeLocked(buffer, from, &count);
@@ -597,7 +594,7 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
 void BroadcastSocket::OnListen() {
     ZOLOG(32, "BroadcastSocket::OnListen", "OnListen before");
     while (running_.load()) {
-        Drain(true, "BroadcastSocket::OnListen");
+        Drain("BroadcastSocket::OnListen");
         bool notify = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);

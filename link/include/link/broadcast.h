@@ -117,10 +117,10 @@ private:
     void StopListening();
     void CloseSockets();
     bool AllocatePool();
-    // Moves what waits in the system's queue into the ring (until EAGAIN), dropping what does
-    // not fit. Returns false without reading when `wait` is false and another thread drains.
-    // `function` names the operation a drop report is logged under.
-    bool Drain(bool wait, const char* function);
+    // Moves what waits in the system's queue into the ring (until EAGAIN, or a bounded number of
+    // batches), dropping what does not fit; returns the count read. `function` names the
+    // operation a drop report is logged under.
+    int Drain(const char* function);
     int ReadBatch(Staged* staged);
     bool PushLocked(const unsigned char* data, std::uint32_t length, const sockaddr_in& from);
     // Takes the oldest entry into buffer; the ring lock is held. EAGAIN when empty.
