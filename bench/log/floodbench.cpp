@@ -47,6 +47,24 @@ FolderUse Measure(const std::string& folder) {
     return use;
 }
 
+// The process's peak resident memory in KiB: the queue's line buffers are kept for reuse, so
+// what a flood queued stays allocated.
+long PeakResidentKiB() {
+    FILE* status = fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long kib = -1;
+    while (fgets(line, sizeof line, status) != nullptr) {
+        if (sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
+            break;
+        }
+    }
+    fclose(status);
+    return kib;
+}
+
 // Every writer's bytes are in the files: the folder stops changing.
 void WaitUntilWritten(const std::string& folder) {
     uint64_t last = UINT64_MAX;
@@ -133,8 +151,8 @@ int main(int argc, char** argv) {
     printf("folder, largest of %ld samples: %llu bytes in %zu files, largest file %llu bytes\n",
            samples, static_cast<unsigned long long>(peak.bytes), peak.files,
            static_cast<unsigned long long>(peak.largestFile));
-    printf("folder at the end: %llu bytes in %zu files\n",
-           static_cast<unsigned long long>(end.bytes), end.files);
+    printf("folder at the end: %llu bytes in %zu files; peak resident memory %ld KiB\n",
+           static_cast<unsigned long long>(end.bytes), end.files, PeakResidentKiB());
     printf(
         "bound: 101 files x (roll size + one line) = %llu bytes; at the program's 10 MiB: "
         "%llu bytes per log file name\n",
