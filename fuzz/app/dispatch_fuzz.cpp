@@ -1,13 +1,19 @@
-// libFuzzer target: the path of received datagrams (header, dispatch by command, search answers
-// joined per sender into records and the store, result replies) and the settings file reader.
-// Input: records of [sender byte][length, 2 bytes little-endian][datagram bytes].
+// libFuzzer target: the path of received datagrams (the socket buffer cleared and filled as the
+// socket does, header, dispatch by command, search answers joined per sender into records and
+// the store, result replies) and the settings file reader. The discovery and the store get small
+// bounds so that eviction, the total bound, the full store and the log bound all run.
+// Input: records of [sender address, 4 bytes][length, 2 bytes little-endian][datagram bytes];
+// the length 0xFFFF starts a new search instead (no datagram follows).
+// Seeds: fuzz/app/corpus/; dictionary: fuzz/app/dispatch.dict.
 #include <netinet/in.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/settings.h"
 #include "inventory/deviceresult.h"
@@ -16,19 +22,47 @@
 #include "link/datagram.h"
 #include "link/replydispatch.h"
 
+// Every log line is formatted (no file is written), so a text handed to "%s" that does not end
+// where it should shows up under the sanitizers.
+extern "C" __attribute__((visibility("default"))) void AppendLogA(int, const char*, const char*,
+                                                                  int, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+}
+
+namespace {
+constexpr std::size_t kMaxDevices = 8;
+SDiscoveryLimits SmallLimits() {
+    SDiscoveryLimits limits;
+    limits.maxAnswerBytes = 1024;
+    limits.maxTotalBytes = 4 * CSearchAccumulator::kSenderCost + 1536;
+    limits.logLinesPerKind = 4;
+    return limits;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string account;
     ParseSettings(std::string_view(reinterpret_cast<const char*>(data), size), &account);
 
     static const std::string local = "10.77.0.1";
-    CDeviceStore store;
-    CDeviceDiscovery discovery;
+    static SockBufferOwner owner;
+    static SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    CDeviceStore store(kMaxDevices);
+    CDeviceDiscovery discovery(SmallLimits());
     CReplyDispatcher dispatcher;
     dispatcher.Bind(0, [&](const ReplyDatagram& r) {
+        // The window takes the body up to its first zero; nothing stale may lie behind it.
+        const std::string_view body(r.body);
+        if (body.size() > r.bodyLength) __builtin_trap();
         std::unique_ptr<SVelmoraDevice> d = discovery.OnSearchDatagram(
-            r.from.sin_addr.s_addr, r.from.sin_port, std::string_view(r.body, r.bodyLength),
-            r.isFinal != 0, local, store);
-        if (d) store.Append(std::move(d));
+            r.from.sin_addr.s_addr, r.from.sin_port, body, r.isFinal != 0, local, store);
+        // What the discovery hands out the store always takes.
+        if (d && store.Append(std::move(d)) != kDeviceStoreAppended) __builtin_trap();
+        if (store.Size() > kMaxDevices) __builtin_trap();
     });
     for (std::uint8_t c = 1; c < CReplyDispatcher::kCommandCount; ++c) {
         dispatcher.Bind(c, [&](const ReplyDatagram& r) {
@@ -38,17 +72,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         });
     }
-    std::vector<unsigned char> buffer(zolink::kSockBufferSize);
     size_t at = 0;
-    while (at + 3 <= size) {
+    while (at + 6 <= size) {
         sockaddr_in from{};
-        from.sin_addr.s_addr = data[at];
-        size_t length = data[at + 1] | (size_t(data[at + 2]) << 8);
-        at += 3;
+        std::memcpy(&from.sin_addr.s_addr, data + at, 4);
+        from.sin_port = htons(9090);
+        size_t length = data[at + 4] | (size_t(data[at + 5]) << 8);
+        at += 6;
+        if (length == 0xFFFF) {
+            discovery.Clear();
+            store.Clear();
+            continue;
+        }
         if (length > size - at) length = size - at;
-        std::copy(data + at, data + at + length, buffer.begin());
-        dispatcher.Dispatch(buffer.data(), length, buffer.size(), from);
+        // As the window receives: the buffer cleared, then the datagram copied in.
+        ClearSockBuffer(buffer);
+        std::memcpy(buffer->data, data + at, length);
+        buffer->length = static_cast<std::uint32_t>(length);
+        dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
         at += length;
     }
+    if (discovery.Accumulator().PendingTotalBytes() > SmallLimits().maxTotalBytes) __builtin_trap();
+    discovery.Clear();
     return 0;
 }
