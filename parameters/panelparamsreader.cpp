@@ -249,9 +249,9 @@ bool Hex4(std::string_view text, std::size_t at, std::uint32_t* value) {
 }
 
 // The string that starts at `start`, up to its closing (unescaped) quote, escapes decoded.
-// \u escapes become UTF-8 when the reply is UTF-8, code page 936 otherwise. Stops once more
-// text than a file name field can hold has been decoded.
-std::string JsonStringAt(std::string_view text, std::size_t start, bool utf8) {
+// \u escapes become UTF-8. Stops once more text than a file name field can hold has been
+// decoded.
+std::string JsonStringAt(std::string_view text, std::size_t start) {
     constexpr std::size_t kEnough = kFieldText * 4 + 8;
     std::string out;
     std::size_t i = start;
@@ -295,30 +295,26 @@ std::string JsonStringAt(std::string_view text, std::size_t start, bool utf8) {
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = '?';  // a lone surrogate
         }
-        if (utf8 || cp < 0x80) {
-            AppendUtf8(out, cp);
-        } else {
-            std::string one;
-            AppendUtf8(one, cp);
-            out += Utf8ToCp936(one);
-        }
+        AppendUtf8(out, cp);
     }
     return out;
 }
 
-void QuotedFileName(std::string_view text, std::size_t from, bool utf8, VolumeItem& item) {
+// Each name on its own: a device that kept what a PC sent answers code page 936 names beside
+// its own UTF-8 ones in the same reply.
+void QuotedFileName(std::string_view text, std::size_t from, VolumeItem& item) {
     item.fileName.clear();
     const std::size_t at = Find(text, kFileNameMarker, from);
     if (at == npos) return;
-    const std::string name = JsonStringAt(text, at + kFileNameMarker.size(), utf8);
-    SetVolumeFileName(&item, utf8 ? Utf8ToCp936(name) : name);
+    const std::string name = JsonStringAt(text, at + kFileNameMarker.size());
+    SetVolumeFileName(&item, IsUtf8(name) ? Utf8ToCp936(name) : name);
 }
 
-void QuotedVolume(std::string_view text, std::size_t from, bool utf8, VolumeItem& item) {
+void QuotedVolume(std::string_view text, std::size_t from, VolumeItem& item) {
     item = VolumeItem();
     item.type = Low8(QuotedNumber(text, from, kTypeMarker));
     item.index = Low8(QuotedNumber(text, from, kIndexMarker));
-    QuotedFileName(text, from, utf8, item);
+    QuotedFileName(text, from, item);
 }
 
 void QuotedSwitch(std::string_view text, const char* key, SwitchItem& item) {
@@ -329,14 +325,14 @@ void QuotedSwitch(std::string_view text, const char* key, SwitchItem& item) {
     item.defaultValue = Low8(QuotedNumber(text, at, kDefaultMarker));
 }
 
-void QuotedTips(std::string_view text, const char* key, bool utf8, TipsItem& item) {
+void QuotedTips(std::string_view text, const char* key, TipsItem& item) {
     const std::size_t at = text.find(key);
     if (at == npos) return;
     item.present = true;
     // The device sends the default entry ahead of the current one.
     const std::size_t defaultAt = Find(text, "defaultValue", at);
-    QuotedVolume(text, defaultAt, utf8, item.defaultValue);
-    QuotedVolume(text, Find(text, "value", defaultAt), utf8, item.value);
+    QuotedVolume(text, defaultAt, item.defaultValue);
+    QuotedVolume(text, Find(text, "value", defaultAt), item.value);
 
     const std::size_t open = Find(text, "[", at);
     if (open == npos) return;
@@ -345,7 +341,7 @@ void QuotedTips(std::string_view text, const char* key, bool utf8, TipsItem& ite
     for (std::size_t entry = Find(text, "{", open); entry != npos && entry < close;
          entry = Find(text, "{", entry + 2)) {
         VolumeItem volume;
-        QuotedVolume(text, entry, utf8, volume);
+        QuotedVolume(text, entry, volume);
         item.range.push_back(std::move(volume));
     }
 }
@@ -385,8 +381,6 @@ void ParseRomSetting(RomSettingEntity* entity, const Json::Value& value) {
 
 void ParseVideoAudio(VideoAudioEntity* entity, std::string_view text) {
     if (entity == nullptr || text.empty()) return;
-    const bool utf8 = IsUtf8(text);
-
     const std::size_t volume = text.find("audioVolumeValue");
     if (volume != npos) {
         RangeItem& item = entity->audioVolumeValue;
@@ -400,8 +394,8 @@ void ParseVideoAudio(VideoAudioEntity* entity, std::string_view text) {
     QuotedSwitch(text, "audioVolumeForbidThrough", entity->audioVolumeForbidThrough);
     QuotedSwitch(text, "videoIntercomSwitch", entity->videoIntercomSwitch);
     QuotedSwitch(text, "videoIntercomrestoreDefault", entity->videoIntercomrestoreDefault);
-    QuotedTips(text, "audioVolumeSuccessTips", utf8, entity->audioVolumeSuccessTips);
-    QuotedTips(text, "audioVolumeFailTips", utf8, entity->audioVolumeFailTips);
+    QuotedTips(text, "audioVolumeSuccessTips", entity->audioVolumeSuccessTips);
+    QuotedTips(text, "audioVolumeFailTips", entity->audioVolumeFailTips);
 }
 
 std::string_view VideoAudioEntityText(std::string_view reply) {

@@ -36,9 +36,10 @@ void ParseRomSetting(RomSettingEntity* entity, const Json::Value& value);
 // from the start of the text; its numbers by the markers "value":", "defaultValue":", "min":",
 // "max":", "index":", "type":" searched from the key (0 when a marker is missing); a prompt's
 // default entry is read from the first "defaultValue" after the key, its current entry from the
-// first "value" after that, its list from the first "[" to the next "]". File names keep JSON's
-// escapes decoded, are held in code page 936 (UTF-8 text is converted; a reply that is not UTF-8
-// is taken as code page 936 already) and are cut to 127 bytes on a character boundary.
+// first "value" after that, its list from the first "[" to the next "]". File names have JSON's
+// escapes decoded, are held in code page 936 (a UTF-8 name is converted, one that is not UTF-8
+// is taken as code page 936 already: a device keeps what a PC sent) and are cut to 127 bytes on
+// a character boundary.
 void ParseVideoAudio(VideoAudioEntity* entity, std::string_view entityText);
 
 // The reply from the first occurrence of "panelVideoAudioEntity" to its end; empty when the

@@ -136,17 +136,19 @@ TEST(PanelParamsReader, MalformedItemsLeaveTheStateTheyCan) {
 }
 
 TEST(PanelParamsReader, ReplyInCodePage936IsReadToo) {
-    // A device that kept what a PC sent: the texts are code page 936 bytes, not UTF-8.
+    // A device that kept what a PC sent: some texts are code page 936 bytes, others UTF-8.
     const std::string reply = "{\"panelWorkModelEntity\":{\"platform2key\":{\"value\":\"" +
                               kGbkWelcome + "\"}},\"panelVideoAudioEntity\":{" +
                               "\"audioVolumeSuccessTips\":{\"defaultValue\":{\"fileName\":\"" +
                               kGbkRetry + "\"},\"value\":{\"index\":\"1\",\"fileName\":\"" +
-                              kGbkWelcome + "\"},\"range\":[]}}}";
+                              kGbkWelcome + "\"},\"range\":[{\"fileName\":\"你好\"}]}}}";
     const PanelParams p = Read(reply);
     EXPECT_EQ(p.workModel.platform2key.value, kGbkWelcome);
     EXPECT_EQ(p.videoAudio.audioVolumeSuccessTips.defaultValue.fileName, kGbkRetry);
     EXPECT_EQ(p.videoAudio.audioVolumeSuccessTips.value.fileName, kGbkWelcome);
     EXPECT_EQ(p.videoAudio.audioVolumeSuccessTips.value.index, 1);
+    ASSERT_EQ(p.videoAudio.audioVolumeSuccessTips.range.size(), 1u);
+    EXPECT_EQ(p.videoAudio.audioVolumeSuccessTips.range[0].fileName, "\xc4\xe3\xba\xc3");
 }
 
 // ---- the audio/video entity by text search ----
