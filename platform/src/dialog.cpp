@@ -164,7 +164,7 @@ int ZoDialog::Create() {
         const ControlSpec& spec = m_template.controls[i];
         const QRect px = MapDialogRect(spec.x, spec.y, spec.cx, spec.cy);
         QWidget* w = CreateControl(spec, this, px);
-        if (!w) w = CreateSkinned(FindSkin(m_skins, m_skinCount, spec.id), spec, this);
+        if (!w) w = CreateForSkin(FindSkin(m_skins, m_skinCount, spec.id), spec, this);
         if (!w) w = BuildStandard(spec, this, px);
         if (!w) continue;
         built.emplace_back(i, w);
@@ -567,7 +567,7 @@ const ControlSkin* ZoDialog::FindSkin(const ControlSkin* skins, std::size_t coun
     return nullptr;
 }
 
-QWidget* ZoDialog::CreateSkinned(const ControlSkin* skin, const ControlSpec& spec,
+QWidget* ZoDialog::CreateForSkin(const ControlSkin* skin, const ControlSpec& spec,
                                  QWidget* parent) {
     if (!skin) return nullptr;
     const QString text = spec.text ? QString::fromUtf8(spec.text) : QString();

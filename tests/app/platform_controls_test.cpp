@@ -125,6 +125,23 @@ protected:
     void OnTimer(int id) override { timers << id; }
 };
 
+// A window that builds some controls itself and takes the skinned ones from the table, reading
+// the images later (as the main window does once its log runs).
+class OwnSkins : public ZoDialog {
+public:
+    OwnSkins() : ZoDialog(kTemplate) {}
+    QStringList failedImages;
+    void ReadImages() {
+        LoadSkinImages(kSkins, [this](const ControlSkin& skin) { failedImages << skin.image; });
+    }
+
+protected:
+    QWidget* CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&) override {
+        if (spec.id == IDC_TIPS) return new QListWidget(parent);
+        return CreateSkinned(kSkins, spec, parent);
+    }
+};
+
 class SleepPage : public ZoChildPage {
 public:
     SleepPage() : ZoChildPage(kPageTemplate) {}
@@ -224,6 +241,18 @@ void PlatformControlsTest::kindsSkinsAndNamesFromTheTable() {
     QVERIFY(d.Item<CPicButton>(IDC_REFRESH)->HasImage());
     QVERIFY(d.Item<CPicButton>(IDC_REFRESH)->ShowsCaption());
     QVERIFY(!d.Item<CPicButton>(IDC_EYE)->ShowsCaption());
+    // The same skins taken by a window's own CreateControl; its images come when it asks.
+    OwnSkins own;
+    own.Create();
+    QVERIFY(own.Item<ColorButton>(IDC_OK));
+    QVERIFY(own.Item<CustomSlider>(IDC_BRIGHTNESS));
+    QVERIFY(own.Item<CIpAddressCtrl>(IDC_ADDRESS));
+    QVERIFY(own.Item<QListWidget>(IDC_TIPS));
+    QVERIFY(!own.Item<CPicButton>(IDC_REFRESH)->HasImage());
+    own.ReadImages();
+    QVERIFY(own.Item<CPicButton>(IDC_REFRESH)->HasImage());
+    QCOMPARE(own.failedImages, d.failedImages);
+
     // The IP control reads its value out to screen readers.
     QCOMPARE(AccessibleValue(d.GetDlgItem(IDC_MASK)), QStringLiteral("255.255.255.0"));
     // Radio groups stay the table's.

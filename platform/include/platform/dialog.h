@@ -334,9 +334,10 @@ protected:
     template <std::size_t N>
     static QWidget* CreateSkinned(const ControlSkin (&skins)[N], const ControlSpec& spec,
                                   QWidget* parent) {
-        return CreateSkinned(FindSkin(skins, N, spec.id), spec, parent);
+        return CreateForSkin(FindSkin(skins, N, spec.id), spec, parent);
     }
-    static QWidget* CreateSkinned(const ControlSkin* skin, const ControlSpec& spec,
+    // The widget of one skin (null for none), colours applied.
+    static QWidget* CreateForSkin(const ControlSkin* skin, const ControlSpec& spec,
                                   QWidget* parent);
     static const ControlSkin* FindSkin(const ControlSkin* skins, std::size_t count, int id);
     // Loads the images of the picture buttons of skins in table order; onImageFail runs for
