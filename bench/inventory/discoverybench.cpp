@@ -1,10 +1,13 @@
 // Benchmark (not a test): CDeviceDiscovery::OnSearchDatagram per search answer, with the log
 // written to a file as the program writes it, while the store fills to COUNT devices. Answers
 // come in one datagram, and in three fragments interleaved over all senders (every first
-// fragment, then every second, then every last one). The reference is the plain JsonCpp read of
+// fragment, then every second, then every last one). Each also runs through the socket buffer
+// and the dispatcher as the window receives it, against clearing the whole buffer per datagram.
+// The reference is the plain JsonCpp read of
 // the same answers with a reader built per answer and inserting member look-ups, measured in the
 // same run. Usage: inventory_discovery_bench [COUNT] [ROUNDS]
 #include <json/json.h>
+#include <netinet/in.h>
 #include <stdlib.h>
 #include <zolog/zolog.h>
 
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +23,8 @@
 
 #include "inventory/devicestore.h"
 #include "inventory/discovery.h"
+#include "link/datagram.h"
+#include "link/replydispatch.h"
 
 namespace {
 
@@ -83,6 +89,45 @@ double Refresh(const std::vector<Datagram>& datagrams, const char* local, std::s
     return seconds;
 }
 
+// The same refresh as the window receives it: per datagram the socket buffer cleared, the
+// datagram copied in, the dispatcher calling the search handler with the body up to its first
+// zero. fullClear zeroes all 65536 bytes each time instead of what the last datagram used.
+double RefreshThroughBuffer(const std::vector<Datagram>& datagrams, const char* local,
+                            bool fullClear) {
+    static SockBufferOwner owner;
+    static SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    static CDeviceStore store;
+    static CDeviceDiscovery discovery;
+    store.Clear();
+    discovery.Clear();
+    CReplyDispatcher dispatcher;
+    dispatcher.Bind(0, [&](const ReplyDatagram& r) {
+        std::unique_ptr<SVelmoraDevice> device = discovery.OnSearchDatagram(
+            r.from.sin_addr.s_addr, r.from.sin_port, r.body, r.isFinal != 0, local, store);
+        if (device) store.Append(std::move(device));
+    });
+    const auto start = Clock::now();
+    for (const Datagram& d : datagrams) {
+        if (fullClear) {
+            buffer->length = 0;
+            std::memset(buffer->data, 0, buffer->capacity);
+        } else {
+            ClearSockBuffer(buffer);
+        }
+        DatagramHeader header;
+        header.isFinal = d.isFinal ? 1 : 0;
+        header.bodyLength = static_cast<uint32_t>(d.body.size());
+        WriteDatagramHeader(header, buffer->data);
+        std::memcpy(buffer->data + zolink::kHeaderSize, d.body.data(), d.body.size());
+        buffer->length = static_cast<uint32_t>(zolink::kHeaderSize + d.body.size());
+        sockaddr_in from{};
+        from.sin_addr.s_addr = d.address;
+        from.sin_port = 9090;
+        dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // The reference: each answer read by a reader built for it, members looked up with operator[].
 double Reference(const std::vector<Datagram>& datagrams) {
     static const char* const kMembers[] = {
@@ -135,6 +180,11 @@ int main(int argc, char** argv) {
             best = std::min(best, Refresh(datagrams, local, &stored));
             bestReference = std::min(bestReference, Reference(whole));
         }
+        double bestBuffer = 1e9, bestFull = 1e9;
+        for (int r = 0; r < rounds; ++r) {
+            bestBuffer = std::min(bestBuffer, RefreshThroughBuffer(datagrams, local, false));
+            bestFull = std::min(bestFull, RefreshThroughBuffer(datagrams, local, true));
+        }
         const double perAnswer = best * 1e6 / count;
         const double reference = bestReference * 1e6 / count;
         std::printf(
@@ -143,6 +193,11 @@ int main(int argc, char** argv) {
             "ratio %.2f\n",
             fragments, fragments == 1 ? " " : "s", perAnswer, perAnswer / fragments, stored,
             reference, perAnswer / reference);
+        std::printf(
+            "  %d fragment%s through the socket buffer and dispatcher: %7.2f us per answer; "
+            "clearing all 65536 bytes per datagram %7.2f us; ratio %.2f\n",
+            fragments, fragments == 1 ? " " : "s", bestBuffer * 1e6 / count, bestFull * 1e6 / count,
+            bestBuffer / bestFull);
     }
     LogExit();
     std::filesystem::remove_all(folder);  // the bench's own log files
