@@ -26,7 +26,13 @@
 #include "inventory/exportwnd.h"
 #include "inventory/listctrlex.h"
 #include "link/request.h"
+#include "operations/address.h"
 #include "operations/csvexport.h"
+#include "operations/deviceops.h"
+#include "operations/password.h"
+#include "operations/restart.h"
+#include "operations/secretmask.h"
+#include "operations/timing.h"
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/sysinfo.h"
@@ -694,7 +700,9 @@ void CVelmora::ParseErrorMsg(const char* body, int) {
 void CVelmora::ForwardResult(const char* name, const char* closingName, const char* body,
                              int isFinal) {
     const std::string function = std::string("CVelmora::") + name;
-    ZOLOG(32, function.c_str(), "%s before\n%s", name, body ? body : "");
+    // A body may carry a password member: it never reaches the log in the clear.
+    ZOLOG(32, function.c_str(), "%s before\n%s", name,
+          MaskSecretsInJson(body ? body : "").c_str());
     ParseErrorMsg(body, isFinal);
     ZOLOG(32, function.c_str(), "%s after", closingName ? closingName : name);
 }
@@ -845,39 +853,76 @@ bool CVelmora::SetStatusByRow(int row, const std::string& text) {
     return m_list && m_list->SetItemText(row, kColumnStatus, QString::fromStdString(text));
 }
 
+SVelmoraDevice* CVelmora::RowDevice(int row) const {
+    return m_list && row >= 0 && row < m_list->GetItemCount() ? m_list->GetItemData(row) : nullptr;
+}
+
+std::vector<const SVelmoraDevice*> CVelmora::DiscoveredDevices() const {
+    std::vector<const SVelmoraDevice*> devices;
+    ZOSmartLock lock(&deviceStoreMutex);
+    devices.reserve(deviceStore.Size());
+    for (std::size_t i = 0; i < deviceStore.Size(); ++i) devices.push_back(deviceStore.At(i));
+    return devices;
+}
+
+void CVelmora::SetOpsCredentials(const std::string& userName, const std::string& password) {
+    opsUserName = userName;
+    opsPassword = password;
+    useOpsCredentials = true;
+}
+
+int CVelmora::GetEditUserName(char* buffer, std::size_t size) {
+    return GetEditContent(IDC_EDIT_USER, buffer, size);
+}
+
+int CVelmora::GetEditPassword(char* buffer, std::size_t size) {
+    return GetEditContent(IDC_EDIT_PASSWORD, buffer, size);
+}
+
+int CVelmora::ReStartDevice(const char* userName, const char* userPassword,
+                            const SVelmoraDevice* device) {
+    return ::ReStartDevice(*this, userName, userPassword, device);
+}
+
+int CVelmora::RecoveDevice(const char* userName, const char* userPassword,
+                           const SVelmoraDevice* device) {
+    return ::RecoveDevice(*this, userName, userPassword, device);
+}
+
+int CVelmora::ResetAddress(const char* userName, const char* userPassword,
+                           const SVelmoraDevice* device, const AddressSetting* setting,
+                           unsigned index) {
+    return ::ResetAddress(*this, userName, userPassword, device, setting, index);
+}
+
+int CVelmora::ResetPassword(const char* userPassword, const char* newPassword,
+                            const SVelmoraDevice* device) {
+    return ::ResetPassword(*this, userPassword, newPassword, device);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Batch commands and row buttons whose operations join the window later: they log the press.
 
-void CVelmora::OnBnClickedButton_Recove() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Recove", "OnBnClickedButton_Recove");
-}
-void CVelmora::OnBnClickedButton_Restart() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Restart", "OnBnClickedButton_Restart");
-}
-void CVelmora::OnBnClickedButton_Address() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Address", "OnBnClickedButton_Address");
-}
+void CVelmora::OnBnClickedButton_Recove() { RecoverCheckedDevices(*this); }
+void CVelmora::OnBnClickedButton_Restart() { RestartCheckedDevices(*this); }
+void CVelmora::OnBnClickedButton_Address() { ChangeCheckedAddresses(*this); }
 void CVelmora::OnBnClickedButton_UpdateAPK() {
     ZOLOG(32, "CVelmora::OnBnClickedButton_UpdateAPK", "OnBnClickedButton_UpdateAPK");
 }
-void CVelmora::OnBnClickedButton_Password() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Password", "OnBnClickedButton_Password");
-}
+void CVelmora::OnBnClickedButton_Password() { ChangeCheckedPasswords(*this); }
 void CVelmora::OnBnClickedButton_Export() {
     ZOLOG(32, "CVelmora::OnBnClickedButton_Export", "OnBnClickedButton_Export");
 }
 void CVelmora::OnBnClickedButton_Import() {
     ZOLOG(32, "CVelmora::OnBnClickedButton_Import", "OnBnClickedButton_Import");
 }
-void CVelmora::OnBnClickedButton_Timing() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Timing", "OnBnClickedButton_Timing");
-}
+void CVelmora::OnBnClickedButton_Timing() { SynchroniseCheckedDevices(*this); }
 std::intptr_t CVelmora::OnItemDeviceOps(std::uintptr_t row, std::intptr_t) {
-    ZOLOG(32, "CVelmora::OnItemDeviceOps", "OnItemDeviceOps %d", static_cast<int>(row));
+    RunDeviceOps(*this, static_cast<int>(row));
     return 0;
 }
 std::intptr_t CVelmora::OnItemDeiceInfo(std::uintptr_t row, std::intptr_t) {
-    ZOLOG(32, "CVelmora::OnItemDeiceInfo", "OnItemDeiceInfo %d", static_cast<int>(row));
+    ShowDeviceInfo(*this, static_cast<int>(row));
     return 0;
 }
 std::intptr_t CVelmora::OnItemDeviceAPK(std::uintptr_t row, std::intptr_t) {

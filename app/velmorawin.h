@@ -23,6 +23,7 @@
 #include "platform/dialog.h"
 
 class CDiscoveryView;
+struct AddressSetting;
 struct SVelmoraDevice;
 
 // Control ids of dialog 102.
@@ -97,6 +98,9 @@ public:
     int GetEditContent(int controlId, char* buffer, std::size_t size);
     int GetUserInfor(char* userName, std::size_t userNameSize, char* password,
                      std::size_t passwordSize, char* address, std::size_t addressSize) override;
+    int GetEditUserName(char* buffer, std::size_t size) override;
+    int GetEditPassword(char* buffer, std::size_t size) override;
+    std::string SavedAccount() const override { return savedAccount; }
     void ReadConfig();
     void WriteConfig();
     void OnBnClickedButton_See();
@@ -143,6 +147,13 @@ public:
     std::intptr_t OnItemDeviceAPK(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeviceThreshold(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDownloadLogger(std::uintptr_t wParam, std::intptr_t lParam);
+    // Single-device requests, also run from the device settings dialog with its account.
+    int ReStartDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
+    int RecoveDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
+    int ResetAddress(const char* userName, const char* userPassword, const SVelmoraDevice* device,
+                     const AddressSetting* setting, unsigned index);
+    int ResetPassword(const char* userPassword, const char* newPassword,
+                      const SVelmoraDevice* device);
 
     // --- Reply handlers of the device operations ---
     void ParseRecoveCmd(const char* body, int isFinal);
@@ -165,6 +176,9 @@ public:
     // --- The rest of the operations' host ---
     int RowCount() const override;
     std::vector<CheckedRow> CheckedRows() const override;
+    SVelmoraDevice* RowDevice(int row) const override;
+    std::vector<const SVelmoraDevice*> DiscoveredDevices() const override;
+    void SetOpsCredentials(const std::string& userName, const std::string& password) override;
     bool SetStatusByMac(const std::string& mac, const std::string& text) override;
     bool SetStatusByRow(int row, const std::string& text) override;
     std::atomic<bool>& TransferEnabled() override { return transferEnabled; }
@@ -182,6 +196,11 @@ public:
     int currentPage = 0;
     std::string savedAccount;
     std::string exportFolder;
+    // The account typed in the device settings dialog, for the next single-device upgrade, which
+    // uses it once and clears the flag (UI thread).
+    std::string opsUserName;
+    std::string opsPassword;
+    bool useOpsCredentials = false;
     std::atomic<bool> transferEnabled{false};
     // Workers of the long transfers (package upgrade, device log download). They stop after
     // their current chunk once transferEnabled is false, touch no widget (they post to the UI

@@ -33,6 +33,15 @@ public:
                              std::size_t passwordSize, char* address, std::size_t addressSize) = 0;
     // The selected local address alone (no message shown). 0 on success.
     virtual int GetLocalAddress(char* buffer, std::size_t size) = 0;
+    // The main window's user name or password edit alone (no message shown). 0 on success, -2
+    // when the edit is empty, -1 when the text does not fit.
+    virtual int GetEditUserName(char* buffer, std::size_t size) = 0;
+    virtual int GetEditPassword(char* buffer, std::size_t size) = 0;
+    // The account the settings file held at start-up (narrow text).
+    virtual std::string SavedAccount() const = 0;
+    // Hands the account typed for one device to the next single-device upgrade, which uses it
+    // once instead of the main window's credentials.
+    virtual void SetOpsCredentials(const std::string& userName, const std::string& password) = 0;
 
     // The socket every request is broadcast on, and the one buffer requests are built in. The
     // buffer is null when it could not be allocated at start-up.
@@ -42,6 +51,11 @@ public:
     // The rows of the current page in order, and the checked ones with their records.
     virtual int RowCount() const = 0;
     virtual std::vector<CheckedRow> CheckedRows() const = 0;
+    // The record of a row of the page; null when the row does not exist or has none.
+    virtual SVelmoraDevice* RowDevice(int row) const = 0;
+    // Every device of the last discovery (not only the page shown); the records stay valid until
+    // the next refresh.
+    virtual std::vector<const SVelmoraDevice*> DiscoveredDevices() const = 0;
     // The status column of the row showing the device with this MAC (UTF-8 text). False when no
     // row shows it.
     virtual bool SetStatusByMac(const std::string& mac, const std::string& text) = 0;

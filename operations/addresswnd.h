@@ -1,0 +1,46 @@
+// The address dialog (131, "修改设备IP"): DHCP, or a static start address with netmask, gateway
+// and two DNS servers, for a batch or for one device pre-filled with its current settings.
+#pragma once
+
+#include <cstdint>
+
+#include "operations/addressrequest.h"
+#include "platform/dialog.h"
+
+class CAddressWnd : public zo::ZoDialog {
+public:
+    enum : int {
+        IDD = 131,
+        IDC_LABEL_START = 1001,
+        IDC_LABEL_MASK = 1002,
+        IDC_LABEL_GATEWAY = 1003,
+        IDC_LABEL_DNS1 = 1004,
+        IDC_LABEL_DNS2 = 1005,
+        IDC_START = 1007,
+        IDC_MASK = 1008,
+        IDC_GATEWAY = 1009,
+        IDC_DNS1 = 1010,
+        IDC_DNS2 = 1011,
+        IDC_COUNT = 1012,
+        IDC_DHCP = 1042,
+        IDC_STATIC_MODE = 1043,
+    };
+
+    // setting (not owned, outlives the dialog) is shown when "静态" is chosen and, when DoModal
+    // returns IDOK, holds the operator's choice: dhcp 1 with the addresses untouched, or dhcp 0
+    // and the five addresses as typed (not validated here; the batch checks them).
+    CAddressWnd(std::uint8_t count, AddressSetting* setting, QWidget* parent = nullptr);
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void OnDhcp();
+    void OnStatic();
+    void EnableAddresses(bool enable);
+    void ShowDefaults();
+
+    std::uint8_t m_count;
+    AddressSetting* m_setting;
+};

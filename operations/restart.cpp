@@ -1,0 +1,115 @@
+// Restart and restore defaults: batch flows and single-device requests.
+#include "operations/restart.h"
+
+#include <zolog/zologmacro.h>
+
+#include <QString>
+
+#include "inventory/device.h"
+#include "link/broadcast.h"
+#include "operations/identityrequest.h"
+#include "operations/operationhost.h"
+#include "operations/operationresult.h"
+#include "platform/dialog.h"
+#include "platform/uiseam.h"
+
+int SendDeviceRequest(IOperationHost& host, const SVelmoraDevice& device, int build) {
+    const int result = build == 0 ? host.Socket().SendTo(host.Buffer(), zolink::kDevicePort) : build;
+    if (result != 0) host.SetStatusByMac(device.netWorkMacAddress, kSendFailedText);
+    return result;
+}
+
+namespace {
+
+struct IdentityOperation {
+    DeviceCommand command;
+    const char* function;       // "CVelmora::ReStartDevice"
+    const char* batchFunction;  // "CVelmora::OnBnClickedButton_Restart"
+    const char* question;
+    std::size_t addressSize;  // of the batch's credential read
+    bool disablesControls;
+};
+
+const IdentityOperation kRestart{DeviceCommand::Restart, "CVelmora::ReStartDevice",
+                                 "CVelmora::OnBnClickedButton_Restart", "重启选择设备", 64, false};
+const IdentityOperation kRestore{DeviceCommand::RestoreDefaults, "CVelmora::RecoveDevice",
+                                 "CVelmora::OnBnClickedButton_Recove", "恢复选择设备默认参数", 128,
+                                 true};
+
+int SendIdentityRequest(const IdentityOperation& op, IOperationHost& host, const char* userName,
+                        const char* userPassword, const SVelmoraDevice* device) {
+    ZOLOG_SCOPE(scope, op.function);
+    if (userName == nullptr || userPassword == nullptr || device == nullptr) {
+        ZOLOG(64, op.function, "input invalid param");
+        scope.SetResult(-1);
+        return -1;
+    }
+    char address[64] = {};
+    int result = host.GetLocalAddress(address, sizeof address);
+    if (result == 0 && host.Buffer() == nullptr) result = -1;
+    if (result == 0) {
+        result = BuildIdentityRequest(host.Buffer(), op.command,
+                                      OperationIdentity{userName, userPassword, address},
+                                      device->netWorkMacAddress);
+    }
+    result = SendDeviceRequest(host, *device, result);
+    scope.SetResult(result);
+    return result;
+}
+
+int RunIdentityBatch(const IdentityOperation& op, IOperationHost& host) {
+    ZOLOG_SCOPE(scope, op.batchFunction);
+    int result = 0;
+    if (zo::MessageBox(host.DialogParent(), QString::fromUtf8(op.question),
+                       QString::fromUtf8("提示"), zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
+        // The controls come back as the selection allows, also when nothing was done.
+        if (op.disablesControls) host.EnableControls(true);
+        scope.SkipExitLine();
+        return 1;
+    }
+    char userName[128] = {};
+    char password[128] = {};
+    char address[128] = {};
+    result = host.GetUserInfor(userName, sizeof userName, password, sizeof password, address,
+                               op.addressSize);
+    if (result != 0) {
+        if (op.disablesControls) host.EnableControls(true);
+        scope.SkipExitLine();
+        return result;
+    }
+    if (host.Buffer() == nullptr) {
+        ZOLOG(64, op.batchFunction, "GetSockBuffer fail");
+        if (op.disablesControls) host.EnableControls(true);
+        scope.SkipExitLine();
+        return -1;
+    }
+    ClearSockBuffer(host.Buffer());
+    if (op.disablesControls) host.EnableControls(false);
+    for (const CheckedRow& row : host.CheckedRows()) {
+        if (row.device == nullptr) {
+            ZOLOG(64, op.batchFunction, "%d row device error", row.row);
+            continue;
+        }
+        // A failed send does not stop the batch; its row says so.
+        result = SendIdentityRequest(op, host, userName, password, row.device);
+    }
+    if (op.disablesControls) host.EnableControls(true);
+    scope.SetResult(result);
+    return result;
+}
+
+}  // namespace
+
+int ReStartDevice(IOperationHost& host, const char* userName, const char* userPassword,
+                  const SVelmoraDevice* device) {
+    return SendIdentityRequest(kRestart, host, userName, userPassword, device);
+}
+
+int RecoveDevice(IOperationHost& host, const char* userName, const char* userPassword,
+                 const SVelmoraDevice* device) {
+    return SendIdentityRequest(kRestore, host, userName, userPassword, device);
+}
+
+int RestartCheckedDevices(IOperationHost& host) { return RunIdentityBatch(kRestart, host); }
+
+int RecoverCheckedDevices(IOperationHost& host) { return RunIdentityBatch(kRestore, host); }
