@@ -2,6 +2,8 @@
 // request that does not fit refused whole.
 #include "link/request.h"
 
+#include <locale.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +109,13 @@ struct Spec {
     char conversion = 0;
 };
 
+// The wire's numbers never follow the process's locale (a program's toolkit may set it from the
+// environment, and a decimal comma would change the request's JSON).
+locale_t WireLocale() {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
 // Formats `value` with snprintf using the parsed spec (its width and precision given as `*`).
 template <typename T>
 void PutNumber(Sink& sink, const Spec& spec, T value) {
@@ -124,7 +133,9 @@ void PutNumber(Sink& sink, const Spec& spec, T value) {
     const int width = spec.width < 0 ? 0 : spec.width;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const locale_t previous = WireLocale() ? uselocale(WireLocale()) : static_cast<locale_t>(0);
     const int n = std::snprintf(sink.End(), sink.Free(), fmt, width, spec.precision, value);
+    if (previous) uselocale(previous);
 #pragma GCC diagnostic pop
     if (n < 0 || static_cast<std::size_t>(n) + 1 > sink.Free()) {
         sink.MarkOverflow();

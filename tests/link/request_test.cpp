@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -182,4 +184,28 @@ TEST_F(RequestWriterTest, MissingBufferOrUnknownConversionIsRefused) {
     EXPECT_EQ(w.Append(unknown, &target), -1);
     EXPECT_EQ(target, 7);
     EXPECT_EQ(w.Finish(DeviceCommand::Search), -1);
+}
+
+// A program's toolkit sets the process locale from the environment; a decimal comma there must not
+// reach the wire.
+TEST_F(RequestWriterTest, NumbersIgnoreTheProcessLocale) {
+    char folder[] = "/tmp/zo-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string compile = std::string("localedef -i de_DE -f UTF-8 ") + folder +
+                                "/de_DE.UTF-8 >/dev/null 2>&1";
+    const bool compiled = std::system(compile.c_str()) == 0;
+    setenv("LOCPATH", folder, 1);
+    const char* german = compiled ? setlocale(LC_NUMERIC, "de_DE.UTF-8") : nullptr;
+    char local[16] = {};
+    if (german) std::snprintf(local, sizeof local, "%.2f", 0.756);
+    RequestWriter w(buffer_);
+    const int appended = w.Append("{\"v\":%.2f,\"n\":%d}", 0.756, 1234567);
+    setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    std::system((std::string("rm -rf ") + folder).c_str());
+    if (!german) GTEST_SKIP() << "no locale with a decimal comma could be made here";
+    ASSERT_STREQ(local, "0,76");  // the locale was in force
+    ASSERT_EQ(appended, 0);
+    ASSERT_EQ(w.Finish(DeviceCommand::Parameters), 0);
+    EXPECT_EQ(Body(), "{\"v\":0.76,\"n\":1234567}");
 }
