@@ -29,10 +29,13 @@
 #include "operations/address.h"
 #include "operations/csvexport.h"
 #include "operations/deviceops.h"
+#include "operations/exportimport.h"
+#include "operations/logdownloadflow.h"
 #include "operations/password.h"
 #include "operations/restart.h"
 #include "operations/secretmask.h"
 #include "operations/timing.h"
+#include "operations/upgrade.h"
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/sysinfo.h"
@@ -104,20 +107,24 @@ const int kInputControls[] = {
     IDC_FILTER_MAC, IDC_FILTER_IP,     IDC_LOCAL_ADDRESS, IDC_SEARCH,       IDC_RESET,
     IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL};
 
-struct PictureSkin {
-    int id;
-    const char* image;
-    bool caption;
-};
-
-const PictureSkin kPictureSkins[] = {
-    {IDC_SEE, ".\\res\\see.png", false},          {IDC_REFRESH, ".\\res\\refresh.png", true},
-    {IDC_RECOVE, ".\\res\\recovery.png", true},   {IDC_RESTART, ".\\res\\restart.png", true},
-    {IDC_ADDRESS, ".\\res\\IP.png", true},        {IDC_UPDATEAPK, ".\\res\\upgrade.png", true},
-    {IDC_PASSWORD, ".\\res\\password.png", true}, {IDC_EXPORT, ".\\res\\export.png", true},
-    {IDC_TIMING, ".\\res\\tim.png", true},        {IDC_IMPORT, ".\\res\\import.png", true},
-    {IDC_CSV, ".\\res\\csv.png", true},           {IDC_PREV, ".\\res\\pre.png", false},
-    {IDC_NEXT, ".\\res\\next.png", false},
+// The colour and picture buttons; the images are read in SetButtonCtrl, once the log runs.
+const ControlSkin kButtonSkins[] = {
+    ColorButtonSkin(IDC_SEARCH, Rgb(1, 185, 209)),
+    ColorButtonSkin(IDC_RESET, Rgb(186, 181, 184)),
+    PictureButtonSkin(IDC_SEE, ".\\res\\see.png", Caption::Hidden, Rgb(240, 240, 240)),
+    PictureButtonSkin(IDC_REFRESH, ".\\res\\refresh.png"),
+    PictureButtonSkin(IDC_RECOVE, ".\\res\\recovery.png"),
+    PictureButtonSkin(IDC_RESTART, ".\\res\\restart.png"),
+    PictureButtonSkin(IDC_ADDRESS, ".\\res\\IP.png"),
+    PictureButtonSkin(IDC_UPDATEAPK, ".\\res\\upgrade.png"),
+    PictureButtonSkin(IDC_PASSWORD, ".\\res\\password.png"),
+    PictureButtonSkin(IDC_EXPORT, ".\\res\\export.png"),
+    PictureButtonSkin(IDC_TIMING, ".\\res\\tim.png"),
+    PictureButtonSkin(IDC_IMPORT, ".\\res\\import.png"),
+    PictureButtonSkin(IDC_CSV, ".\\res\\csv.png"),
+    PictureButtonSkin(IDC_PREV, ".\\res\\pre.png", Caption::Hidden, Rgb(240, 240, 240)),
+    PictureButtonSkin(IDC_NEXT, ".\\res\\next.png", Caption::Hidden, Rgb(240, 240, 240)),
+    PictureButtonSkin(IDC_ENCRYPT, nullptr),
 };
 
 // Copies text with its terminating zero when it fits below size. 0, or -1 when it does not.
@@ -131,7 +138,11 @@ int CopyBounded(const std::string& text, char* buffer, std::size_t size) {
 }  // namespace
 
 CVelmora::CVelmora(QWidget* parent)
-    : ZoDialog(kTemplate, parent), deviceStoreMutex(deviceStore.Mutex()) {
+    : ZoDialog(kTemplate, parent),
+      deviceStoreMutex(deviceStore.Mutex()),
+      upgradeJob(std::make_unique<CUpgradeJob>(*this, upgradeWorker)),
+      exportImport(std::make_unique<CExportImport>(*this)),
+      logJob(std::make_unique<CLogDownloadJob>(*this, loggerWorker)) {
     QPixmap icon(64, 64);
     icon.fill(Qt::transparent);
     {
@@ -158,19 +169,11 @@ CVelmora::~CVelmora() {
 }
 
 QWidget* CVelmora::CreateControl(const ControlSpec& spec, QWidget* parent, const QRect&) {
-    const QString text = QString::fromUtf8(spec.text);
-    switch (spec.id) {
-        case IDC_SEARCH:
-        case IDC_RESET:
-            return new ColorButton(text, parent);
-        case IDC_LIST:
-            m_list = new CListCtrlEx(parent);
-            return m_list;
-        default:
-            break;
+    if (spec.id == IDC_LIST) {
+        m_list = new CListCtrlEx(parent);
+        return m_list;
     }
-    if (spec.kind == Ctl::OwnerDrawButton) return new CPicButton(text, parent);
-    return nullptr;
+    return CreateSkinned(kButtonSkins, spec, parent);
 }
 
 bool CVelmora::OnInitDialog() {
@@ -264,25 +267,9 @@ void CVelmora::SetCtrlFont() {
 
 void CVelmora::SetButtonCtrl() {
     SetPasswordChar(Item<QLineEdit>(IDC_EDIT_PASSWORD), QLatin1Char('*'));
-    if (auto* b = Item<ColorButton>(IDC_SEARCH)) {
-        b->SetCorner(20, 20);
-        b->SetFaceColor(QColor(1, 185, 209));
-        b->SetTextColor(QColor(255, 255, 255));
-    }
-    if (auto* b = Item<ColorButton>(IDC_RESET)) {
-        b->SetCorner(20, 20);
-        b->SetFaceColor(QColor(186, 181, 184));
-        b->SetTextColor(QColor(255, 255, 255));
-    }
-    for (const auto& skin : kPictureSkins) {
-        auto* b = Item<CPicButton>(skin.id);
-        if (!b) continue;
-        b->SetShowCaption(skin.caption);
-        if (!skin.caption) b->SetBackColor(QColor(240, 240, 240));
-        if (b->SetImage(ResourcePath(QString::fromUtf8(skin.image))) != 0) {
-            ZOLOG(64, "CVelmora::SetButtonCtrl", "load image fail %s", skin.image);
-        }
-    }
+    LoadSkinImages(kButtonSkins, [](const ControlSkin& skin) {
+        ZOLOG(64, "CVelmora::SetButtonCtrl", "load image fail %s", skin.image);
+    });
 }
 
 void CVelmora::SetListCtrl() {
@@ -346,7 +333,10 @@ void CVelmora::BindMessageMap() {
         {DeviceCommand::ResetPassword, result(&CVelmora::ParseResetPasswordCmd)},
         {DeviceCommand::ImportConfig, result(&CVelmora::ParseImportThresholdCmd)},
         {DeviceCommand::Timing, result(&CVelmora::ParseTimingCmd)},
-        {DeviceCommand::ExportConfig, result(&CVelmora::ParseExportConfigCmd)},
+        {DeviceCommand::ExportConfig,
+         [this](const ReplyDatagram& reply) {
+             ParseExportConfigCmd(reply.body, reply.isFinal, reply.from);
+         }},
         {DeviceCommand::Parameters, result(&CVelmora::ParseSetThresholdCmd)},
         {DeviceCommand::DownloadLog, result(&CVelmora::ParseDownloadLogger)},
         {DeviceCommand::UploadAudio, result(&CVelmora::ParseUploadAudioCmd)},
@@ -396,6 +386,8 @@ void CVelmora::OnTimer(int id) {
         m_showPassword = false;
         KillTimer(kPasswordTimer);
         SetPasswordChar(Item<QLineEdit>(IDC_EDIT_PASSWORD), QLatin1Char('*'));
+    } else if (id == kUpgradeTimer) {
+        upgradeJob->OnTimer();
     }
 }
 
@@ -529,6 +521,9 @@ void CVelmora::OnBnClickedButton_Refresh() {
         scope.SkipExitLine();
         return;
     }
+    // The rows change and the socket may close: no transfer goes on behind them.
+    upgradeJob->Stop();
+    logJob->Stop();
     m_view->Discard();
     if (m_list) m_list->DeleteAllItems();
     EnableButton(false);
@@ -728,18 +723,17 @@ void CVelmora::ParseTimingCmd(const char* body, int isFinal) {
 }
 
 // Handlers whose operations join the window later: they log what arrived.
-void CVelmora::ParseUpdateAPKCmd(const char* body, int) {
-    ZOLOG(32, "CVelmora::ParseUpdateAPKCmd", "ParseUpdateAPKCmd\n%s", body ? body : "");
+void CVelmora::ParseUpdateAPKCmd(const char* body, int) { upgradeJob->OnReply(body); }
+void CVelmora::ParseExportConfigCmd(const char* body, int isFinal) {
+    ParseExportConfigCmd(body, isFinal, sockaddr_in{});
 }
-void CVelmora::ParseExportConfigCmd(const char* body, int) {
-    ZOLOG(32, "CVelmora::ParseExportConfigCmd", "ParseExportConfigCmd\n%s", body ? body : "");
+void CVelmora::ParseExportConfigCmd(const char* body, int isFinal, const sockaddr_in& from) {
+    exportImport->OnExportReply(body, isFinal, from);
 }
 void CVelmora::ParseSetThresholdCmd(const char* body, int) {
     ZOLOG(32, "CVelmora::ParseSetThresholdCmd", "ParseSetThresholdCmd\n%s", body ? body : "");
 }
-void CVelmora::ParseDownloadLogger(const char* body, int) {
-    ZOLOG(32, "CVelmora::ParseDownloadLogger", "ParseDownloadLogger\n%s", body ? body : "");
-}
+void CVelmora::ParseDownloadLogger(const char* body, int) { logJob->OnPiece(body); }
 void CVelmora::ParseUploadAudioCmd(const char* body, int) {
     ZOLOG(32, "CVelmora::ParseUploadAudioCmd", "ParseUploadAudioCmd\n%s", body ? body : "");
 }
@@ -865,6 +859,14 @@ std::vector<const SVelmoraDevice*> CVelmora::DiscoveredDevices() const {
     return devices;
 }
 
+bool CVelmora::TakeOpsCredentials(std::string* userName, std::string* password) {
+    if (!useOpsCredentials) return false;
+    useOpsCredentials = false;
+    if (userName) *userName = opsUserName;
+    if (password) *password = opsPassword;
+    return true;
+}
+
 void CVelmora::SetOpsCredentials(const std::string& userName, const std::string& password) {
     opsUserName = userName;
     opsPassword = password;
@@ -906,16 +908,10 @@ int CVelmora::ResetPassword(const char* userPassword, const char* newPassword,
 void CVelmora::OnBnClickedButton_Recove() { RecoverCheckedDevices(*this); }
 void CVelmora::OnBnClickedButton_Restart() { RestartCheckedDevices(*this); }
 void CVelmora::OnBnClickedButton_Address() { ChangeCheckedAddresses(*this); }
-void CVelmora::OnBnClickedButton_UpdateAPK() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_UpdateAPK", "OnBnClickedButton_UpdateAPK");
-}
+void CVelmora::OnBnClickedButton_UpdateAPK() { upgradeJob->StartBatch(); }
 void CVelmora::OnBnClickedButton_Password() { ChangeCheckedPasswords(*this); }
-void CVelmora::OnBnClickedButton_Export() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Export", "OnBnClickedButton_Export");
-}
-void CVelmora::OnBnClickedButton_Import() {
-    ZOLOG(32, "CVelmora::OnBnClickedButton_Import", "OnBnClickedButton_Import");
-}
+void CVelmora::OnBnClickedButton_Export() { exportImport->Export(); }
+void CVelmora::OnBnClickedButton_Import() { exportImport->Import(); }
 void CVelmora::OnBnClickedButton_Timing() { SynchroniseCheckedDevices(*this); }
 std::intptr_t CVelmora::OnItemDeviceOps(std::uintptr_t row, std::intptr_t) {
     RunDeviceOps(*this, static_cast<int>(row));
@@ -926,14 +922,18 @@ std::intptr_t CVelmora::OnItemDeiceInfo(std::uintptr_t row, std::intptr_t) {
     return 0;
 }
 std::intptr_t CVelmora::OnItemDeviceAPK(std::uintptr_t row, std::intptr_t) {
-    ZOLOG(32, "CVelmora::OnItemDeviceAPK", "OnItemDeviceAPK %d", static_cast<int>(row));
+    upgradeJob->StartRow(static_cast<int>(row));
     return 0;
+}
+int CVelmora::UpdateDeviceAPK(const char*, const char*, const SVelmoraDevice* device, int row) {
+    // The account typed for the device has been handed over already; the worker takes it.
+    return upgradeJob->UpdateDeviceAPK(device, row);
 }
 std::intptr_t CVelmora::OnItemDeviceThreshold(std::uintptr_t row, std::intptr_t) {
     ZOLOG(32, "CVelmora::OnItemDeviceThreshold", "OnItemDeviceThreshold %d", static_cast<int>(row));
     return 0;
 }
 std::intptr_t CVelmora::OnItemDownloadLogger(std::uintptr_t row, std::intptr_t) {
-    ZOLOG(32, "CVelmora::OnItemDownloadLogger", "OnItemDownloadLogger %d", static_cast<int>(row));
+    logJob->Start(static_cast<int>(row));
     return 0;
 }
