@@ -23,6 +23,9 @@
 #include "platform/dialog.h"
 
 class CDiscoveryView;
+class CExportImport;
+class CLogDownloadJob;
+class CUpgradeJob;
 struct AddressSetting;
 struct SVelmoraDevice;
 
@@ -147,6 +150,8 @@ public:
     std::intptr_t OnItemDeviceAPK(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeviceThreshold(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDownloadLogger(std::uintptr_t wParam, std::intptr_t lParam);
+    int UpdateDeviceAPK(const char* userName, const char* userPassword,
+                        const SVelmoraDevice* device, int row) override;
     // Single-device requests, also run from the device settings dialog with its account.
     int ReStartDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
     int RecoveDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
@@ -164,6 +169,8 @@ public:
     void ParseImportThresholdCmd(const char* body, int isFinal);
     void ParseTimingCmd(const char* body, int isFinal);
     void ParseExportConfigCmd(const char* body, int isFinal);
+    // from: the sender, so that interleaved answers of several devices stay apart.
+    void ParseExportConfigCmd(const char* body, int isFinal, const sockaddr_in& from);
     void ParseSetThresholdCmd(const char* body, int isFinal);
     void ParseDownloadLogger(const char* body, int isFinal);
     void ParseUploadAudioCmd(const char* body, int isFinal);
@@ -183,6 +190,11 @@ public:
     bool SetStatusByRow(int row, const std::string& text) override;
     std::atomic<bool>& TransferEnabled() override { return transferEnabled; }
     QWidget* DialogParent() override { return this; }
+    const CDeviceStore& DeviceStore() const override { return deviceStore; }
+    std::string& ExportFolder() override { return exportFolder; }
+    bool TakeOpsCredentials(std::string* userName, std::string* password) override;
+    int StartWindowTimer(int id, int periodMs) override { return SetTimer(id, periodMs); }
+    void StopWindowTimer(int id) override { KillTimer(id); }
     const QFont& LargeFont() const { return m_fontLarge; }
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }
@@ -207,6 +219,10 @@ public:
     // thread) and are joined, in this order, when the window is destroyed.
     std::thread upgradeWorker;
     std::thread loggerWorker;
+    // The transfers' flows (they run the workers above); made with the window.
+    std::unique_ptr<CUpgradeJob> upgradeJob;
+    std::unique_ptr<CExportImport> exportImport;
+    std::unique_ptr<CLogDownloadJob> logJob;
 
 protected:
     QWidget* CreateControl(const zo::ControlSpec& spec, QWidget* parent,

@@ -5,11 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "inventory/searchaccumulator.h"
 #include "link/datagram.h"
 #include "operations/identityrequest.h"
 
@@ -21,49 +20,40 @@ int BuildExportRequest(SockBuffer* buffer, const OperationIdentity& identity,
                        const std::string& mac, const std::string& productModel);
 
 // Joins the fragments of export answers, one text per sender (address and port), so that two
-// devices answering at once each give their own whole answer. Memory is bounded three ways, as
-// for the search answers: the text of one answer, the number of senders with a pending text, and
-// the bytes pending over all of them; when a new sender or fragment would pass a bound, the
-// senders idle longest are forgotten first. Not thread-safe: the UI thread owns it.
+// devices answering at once each give their own whole answer. It is the search answers'
+// accumulator with bounds fit for a parameter document: memory is bounded by bytes, the text of
+// one answer and what all pending senders cost together; when a fragment would pass the total,
+// the senders idle longest are forgotten first. Not thread-safe: the UI thread owns it.
 class CExportReplyCollector {
 public:
     static constexpr std::size_t kDefaultMaxAnswerBytes = 4 * 1024 * 1024;
-    static constexpr std::size_t kDefaultMaxSenders = 1024;
     static constexpr std::size_t kDefaultMaxTotalBytes = 32 * 1024 * 1024;
+    // What each pending sender costs on top of its text.
+    static constexpr std::size_t kSenderCost = CSearchAccumulator::kSenderCost;
 
     enum Result : int {
-        kPending = 0,   // kept; the answer goes on in a later datagram
-        kComplete = 1,  // *answer holds the sender's whole text, its accumulator emptied
-        kOverflow = 2,  // the sender's text passed a bound: dropped, and its further fragments
-                        // up to and including its next final one, so a tail is never read as
-                        // an answer of its own
+        kPending = kSearchFragmentPending,    // kept; the answer goes on in a later datagram
+        kComplete = kSearchFragmentComplete,  // *answer holds the sender's whole text
+        kOverflow = kSearchFragmentOverflow,  // the sender's text passed a bound: dropped, and
+                                              // its further fragments up to and including its
+                                              // next final one, so a tail is never read as an
+                                              // answer of its own
     };
 
     explicit CExportReplyCollector(std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes,
-                                   std::size_t maxSenders = kDefaultMaxSenders,
-                                   std::size_t maxTotalBytes = kDefaultMaxTotalBytes);
+                                   std::size_t maxTotalBytes = kDefaultMaxTotalBytes)
+        : m_accumulator(maxAnswerBytes, maxTotalBytes) {}
 
     int Append(std::uint32_t senderAddress, std::uint16_t senderPort, std::string_view fragment,
-               bool isFinal, std::string* answer);
-    void Clear();
-    std::size_t PendingSenders() const { return m_pending.size(); }
-    std::size_t PendingTotalBytes() const { return m_totalBytes; }
+               bool isFinal, std::string* answer) {
+        return m_accumulator.Append(senderAddress, senderPort, fragment, isFinal, answer);
+    }
+    void Clear() { m_accumulator.Clear(); }
+    std::size_t PendingSenders() const { return m_accumulator.PendingSenders(); }
+    std::size_t PendingTotalBytes() const { return m_accumulator.PendingTotalBytes(); }
 
 private:
-    struct Pending {
-        std::string text;
-        std::list<std::uint64_t>::iterator use;  // place in m_byUse
-        bool discarding = false;
-    };
-    using PendingMap = std::unordered_map<std::uint64_t, Pending>;
-    void Forget(PendingMap::iterator entry);
-
-    std::size_t m_maxAnswerBytes;
-    std::size_t m_maxSenders;
-    std::size_t m_maxTotalBytes;
-    std::size_t m_totalBytes = 0;
-    std::list<std::uint64_t> m_byUse;  // senders with a pending text, idlest first
-    PendingMap m_pending;
+    CSearchAccumulator m_accumulator;
 };
 
 // The file's content: "{" and then the answer after its first comma, byte for byte (the first

@@ -12,6 +12,7 @@
 #include "link/datagram.h"
 
 class BroadcastSocket;
+class CDeviceStore;
 class QWidget;
 struct SVelmoraDevice;
 
@@ -69,4 +70,23 @@ public:
 
     // Parent of the operation's dialogs and message boxes (the operator seam shows them).
     virtual QWidget* DialogParent() = 0;
+
+    // --- What the transfers need beside ---
+    // The store of every discovered device, with its mutex (an export answer names any of them).
+    virtual const CDeviceStore& DeviceStore() const = 0;
+    // The folder of the last configuration export or log download (UTF-8 path), kept between
+    // operations.
+    virtual std::string& ExportFolder() = 0;
+    // Takes the account handed over by SetOpsCredentials, once: true and the texts when one was
+    // waiting (the flag is cleared), false otherwise.
+    virtual bool TakeOpsCredentials(std::string* userName, std::string* password) = 0;
+    // A window timer by id whose ticks the window hands to the operation that started it. 0 on
+    // success.
+    virtual int StartWindowTimer(int id, int periodMs) = 0;
+    virtual void StopWindowTimer(int id) = 0;
+    // The single-device upgrade started from the device settings dialog (the row's device, the
+    // account typed there). 0 when the worker was started or the operator cancelled, -1 for an
+    // empty path.
+    virtual int UpdateDeviceAPK(const char* userName, const char* userPassword,
+                                const SVelmoraDevice* device, int row) = 0;
 };

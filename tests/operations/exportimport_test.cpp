@@ -104,7 +104,9 @@ TEST(ExportConfig, InterleavedSendersEachGiveTheirOwnFile) {
 }
 
 TEST(ExportConfig, CollectorBoundsDropOversizedAnswersWhole) {
-    CExportReplyCollector collector(/*maxAnswerBytes=*/16, /*maxSenders=*/2, /*maxTotalBytes=*/64);
+    // Room for two pending senders of one byte each.
+    CExportReplyCollector collector(/*maxAnswerBytes=*/16,
+                                    /*maxTotalBytes=*/2 * (CExportReplyCollector::kSenderCost + 1));
     std::string whole;
     EXPECT_EQ(collector.Append(1, 1, "0123456789", false, &whole), CExportReplyCollector::kPending);
     EXPECT_EQ(collector.Append(1, 1, "0123456789", false, &whole), CExportReplyCollector::kOverflow);

@@ -1,0 +1,153 @@
+// The configuration export and import flows.
+#include "operations/exportimport.h"
+
+#include <zolog/zologmacro.h>
+
+#include <QFile>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "inventory/device.h"
+#include "inventory/exportwnd.h"
+#include "link/broadcast.h"
+#include "operations/importconfig.h"
+#include "operations/importwnd.h"
+#include "operations/operationhost.h"
+#include "operations/safefilename.h"
+#include "operations/secretmask.h"
+#include "platform/dialog.h"
+#include "platform/uiseam.h"
+
+namespace {
+
+void ShowError(IOperationHost& host, const char* text) {
+    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
+                   zo::MB_ICONERROR);
+}
+
+}  // namespace
+
+int CExportImport::Export() {
+    static const char* const kName = "CVelmora::OnBnClickedButton_Export";
+    ZOLOG(32, kName, "OnBnClickedButton_ConfigExport before");
+    char user[128] = {}, password[128] = {}, address[64] = {};
+    int result = m_host.GetUserInfor(user, sizeof user, password, sizeof password, address,
+                                     sizeof address);
+    if (result != 0) return result;
+    QString folder = QString::fromUtf8("配置导出");
+    CExportWnd dialog(&folder, m_host.DialogParent());
+    if (dialog.DoModal() != zo::IDOK) return 1;
+    if (folder.isEmpty()) {
+        ShowError(m_host, "文件保存路径不能为空");
+        return -2;
+    }
+    // The folder is a file-system path; the files' names must still fit behind it.
+    const std::string path = QFile::encodeName(folder).toStdString();
+    if (path.size() >= kMaxDevicePathBytes) {
+        ZOLOG(64, kName, "folder too long: %zu bytes", path.size());
+        ShowError(m_host, "文件保存路径过长");
+        return ENAMETOOLONG;
+    }
+    m_host.ExportFolder() = path;
+    m_collector.Clear();  // half-received answers of an earlier export mean nothing now
+
+    const OperationIdentity identity{user, password, address};
+    m_host.EnableControls(false);
+    SockBuffer* buffer = m_host.Buffer();
+    for (const CheckedRow& row : m_host.CheckedRows()) {
+        if (row.device == nullptr) continue;
+        int sent = BuildExportRequest(buffer, identity, row.device->netWorkMacAddress,
+                                      row.device->productModel);
+        if (sent == 0) sent = m_host.Socket().SendTo(buffer, zolink::kDevicePort);
+        if (sent != 0) {
+            ZOLOG(64, kName, "SendTo fail, ERROR:%d", sent);
+            result = sent;
+        }
+    }
+    m_host.EnableControls(true);
+    ZOLOG(result == 0 ? 32 : 64, kName, "OnBnClickedButton_ConfigExport after, ERROR:%d", result);
+    return result;
+}
+
+void CExportImport::OnExportReply(const char* body, int isFinal, const sockaddr_in& from) {
+    static const char* const kName = "CVelmora::ParseExportConfigCmd";
+    const std::string_view fragment = body ? std::string_view(body) : std::string_view();
+    // A fragment may cut a secret in two, where no mask finds it: the whole answer is logged.
+    ZOLOG(32, kName, "ParseExportConfig before, %zu bytes, final %d", fragment.size(), isFinal);
+    std::string answer;
+    const int joined =
+        m_collector.Append(from.sin_addr.s_addr, from.sin_port, fragment, isFinal != 0, &answer);
+    if (joined == CExportReplyCollector::kOverflow) {
+        ZOLOG(64, kName, "export answer too long, dropped");
+        return;
+    }
+    if (joined != CExportReplyCollector::kComplete) return;
+    ZOLOG(32, kName, "ParseExportConfig before\n%s", MaskSecretsInJson(answer).c_str());
+    char address[64] = {};
+    m_host.GetLocalAddress(address, sizeof address);
+    std::string path;
+    int error = 0;
+    // Logs its own outcome; nothing is shown to the operator.
+    HandleExportAnswer(answer, address, m_host.DeviceStore(), m_host.ExportFolder(), &path,
+                       &error);
+}
+
+int CExportImport::Import() {
+    static const char* const kName = "CVelmora::OnBnClickedButton_Import";
+    ZOLOG(32, kName, "OnBnClickedButton_Import before");
+    char user[128] = {}, password[128] = {}, address[64] = {};
+    int result = m_host.GetUserInfor(user, sizeof user, password, sizeof password, address,
+                                     sizeof address);
+    if (result != 0) return result;
+    QString chosen;
+    CImportWnd dialog(&chosen, m_host.DialogParent());
+    if (dialog.DoModal() != zo::IDOK) return 1;
+    if (chosen.isEmpty()) {
+        ShowError(m_host, "文件不能为空");
+        return -2;
+    }
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    std::string text;
+    result = LoadImportFile(path, &text);
+    if (result == kImportTooLarge) {
+        ZOLOG(64, kName, "%s too large", path.c_str());
+        ShowError(m_host, kImportTooLargeMessage);
+        return result;
+    }
+    if (result == -2) {
+        ZOLOG(64, kName, "fread fail, ERROR:%d", result);
+        return result;
+    }
+    if (result != 0) {
+        ZOLOG(64, kName, "open %s fail", path.c_str());
+        ShowError(m_host, "打开配置文件失败");
+        return result;
+    }
+    const OperationIdentity identity{user, password, address};
+    std::vector<ImportTarget> targets;
+    for (const CheckedRow& row : m_host.CheckedRows()) {
+        if (row.device != nullptr)
+            targets.push_back({row.device->netWorkMacAddress, row.device->productModel});
+    }
+    // Refused for all before anything is sent, rather than sent to some.
+    result = CheckImportFits(identity, targets, text);
+    if (result != 0) {
+        ZOLOG(64, kName, "%s does not fit a request, ERROR:%d", path.c_str(), result);
+        ShowError(m_host, kImportTooLargeMessage);
+        return result;
+    }
+    m_host.EnableControls(false);
+    SockBuffer* buffer = m_host.Buffer();
+    for (const ImportTarget& target : targets) {
+        int sent = BuildImportRequest(buffer, identity, target, text);
+        if (sent == 0) sent = m_host.Socket().SendTo(buffer, zolink::kDevicePort);
+        if (sent != 0) {
+            ZOLOG(64, kName, "SendTo fail, ERROR:%d", sent);
+            result = sent;
+        }
+    }
+    m_host.EnableControls(true);
+    ZOLOG(result == 0 ? 32 : 64, kName, "OnBnClickedButton_Import after, ERROR:%d", result);
+    return result;
+}
