@@ -33,6 +33,7 @@ void CDeviceDiscovery::Clear() {
         m_lines[kind] = 0;
     }
     m_droppedFull = 0;
+    m_stats = SDiscoveryStats{};
     m_accumulator.Clear();
     std::string().swap(m_answer);
 }
@@ -43,13 +44,21 @@ std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
     const bool entryExit = MayLog(kLineEntryExit);
     if (entryExit) ZOLOG(32, kOperation, "InsertDevice before");
     std::unique_ptr<SVelmoraDevice> device;
+    ++m_stats.datagrams;
     const int joined = m_accumulator.Append(senderAddress, senderPort, body, isFinal, &m_answer);
     if (joined == kSearchFragmentPending) return device;  // the answer goes on later
     if (joined == kSearchFragmentOverflow) {
+        ++m_stats.oversized;
         if (MayLog(kLineFailure)) ZOLOG(64, kOperation, "answer too long, dropped");
     } else {
         device = std::make_unique<SVelmoraDevice>();
         const int read = ReadSearchAnswer(m_answer, localAddress, device.get());
+        ++m_stats.answers;
+        if (read == kSearchAnswerOtherPc) {
+            ++m_stats.otherPc;
+        } else if (read != kSearchAnswerOk) {
+            ++m_stats.unparsable;
+        }
         if (read == kSearchAnswerNotObject) {
             if (MayLog(kLineFailure)) ZOLOG(64, kOperation, "parse msg fail");
         } else if (read == kSearchAnswerNoDeviceId) {
@@ -64,6 +73,7 @@ std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
             ZOSmartLock lock(&store.Mutex());
             if (store.FindByMac(device->netWorkMacAddress) != nullptr) {
                 device.reset();  // known already: the stored record and its number stay
+                ++m_stats.duplicates;
             } else if (store.Full()) {
                 if (m_droppedFull++ == 0) {
                     ZOLOG(64, kOperation,
@@ -71,9 +81,11 @@ std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
                           "dropped",
                           store.MaxDevices());
                 }
+                ++m_stats.fullStore;
                 device.reset();
             } else {
                 device->number = store.NextNumber();
+                ++m_stats.devices;
             }
         } else {
             device.reset();

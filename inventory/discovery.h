@@ -24,6 +24,20 @@ struct SDiscoveryLimits {
     std::size_t logLinesPerKind = 8192;
 };
 
+// What one search received, for diagnostics (a command line's statistics). Counted since
+// construction or the last Clear(); senders forgotten by the bounds are in
+// Accumulator().EvictedSenders().
+struct SDiscoveryStats {
+    std::size_t datagrams = 0;    // search datagrams handed in
+    std::size_t answers = 0;      // whole answer texts joined from them
+    std::size_t devices = 0;      // new records handed out
+    std::size_t duplicates = 0;   // valid answers of a MAC address already stored
+    std::size_t otherPc = 0;      // answers naming another PC (or none)
+    std::size_t unparsable = 0;   // not JSON, no deviceId, or a member of an unusable type
+    std::size_t oversized = 0;    // answers dropped for passing a bound
+    std::size_t fullStore = 0;    // valid answers refused because the store was full
+};
+
 class CDeviceDiscovery {
 public:
     CDeviceDiscovery() : CDeviceDiscovery(SDiscoveryLimits{}) {}
@@ -48,6 +62,7 @@ public:
     const CSearchAccumulator& Accumulator() const { return m_accumulator; }
     // Valid answers of this search refused because the store was full.
     std::size_t DroppedForFullStore() const { return m_droppedFull; }
+    const SDiscoveryStats& Stats() const { return m_stats; }
 
 private:
     enum LineKind { kLineEntryExit, kLineAnswer, kLineFailure, kLineKinds };
@@ -59,5 +74,6 @@ private:
     std::size_t m_logLinesPerKind;
     std::size_t m_lines[kLineKinds] = {};
     std::size_t m_droppedFull = 0;
+    SDiscoveryStats m_stats;
     std::string m_answer;  // the joined text, its capacity kept from answer to answer
 };

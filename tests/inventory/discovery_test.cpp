@@ -393,3 +393,27 @@ TEST(DatagramPath, ShorterDatagramAfterALongerOneCarriesNoStaleBytes) {
     EXPECT_TRUE(std::all_of(buffer->data, buffer->data + zolink::kHeaderSize + 1,
                             [](unsigned char c) { return c == 0; }));
 }
+
+TEST(Discovery, StatsCountEachKindOfAnswerAndStartAfreshOnClear) {
+    Discovery d(2);
+    Json::Value other = Answer(Mac(1));
+    other["pcServerIp"] = "10.77.0.2";
+    d.Interleaved(2, 3);                                   // 6 datagrams, 2 devices
+    d.Whole(Address(1), Answer(Mac(0)));                   // duplicate
+    d.Whole(Address(5), other);                            // another PC's
+    d.Datagram(Address(6), "{garbage", true);              // unparsable
+    d.Whole(Address(7), Answer(Mac(7)));                   // store of 2 is full
+    d.Datagram(Address(8), std::string(300 * 1024, 'x'), true);  // past the answer bound
+    const SDiscoveryStats& s = d.discovery.Stats();
+    EXPECT_EQ(11u, s.datagrams);
+    EXPECT_EQ(6u, s.answers);
+    EXPECT_EQ(2u, s.devices);
+    EXPECT_EQ(1u, s.duplicates);
+    EXPECT_EQ(1u, s.otherPc);
+    EXPECT_EQ(1u, s.unparsable);
+    EXPECT_EQ(1u, s.oversized);
+    EXPECT_EQ(1u, s.fullStore);
+    d.discovery.Clear();
+    EXPECT_EQ(0u, d.discovery.Stats().datagrams);
+    EXPECT_EQ(0u, d.discovery.Stats().devices);
+}
