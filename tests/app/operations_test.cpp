@@ -1,0 +1,406 @@
+// The device operations through the real main window and its dialogs, with the operator's
+// answers scripted and no network: no socket is open, so every request the window tries to send
+// fails and marks its row "发送失败" — which rows changed tells exactly what was sent.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "appfixture.h"
+#include "operations/addresswnd.h"
+#include "operations/deviceinfo.h"
+#include "operations/deviceopswnd.h"
+#include "operations/passwordwnd.h"
+#include "operations/timingwnd.h"
+#include "platform/ipaddress.h"
+
+using zo::UiSeam;
+using zo::ZoDialog;
+
+// Checks inside a dialog script, which returns the dialog's code: they record a failure and go on.
+#define SCRIPT_COMPARE(actual, expected) \
+    QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)
+#define SCRIPT_VERIFY(condition) \
+    QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__)
+
+namespace {
+
+const QString kOnline = QString::fromUtf8("在线");
+const QString kSendFailed = QString::fromUtf8("发送失败");
+
+// A window with credentials, a local address and `count` devices, `checked` rows ticked.
+void Prepare(CVelmora& w, int count, std::initializer_list<int> checked) {
+    w.Create();
+    auto* combo = w.Item<QComboBox>(IDC_LOCAL_ADDRESS);
+    combo->clear();
+    combo->addItem(QStringLiteral("10.9.0.1"));
+    combo->setCurrentIndex(0);
+    w.SetDlgItemText(IDC_EDIT_USER, QStringLiteral("admin"));
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("123456"));
+    for (int i = 0; i < count; ++i) AppendDevice(w, MakeDevice(i));
+    for (int row : checked) w.List()->SetItemCheck(row, true);
+    w.OnItemCheck(1, 0);
+}
+
+// Rows marked "发送失败", as row numbers.
+QList<int> FailedRows(const CVelmora& w) {
+    QList<int> rows;
+    const QStringList status = Column(w, kColumnStatus);
+    for (int i = 0; i < status.size(); ++i) {
+        if (status[i] == kSendFailed) rows << i;
+        else if (status[i] != kOnline) qWarning("row %d shows %s", i, qPrintable(status[i]));
+    }
+    return rows;
+}
+
+QString Last() { return UiSeam::MessageTexts().isEmpty() ? QString() : UiSeam::MessageTexts().last(); }
+
+}  // namespace
+
+class OperationsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void batchConfirmations_data();
+    void batchConfirmations();
+    void restoreNoLeavesControlsAsSelectionAllows();
+    void addressDialogModes();
+    void addressOverflowAndConflictSendNothing();
+    void passwordChecksKeepTheDialogOpen();
+    void passwordEyeShowsForOneSecond();
+    void timingDialogModes();
+    void deviceOpsCredentials();
+    void deviceOpsRefusals();
+    void deviceInfoTexts();
+};
+
+void OperationsTest::batchConfirmations_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("restart") << int(IDC_RESTART) << QString::fromUtf8("重启选择设备");
+    QTest::newRow("restore") << int(IDC_RECOVE) << QString::fromUtf8("恢复选择设备默认参数");
+}
+
+// No sends nothing; Yes sends one request per checked row and none for the others.
+void OperationsTest::batchConfirmations() {
+    QFETCH(int, button);
+    QFETCH(QString, question);
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 4, {0, 2, 3});
+    UiSeam::QueueAnswer(zo::IDNO);
+    QVERIFY(w.ClickDlgItem(button));
+    QCOMPARE(UiSeam::Messages().back().text, question);
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_YESNO | zo::MB_ICONQUESTION));
+    QCOMPARE(FailedRows(w), QList<int>());
+    UiSeam::QueueAnswer(zo::IDYES);
+    QVERIFY(w.ClickDlgItem(button));
+    QCOMPARE(FailedRows(w), (QList<int>{0, 2, 3}));
+    QCOMPARE(UiSeam::Messages().size(), 2);  // nothing shown after the loop
+}
+
+void OperationsTest::restoreNoLeavesControlsAsSelectionAllows() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 2, {1});
+    UiSeam::QueueAnswer(zo::IDNO);
+    w.OnBnClickedButton_Recove();
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH) && w.IsDlgItemEnabled(IDC_EDIT_USER));
+    QVERIFY(w.IsDlgItemEnabled(IDC_RESTART));
+    w.List()->SetItemCheck(1, false);
+    UiSeam::QueueAnswer(zo::IDNO);
+    w.OnBnClickedButton_Recove();
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+    QVERIFY(!w.IsDlgItemEnabled(IDC_RESTART));
+}
+
+void OperationsTest::addressDialogModes() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 3, {0, 2});
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        auto text = [&](int id) { return d.GetDlgItemText(id); };
+        // Opens in DHCP mode with the five fields disabled.
+        SCRIPT_COMPARE(d.windowTitle(), QString::fromUtf8("修改设备IP"));
+        SCRIPT_COMPARE(text(CAddressWnd::IDC_COUNT), QString::fromUtf8("选择设备数量：2"));
+        SCRIPT_VERIFY(d.IsDlgButtonChecked(CAddressWnd::IDC_DHCP));
+        SCRIPT_VERIFY(!d.IsDlgItemEnabled(CAddressWnd::IDC_START));
+        SCRIPT_COMPARE(text(CAddressWnd::IDC_MASK), QStringLiteral("255.255.255.0"));
+        // A batch setting holds nothing yet: "静态" shows 0.0.0.0 everywhere, netmask too.
+        d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+        SCRIPT_VERIFY(d.IsDlgItemEnabled(CAddressWnd::IDC_START));
+        for (int id : {1007, 1008, 1009, 1010, 1011}) SCRIPT_COMPARE(text(id), QStringLiteral("0.0.0.0"));
+        d.ClickDlgItem(CAddressWnd::IDC_DHCP);
+        SCRIPT_COMPARE(text(CAddressWnd::IDC_MASK), QStringLiteral("255.255.255.0"));
+        SCRIPT_VERIFY(!d.IsDlgItemEnabled(CAddressWnd::IDC_MASK));
+        // Accessible names come from the labels; the value text is the dotted address.
+        SCRIPT_COMPARE(d.GetDlgItem(CAddressWnd::IDC_GATEWAY)->accessibleName(), QString::fromUtf8("网关:"));
+        d.ClickDlgItem(zo::IDOK);  // No to "确认修改IP！"
+        return zo::IDOK;
+    });
+    w.OnBnClickedButton_Address();
+    QCOMPARE(Last(), QString::fromUtf8("确认修改IP！"));
+    QCOMPARE(FailedRows(w), QList<int>());
+
+    // DHCP chosen: no address checks, one request per checked row.
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDCANCEL;
+    });
+    UiSeam::QueueAnswer(zo::IDYES);
+    w.OnBnClickedButton_Address();
+    QCOMPARE(FailedRows(w), (QList<int>{0, 2}));
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+}
+
+// A static batch whose addresses cannot all be valid is refused before anything is sent; one
+// with conflicts asks first, and No sends nothing.
+void OperationsTest::addressOverflowAndConflictSendNothing() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 10, {0, 4, 9});
+    auto fill = [](const char* start, const char* gateway) {
+        UiSeam::QueueDialog([=](ZoDialog& d) {
+            d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+            d.SetDlgItemText(CAddressWnd::IDC_START, QString::fromLatin1(start));
+            d.SetDlgItemText(CAddressWnd::IDC_MASK, QStringLiteral("255.255.255.0"));
+            d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QString::fromLatin1(gateway));
+            d.ClickDlgItem(zo::IDOK);
+            return zo::IDCANCEL;
+        });
+        UiSeam::QueueAnswer(zo::IDYES);  // "确认修改IP！"
+    };
+    // 250 + row 9 passes 255: the message names that device, nothing goes out.
+    fill("192.168.1.250", "192.168.1.1");
+    w.OnBnClickedButton_Address();
+    QVERIFY2(Last().contains(QStringLiteral("00:1A:2B:00:00:09")), qPrintable(Last()));
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
+    QCOMPARE(FailedRows(w), QList<int>());
+
+    // Row 4 would get the gateway's address and row 9 that of device 8 (192.168.1.18), which
+    // is not in the batch: one question lists both; No sends nothing.
+    fill("192.168.1.9", "192.168.1.13");
+    UiSeam::QueueAnswer(zo::IDNO);
+    w.OnBnClickedButton_Address();
+    const QString conflicts = Last();
+    QVERIFY2(conflicts.contains(QString::fromUtf8("与网关相同")), qPrintable(conflicts));
+    QVERIFY2(conflicts.contains(QStringLiteral("00:1A:2B:00:00:08")), qPrintable(conflicts));
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_YESNO | zo::MB_ICONQUESTION));
+    QCOMPARE(FailedRows(w), QList<int>());
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+
+    // Yes goes on with the whole batch.
+    fill("192.168.1.9", "192.168.1.13");
+    UiSeam::QueueAnswer(zo::IDYES);
+    w.OnBnClickedButton_Address();
+    QCOMPARE(FailedRows(w), (QList<int>{0, 4, 9}));
+}
+
+void OperationsTest::passwordChecksKeepTheDialogOpen() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 3, {1, 2});
+    struct Case {
+        const char* old;
+        const char* fresh;
+        const char* confirm;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"a", "b", "c", "新密码不一致"},
+        {"same", "same", "same", "新旧密码不能一致"},
+        {"", "", "", "新旧密码不能一致"},
+    };
+    for (const Case& c : refused) {
+        UiSeam::QueueDialog([&](ZoDialog& d) {
+            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_COUNT), QString::fromUtf8("已选设备数：2"));
+            d.SetDlgItemText(CPasswordWnd::IDC_OLD, QString::fromUtf8(c.old));
+            d.SetDlgItemText(CPasswordWnd::IDC_NEW, QString::fromUtf8(c.fresh));
+            d.SetDlgItemText(CPasswordWnd::IDC_CONFIRM, QString::fromUtf8(c.confirm));
+            UiSeam::QueueAnswer(zo::IDYES);
+            d.ClickDlgItem(zo::IDOK);
+            const bool open = !d.HasEnded();
+            SCRIPT_COMPARE(Last(), QString::fromUtf8(c.message));
+            // Still open, the three fields as typed.
+            SCRIPT_VERIFY(open);
+            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_OLD), QString::fromUtf8(c.old));
+            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_NEW), QString::fromUtf8(c.fresh));
+            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_CONFIRM), QString::fromUtf8(c.confirm));
+            return zo::IDCANCEL;
+        });
+        w.OnBnClickedButton_Password();
+        QCOMPARE(FailedRows(w), QList<int>());
+    }
+    // No to "确认修改密码！" sends nothing.
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.SetDlgItemText(CPasswordWnd::IDC_NEW, QStringLiteral("n"));
+        d.SetDlgItemText(CPasswordWnd::IDC_CONFIRM, QStringLiteral("n"));
+        UiSeam::QueueAnswer(zo::IDNO);
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDOK;
+    });
+    w.OnBnClickedButton_Password();
+    QCOMPARE(Last(), QString::fromUtf8("确认修改密码！"));
+    QCOMPARE(FailedRows(w), QList<int>());
+    // An empty old password with a confirmed new one is accepted.
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.SetDlgItemText(CPasswordWnd::IDC_NEW, QStringLiteral("n"));
+        d.SetDlgItemText(CPasswordWnd::IDC_CONFIRM, QStringLiteral("n"));
+        UiSeam::QueueAnswer(zo::IDYES);
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDCANCEL;
+    });
+    w.OnBnClickedButton_Password();
+    QCOMPARE(FailedRows(w), (QList<int>{1, 2}));
+}
+
+void OperationsTest::passwordEyeShowsForOneSecond() {
+    AppFixture fx;
+    QString oldPassword, newPassword;
+    CPasswordWnd d(&oldPassword, &newPassword, 1);
+    QCOMPARE(d.Create(), 0);
+    auto* edit = d.Item<QLineEdit>(CPasswordWnd::IDC_NEW);
+    edit->setText(QStringLiteral("secret"));
+    QCOMPARE(edit->displayText(), QStringLiteral("******"));
+    QCOMPARE(d.GetDlgItem(CPasswordWnd::IDC_SEE_NEW)->accessibleName(), QString::fromUtf8("查看"));
+    QCOMPARE(edit->accessibleName(), QString::fromUtf8("新密码:"));
+    QVERIFY(d.ClickDlgItem(CPasswordWnd::IDC_SEE_NEW));
+    QCOMPARE(edit->displayText(), QStringLiteral("secret"));
+    QCOMPARE(d.Item<QLineEdit>(CPasswordWnd::IDC_OLD)->echoMode(), QLineEdit::Password);
+    QVERIFY(d.IsTimerRunning(CPasswordWnd::kTimerNew));
+    QTRY_COMPARE_WITH_TIMEOUT(edit->displayText(), QStringLiteral("******"), 3000);
+    QVERIFY(!d.IsTimerRunning(CPasswordWnd::kTimerNew));
+}
+
+void OperationsTest::timingDialogModes() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 2, {0, 1});
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        SCRIPT_COMPARE(d.windowTitle(), QString::fromUtf8("设备校时"));
+        SCRIPT_VERIFY(d.IsDlgButtonChecked(CTimingWnd::IDC_NTP));
+        for (int id : {1018, 1044, 1054}) SCRIPT_VERIFY(!d.IsDlgItemEnabled(id));
+        SCRIPT_VERIFY(!d.ClickDlgItem(CTimingWnd::IDC_PC_TIME));  // disabled in NTP mode
+        d.ClickDlgItem(CTimingWnd::IDC_MANUAL);
+        SCRIPT_VERIFY(!d.IsDlgButtonChecked(CTimingWnd::IDC_NTP));
+        for (int id : {1018, 1044, 1054}) SCRIPT_VERIFY(d.IsDlgItemEnabled(id));
+        d.ClickDlgItem(CTimingWnd::IDC_NTP);
+        SCRIPT_VERIFY(!d.IsDlgItemEnabled(CTimingWnd::IDC_DATE));
+        UiSeam::QueueAnswer(zo::IDNO);
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDOK;
+    });
+    w.OnBnClickedButton_Timing();
+    QCOMPARE(Last(), QString::fromUtf8("是否同步当前时间"));
+    QCOMPARE(FailedRows(w), QList<int>());
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+}
+
+// The account typed in the settings dialog (or the main window's password for "使用公用密码"
+// and for a typed "1") runs the operation and is handed over once.
+void OperationsTest::deviceOpsCredentials() {
+    struct Case {
+        const char* name;
+        bool tick;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ticked", true, "", "123456"},
+        {"typed 1", false, "1", "123456"},
+        {"own", false, "p\"w", "p\"w"},
+    };
+    for (const Case& c : cases) {
+        AppFixture fx;
+        CVelmora w;
+        Prepare(w, 3, {});
+        w.savedAccount = "saved";
+        UiSeam::QueueDialog([&](ZoDialog& d) {
+            SCRIPT_COMPARE(d.windowTitle(), QString::fromUtf8("设备设置"));
+            SCRIPT_COMPARE(d.GetDlgItemText(CDeviceOpsWnd::IDC_USER), QStringLiteral("saved"));
+            d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QStringLiteral("op"));
+            d.SetDlgItemText(CDeviceOpsWnd::IDC_PASSWORD, QString::fromUtf8(c.typed));
+            if (c.tick) {
+                d.ClickDlgItem(CDeviceOpsWnd::IDC_PUBLIC_PASSWORD);
+                SCRIPT_VERIFY(!d.IsDlgItemEnabled(CDeviceOpsWnd::IDC_PASSWORD));
+            }
+            d.ClickDlgItem(CDeviceOpsWnd::IDC_RESTART);
+            return zo::IDCANCEL;
+        });
+        w.SendMessage(kMsgItemDeviceOps, 1, 0);
+        QVERIFY2(w.useOpsCredentials, c.name);
+        QCOMPARE(w.opsUserName, std::string("op"));
+        QCOMPARE(w.opsPassword, std::string(c.expected));
+        QCOMPARE(FailedRows(w), QList<int>{1});
+        QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+    }
+}
+
+void OperationsTest::deviceOpsRefusals() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 2, {});
+    // Empty account or password: said in the dialog, which stays open.
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QString());
+        d.ClickDlgItem(CDeviceOpsWnd::IDC_RESTART);
+        SCRIPT_COMPARE(Last(), QString::fromUtf8("账户名不能为空"));
+        d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QStringLiteral("op"));
+        d.ClickDlgItem(CDeviceOpsWnd::IDC_RESTART);
+        SCRIPT_COMPARE(Last(), QString::fromUtf8("密码不能为空"));
+        SCRIPT_VERIFY(!d.HasEnded());
+        return zo::IDCANCEL;
+    });
+    w.SendMessage(kMsgItemDeviceOps, 0, 0);
+    // The public password chosen while the main window's is empty.
+    w.SetDlgItemText(IDC_EDIT_PASSWORD, QString());
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QStringLiteral("op"));
+        d.ClickDlgItem(CDeviceOpsWnd::IDC_PUBLIC_PASSWORD);
+        d.ClickDlgItem(CDeviceOpsWnd::IDC_RECOVE);
+        return zo::IDCANCEL;
+    });
+    w.SendMessage(kMsgItemDeviceOps, 0, 0);
+    QCOMPARE(Last(), QString::fromUtf8("设备操作密码错误"));
+    QVERIFY(!w.useOpsCredentials);
+    // A row without a device.
+    w.SendMessage(kMsgItemDeviceOps, 7, 0);
+    QCOMPARE(Last(), QString::fromUtf8("找不到设备信息"));
+    QCOMPARE(FailedRows(w), QList<int>());
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+}
+
+void OperationsTest::deviceInfoTexts() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 0, {});
+    SVelmoraDevice* licensed = MakeDevice(0);
+    licensed->authorization = "1";
+    licensed->simNo = "8986001";
+    SVelmoraDevice* temporary = MakeDevice(1);
+    temporary->authorization = "";
+    AppendDevice(w, licensed);
+    AppendDevice(w, temporary);
+    QStringList shown;
+    for (int row : {0, 1}) {
+        UiSeam::QueueDialog([&](ZoDialog& d) {
+            SCRIPT_COMPARE(d.windowTitle(), QString::fromUtf8("设备信息"));
+            SCRIPT_COMPARE(d.palette().color(QPalette::Window), QColor(Qt::white));
+            SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_NAME), QString::fromUtf8("人脸识别终端"));
+            SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_MAC),
+                     QString::fromStdString(w.List()->GetItemData(row)->netWorkMacAddress));
+            SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_4G), QString());
+            SCRIPT_COMPARE(d.GetDlgItem(CDeviceInfo::IDC_VALUE_SN)->accessibleName(), QString::fromUtf8("SN号:"));
+            shown << d.GetDlgItemText(CDeviceInfo::IDC_VALUE_AUTHORIZATION);
+            return zo::IDCANCEL;
+        });
+        w.SendMessage(kMsgItemDeviceInfo, row, 0);
+    }
+    QCOMPARE(shown, (QStringList{QString::fromUtf8("授权"), QString::fromUtf8("临时授权")}));
+    // No record: nothing opens.
+    w.SendMessage(kMsgItemDeviceInfo, 5, 0);
+    QCOMPARE(UiSeam::ModalCaptions().size(), 2);
+}
+
+QTEST_MAIN(OperationsTest)
+#include "operations_test.moc"
