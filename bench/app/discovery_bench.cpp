@@ -81,7 +81,9 @@ std::int64_t RealNs() {
     return std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
 }
 
-double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+double Ms(std::int64_t ns) {
+    return static_cast<double>(ns) / 1e6;
+}
 
 struct Case {
     const char* key;
@@ -202,9 +204,9 @@ int OpenTap(const char* iface) {
 }
 
 struct TapReport {
-    long datagrams = 0;    // search answer datagrams
+    long datagrams = 0;       // search answer datagrams
     std::int64_t lastNs = 0;  // arrival of the last of them
-    long drops = 0;        // copies the tap itself lost
+    long drops = 0;           // copies the tap itself lost
 };
 
 // Reads what the tap holds. Before a run it empties it (the result is ignored).
@@ -346,9 +348,9 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         w.BindMessage(WM_SOCKET_MESSAGE, [&](std::uintptr_t wp, std::intptr_t lp) {
             const auto t = std::chrono::steady_clock::now();
             const std::intptr_t r = w.OnSocketMessage(wp, lp);
-            handlerUs += std::chrono::duration<double, std::micro>(
-                             std::chrono::steady_clock::now() - t)
-                             .count();
+            handlerUs +=
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t)
+                    .count();
             if (w.deviceStore.Size() != stored) {
                 stored = w.deviceStore.Size();
                 grewNs = RealNs();
@@ -434,8 +436,7 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
     else
         std::snprintf(cpus, sizeof cpus, "all CPUs");
     char shown[64] = "never painted";
-    if (!std::isnan(result.shownMs))
-        std::snprintf(shown, sizeof shown, "%.1f ms", result.shownMs);
+    if (!std::isnan(result.shownMs)) std::snprintf(shown, sizeof shown, "%.1f ms", result.shownMs);
     std::printf(
         "%s | %s (uid %d), %s, %s: found %d/%d, lost %d; receive buffer %d B; "
         "RcvbufErrors +%ld (InErrors +%ld); %ld answer datagrams arrived, %ld read by the "
@@ -443,10 +444,10 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         "the last reply (last record stored %.1f ms after it); handler %.2f us per answer "
         "(%ld answers), %.2f us per datagram; peak resident %ld KiB%s\n",
         c.name, m.key, static_cast<int>(getuid()), cpus, opt.platform.c_str(), result.found,
-        c.count, c.count - result.found, result.receiveBuffer, result.rcvbufErrors,
-        result.inErrors, result.arrived, result.socketRead, result.handledDatagrams,
-        result.lastReplyMs, shown, result.grewMs, result.handlerUsPerAnswer,
-        result.handledAnswers, result.handlerUsPerDatagram, result.peakKiB,
+        c.count, c.count - result.found, result.receiveBuffer, result.rcvbufErrors, result.inErrors,
+        result.arrived, result.socketRead, result.handledDatagrams, result.lastReplyMs, shown,
+        result.grewMs, result.handlerUsPerAnswer, result.handledAnswers,
+        result.handlerUsPerDatagram, result.peakKiB,
         result.tapDrops ? " (the tap lost copies: last reply may be early)" : "");
     std::fflush(stdout);
     if (::write(resultFd, &result, sizeof result) != static_cast<ssize_t>(sizeof result)) return 2;
@@ -465,9 +466,11 @@ std::string MakeWorkFolder(bool forNobody) {
         if (::chown(pattern, kNobody, kNogroup) != 0) return {};
         // An X display needs its cookie readable by the tool's user.
         const char* xauth = std::getenv("XAUTHORITY");
-        std::string source = xauth ? xauth : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.Xauthority";
-        std::error_code ec;
+        const char* home = std::getenv("HOME");
+        const std::string source =
+            xauth ? std::string(xauth) : std::string(home ? home : "") + "/.Xauthority";
         const std::string copy = folder + "/.Xauthority";
+        std::error_code ec;
         if (std::getenv("DISPLAY") && std::filesystem::copy_file(source, copy, ec)) {
             if (::chown(copy.c_str(), kNobody, kNogroup) != 0) return {};
         }
@@ -479,12 +482,10 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
     const char* devNs = std::getenv("ZO_NETNS_DEV");
     const char* devIface = std::getenv("ZO_DEV_IFACE");
     const char* toolIface = std::getenv("ZO_TOOL_IFACE");
-    std::vector<std::string> args{"--count", std::to_string(c.count), "--ip-base",
-                                  "10.77.1.1/16"};
+    std::vector<std::string> args{"--count", std::to_string(c.count), "--ip-base", "10.77.1.1/16"};
     if (c.ownAddresses) {
-        args.insert(args.end(),
-                    {"--add-addresses", devIface ? devIface : "", "--fragment", "3",
-                     "--interleave"});
+        args.insert(args.end(), {"--add-addresses", devIface ? devIface : "", "--fragment", "3",
+                                 "--interleave"});
     }
     panelsim::SimProcess sim;
     if (sim.Start(args, devNs ? devNs : "", 120000) != 0) {
@@ -562,13 +563,15 @@ int ParseOptions(int argc, char** argv, Options* opt) {
         } else if (a == "--quiet-ms") {
             opt->quietMs = std::max(100, std::atoi(value));
         } else if (a == "--case") {
-            const auto* it = std::find_if(std::begin(kCases), std::end(kCases),
-                                          [&](const Case& c) { return c.key == std::string(value); });
+            const auto* it = std::find_if(std::begin(kCases), std::end(kCases), [&](const Case& c) {
+                return c.key == std::string(value);
+            });
             if (it == std::end(kCases)) return Usage();
             opt->cases.push_back(it);
         } else if (a == "--mode") {
-            const auto* it = std::find_if(std::begin(kModes), std::end(kModes),
-                                          [&](const Mode& m) { return m.key == std::string(value); });
+            const auto* it = std::find_if(std::begin(kModes), std::end(kModes), [&](const Mode& m) {
+                return m.key == std::string(value);
+            });
             if (it == std::end(kModes)) return Usage();
             opt->modes.push_back(it);
         } else {
@@ -607,8 +610,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--platform %s needs a display\n", opt.platform.c_str());
         return 2;
     }
-    std::printf("targets: 0 lost in every case; final total shown <= 200 ms after the last "
-                "reply (10 000 panels); handler <= 10 us per search answer\n");
+    std::printf(
+        "targets: 0 lost in every case; final total shown <= 200 ms after the last "
+        "reply (10 000 panels); handler <= 10 us per search answer\n");
 
     struct Summary {
         int runs = 0, lostRuns = 0, worstLost = 0, receiveBuffer = 0;
@@ -638,8 +642,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nsummary (%s, %s; min-max over %d run%s)\n", opt.platform.c_str(),
-                opt.cpus > 0 ? (std::to_string(opt.cpus) + " CPUs").c_str() : "all CPUs",
-                opt.runs, opt.runs == 1 ? "" : "s");
+                opt.cpus > 0 ? (std::to_string(opt.cpus) + " CPUs").c_str() : "all CPUs", opt.runs,
+                opt.runs == 1 ? "" : "s");
     std::printf("%-56s %-14s %9s %6s %8s %14s %18s %14s\n", "case", "tool", "rcvbuf", "lost",
                 "rcvbufE", "last reply ms", "shown after ms", "us/answer");
     for (const Case* c : opt.cases) {
@@ -654,8 +658,8 @@ int main(int argc, char** argv) {
             if (s.shown.high > -1e300)
                 std::snprintf(shown, sizeof shown, "%.0f-%.0f", s.shown.low, s.shown.high);
             std::printf("%-56s %-14s %9d %6d %8ld %6.0f-%-7.0f %18s %6.2f-%-6.2f %s\n", c->name,
-                        m->key, s.receiveBuffer, s.worstLost, s.worstRcvbufErrors,
-                        s.lastReply.low, s.lastReply.high, shown, s.handler.low, s.handler.high,
+                        m->key, s.receiveBuffer, s.worstLost, s.worstRcvbufErrors, s.lastReply.low,
+                        s.lastReply.high, shown, s.handler.low, s.handler.high,
                         s.lostRuns ? "LOST" : "");
         }
     }
