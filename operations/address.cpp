@@ -25,10 +25,11 @@ void LogOctets(const char* name, const Ipv4Octets& a) {
 // True when the operator may go on: no conflict, or Yes to the list of them.
 bool AcceptConflicts(IOperationHost& host, const std::vector<std::string>& conflicts) {
     if (conflicts.empty()) return true;
-    const std::string text = "以下地址存在冲突：\n" + JoinConflictLines(conflicts) + "\n是否继续修改？";
+    const std::string text =
+        "以下地址存在冲突：\n" + JoinConflictLines(conflicts) + "\n是否继续修改？";
     return zo::MessageBox(host.DialogParent(), QString::fromStdString(text),
-                          QString::fromUtf8("提示"), zo::MB_YESNO | zo::MB_ICONQUESTION) ==
-           zo::IDYES;
+                          QString::fromUtf8("提示"),
+                          zo::MB_YESNO | zo::MB_ICONQUESTION) == zo::IDYES;
 }
 
 }  // namespace
@@ -49,9 +50,9 @@ int ResetAddress(IOperationHost& host, const char* userName, const char* userPas
     } else if (host.Buffer() == nullptr) {
         result = -1;
     } else {
-        result = BuildAddressRequest(host.Buffer(),
-                                     OperationIdentity{userName, userPassword, address}, *device,
-                                     *setting, index);
+        result =
+            BuildAddressRequest(host.Buffer(), OperationIdentity{userName, userPassword, address},
+                                *device, *setting, index);
     }
     result = SendDeviceRequest(host, *device, result);
     scope.SetResult(result);
@@ -98,13 +99,13 @@ int ChangeCheckedAddresses(IOperationHost& host) {
         if (PlanAddressBatch(setting, rows, &plan) != 0 && plan.firstOverflow < rows.size()) {
             // Nothing of a batch with an invalid address goes out, not even its valid rows.
             ZOLOG(64, kBatchFunction, "address overflow, batch refused");
-            zo::MessageBox(host.DialogParent(),
-                           QString::fromStdString(
-                               AddressOverflowText(setting, rows.at(plan.firstOverflow))),
-                           QString::fromUtf8("提示"), zo::MB_ICONERROR);
+            zo::MessageBox(
+                host.DialogParent(),
+                QString::fromStdString(AddressOverflowText(setting, rows.at(plan.firstOverflow))),
+                QString::fromUtf8("提示"), zo::MB_ICONERROR);
             result = 1;
-        } else if (!AcceptConflicts(host,
-                                    FindAddressConflicts(setting, rows, host.DiscoveredDevices()))) {
+        } else if (!AcceptConflicts(
+                       host, FindAddressConflicts(setting, rows, host.DiscoveredDevices()))) {
             ZOLOG(64, kBatchFunction, "address conflict cancel");
             result = 1;
         }

@@ -13,9 +13,10 @@ using zo::Ctl;
 using W = CDeviceInfo;
 
 constexpr int kLabelX = 14, kLabelW = 74, kValueX = 92, kValueW = 150, kRowH = 12;
-#define ZO_INFO_ROW(label, labelText, value, y)                \
-    {label, Ctl::Text, labelText, kLabelX, y, kLabelW, kRowH}, \
-        {value, Ctl::Text, "", kValueX, y, kValueW, kRowH}
+#define ZO_INFO_ROW(label, labelText, value, y)                  \
+    {label, Ctl::Text, labelText, kLabelX, y, kLabelW, kRowH}, { \
+        value, Ctl::Text, "", kValueX, y, kValueW, kRowH         \
+    }
 
 // clang-format off
 const ControlSpec kControls[] = {
@@ -60,7 +61,8 @@ bool CDeviceInfo::OnInitDialog() {
     for (std::size_t i = 0; i < Template().controlCount; ++i) {
         QWidget* w = GetDlgItem(table[i].id);
         if (!w) continue;
-        const bool isHeading = table[i].id == IDC_HEADING_BASIC || table[i].id == IDC_HEADING_NETWORK;
+        const bool isHeading =
+            table[i].id == IDC_HEADING_BASIC || table[i].id == IDC_HEADING_NETWORK;
         w->setFont(isHeading ? heading : text);
         // A value is named by the label on its left, so a screen reader says what it is.
         if (i > 0 && table[i].x == kValueX) {

@@ -29,7 +29,7 @@ void ShowError(IOperationHost& host, const char* text) {
 }
 
 int RunChosen(IOperationHost& host, std::uint8_t operation, const OperationIdentity& identity,
-              const SVelmoraDevice& device) {
+              const SVelmoraDevice& device, int row) {
     const char* user = identity.userName.c_str();
     const char* password = identity.userPassword.c_str();
     switch (static_cast<DeviceCommand>(operation)) {
@@ -43,8 +43,12 @@ int RunChosen(IOperationHost& host, std::uint8_t operation, const OperationIdent
             return ChangeDevicePassword(host, device);
         case DeviceCommand::ResetAddress:
             return ChangeDeviceAddress(host, user, password, device);
+        case DeviceCommand::UpgradeApk:
+            // Runs on the upgrade worker with the account handed over above; the controls come
+            // back at once while the row shows its progress.
+            return host.UpdateDeviceAPK(user, password, &device, row);
         default:
-            // The upgrade and the parameter window start from here once they exist.
+            // The parameter window starts from here once it exists.
             ZOLOG(32, kFunction, "operation %d not available", operation);
             return 1;
     }
@@ -79,7 +83,7 @@ int RunDeviceOps(IOperationHost& host, int row) {
             } else {
                 host.SetOpsCredentials(identity.userName, identity.userPassword);
                 host.EnableControls(false);
-                result = RunChosen(host, operation, identity, *device);
+                result = RunChosen(host, operation, identity, *device, row);
             }
         }
     }

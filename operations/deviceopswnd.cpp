@@ -35,8 +35,10 @@ const zo::DialogTemplate kTemplate =
 
 constexpr unsigned kFace = zo::Rgb(1, 189, 209);
 const zo::ControlSkin kSkins[] = {
-    zo::ColorButtonSkin(W::IDC_RESTART, kFace),  zo::ColorButtonSkin(W::IDC_RECOVE, kFace),
-    zo::ColorButtonSkin(W::IDC_UPGRADE, kFace),  zo::ColorButtonSkin(W::IDC_ADDRESS, kFace),
+    zo::ColorButtonSkin(W::IDC_RESTART, kFace),
+    zo::ColorButtonSkin(W::IDC_RECOVE, kFace),
+    zo::ColorButtonSkin(W::IDC_UPGRADE, kFace),
+    zo::ColorButtonSkin(W::IDC_ADDRESS, kFace),
     zo::ColorButtonSkin(W::IDC_CHANGE_PASSWORD, kFace),
     zo::ColorButtonSkin(W::IDC_PARAMETERS, kFace),
 };

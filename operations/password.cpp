@@ -57,9 +57,8 @@ int ResetPassword(IOperationHost& host, const char* userPassword, const char* ne
         if (result != 0) ShowError(host, "读取用户名失败");
     }
     if (result == 0) {
-        result = BuildPasswordRequest(host.Buffer(),
-                                      PasswordChange{userName, userPassword, newPassword}, address,
-                                      *device);
+        result = BuildPasswordRequest(
+            host.Buffer(), PasswordChange{userName, userPassword, newPassword}, address, *device);
     }
     result = SendDeviceRequest(host, *device, result);
     scope.SetResult(result);

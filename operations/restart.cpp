@@ -14,7 +14,8 @@
 #include "platform/uiseam.h"
 
 int SendDeviceRequest(IOperationHost& host, const SVelmoraDevice& device, int build) {
-    const int result = build == 0 ? host.Socket().SendTo(host.Buffer(), zolink::kDevicePort) : build;
+    const int result =
+        build == 0 ? host.Socket().SendTo(host.Buffer(), zolink::kDevicePort) : build;
     if (result != 0) host.SetStatusByMac(device.netWorkMacAddress, kSendFailedText);
     return result;
 }
@@ -30,10 +31,17 @@ struct IdentityOperation {
     bool disablesControls;
 };
 
-const IdentityOperation kRestart{DeviceCommand::Restart, "CVelmora::ReStartDevice",
-                                 "CVelmora::OnBnClickedButton_Restart", "重启选择设备", 64, false};
-const IdentityOperation kRestore{DeviceCommand::RestoreDefaults, "CVelmora::RecoveDevice",
-                                 "CVelmora::OnBnClickedButton_Recove", "恢复选择设备默认参数", 128,
+const IdentityOperation kRestart{DeviceCommand::Restart,
+                                 "CVelmora::ReStartDevice",
+                                 "CVelmora::OnBnClickedButton_Restart",
+                                 "重启选择设备",
+                                 64,
+                                 false};
+const IdentityOperation kRestore{DeviceCommand::RestoreDefaults,
+                                 "CVelmora::RecoveDevice",
+                                 "CVelmora::OnBnClickedButton_Recove",
+                                 "恢复选择设备默认参数",
+                                 128,
                                  true};
 
 int SendIdentityRequest(const IdentityOperation& op, IOperationHost& host, const char* userName,
@@ -61,7 +69,8 @@ int RunIdentityBatch(const IdentityOperation& op, IOperationHost& host) {
     ZOLOG_SCOPE(scope, op.batchFunction);
     int result = 0;
     if (zo::MessageBox(host.DialogParent(), QString::fromUtf8(op.question),
-                       QString::fromUtf8("提示"), zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
+                       QString::fromUtf8("提示"),
+                       zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         // The controls come back as the selection allows, also when nothing was done.
         if (op.disablesControls) host.EnableControls(true);
         scope.SkipExitLine();
@@ -110,6 +119,10 @@ int RecoveDevice(IOperationHost& host, const char* userName, const char* userPas
     return SendIdentityRequest(kRestore, host, userName, userPassword, device);
 }
 
-int RestartCheckedDevices(IOperationHost& host) { return RunIdentityBatch(kRestart, host); }
+int RestartCheckedDevices(IOperationHost& host) {
+    return RunIdentityBatch(kRestart, host);
+}
 
-int RecoverCheckedDevices(IOperationHost& host) { return RunIdentityBatch(kRestore, host); }
+int RecoverCheckedDevices(IOperationHost& host) {
+    return RunIdentityBatch(kRestore, host);
+}

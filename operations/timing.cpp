@@ -27,9 +27,9 @@ int SynchroniseCheckedDevices(IOperationHost& host) {
         const OperationIdentity identity{userName, password, address};
         for (const CheckedRow& row : host.CheckedRows()) {
             if (row.device == nullptr) continue;
-            const int build = host.Buffer() != nullptr
-                                  ? BuildTimingRequest(host.Buffer(), identity, *row.device, setting)
-                                  : -1;
+            const int build = host.Buffer() != nullptr ? BuildTimingRequest(host.Buffer(), identity,
+                                                                            *row.device, setting)
+                                                       : -1;
             result = SendDeviceRequest(host, *row.device, build);
         }
     }

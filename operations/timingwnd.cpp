@@ -61,8 +61,10 @@ bool CTimingWnd::OnInitDialog() {
         if (QWidget* w = GetDlgItem(id)) w->setFont(small);
     }
     // The two pickers share one label: say which half each one is.
-    if (QWidget* w = GetDlgItem(IDC_DATE)) w->setAccessibleName(QString::fromUtf8("设置时间: 日期"));
-    if (QWidget* w = GetDlgItem(IDC_TIME)) w->setAccessibleName(QString::fromUtf8("设置时间: 时间"));
+    if (QWidget* w = GetDlgItem(IDC_DATE))
+        w->setAccessibleName(QString::fromUtf8("设置时间: 日期"));
+    if (QWidget* w = GetDlgItem(IDC_TIME))
+        w->setAccessibleName(QString::fromUtf8("设置时间: 时间"));
     CheckDlgButton(IDC_NTP, 1);
     CheckDlgButton(IDC_MANUAL, 0);
     SetManual(false);

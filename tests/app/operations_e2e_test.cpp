@@ -277,9 +277,9 @@ void OperationsE2eTest::overflowAndConflictSendNothing() {
     UiSeam::QueueAnswer(zo::IDNO);
     QVERIFY(m_w->ClickDlgItem(IDC_ADDRESS));
     const QString conflicts = UiSeam::MessageTexts().back();
-    QVERIFY2(conflicts.contains(
-                 QString::fromStdString(m_w->List()->GetItemData(3)->netWorkMacAddress)),
-             qPrintable(conflicts));
+    QVERIFY2(
+        conflicts.contains(QString::fromStdString(m_w->List()->GetItemData(3)->netWorkMacAddress)),
+        qPrintable(conflicts));
     // A restart afterwards: once its answers are in, anything sent before would be too.
     ClearStatus();
     UiSeam::QueueAnswer(zo::IDYES);
@@ -330,7 +330,8 @@ void OperationsE2eTest::deviceSettingsDialog() {
         return zo::IDCANCEL;
     });
     UiSeam::QueueDialog([device](ZoDialog& d) {
-        SCRIPT_COMPARE(d.GetDlgItemText(CAddressWnd::IDC_COUNT), QString::fromUtf8("选择设备数量：1"));
+        SCRIPT_COMPARE(d.GetDlgItemText(CAddressWnd::IDC_COUNT),
+                       QString::fromUtf8("选择设备数量：1"));
         SCRIPT_COMPARE(d.IsDlgButtonChecked(CAddressWnd::IDC_DHCP), 1);
         d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
         SCRIPT_COMPARE(d.GetDlgItemText(CAddressWnd::IDC_START),

@@ -47,13 +47,17 @@ QList<int> FailedRows(const CVelmora& w) {
     QList<int> rows;
     const QStringList status = Column(w, kColumnStatus);
     for (int i = 0; i < status.size(); ++i) {
-        if (status[i] == kSendFailed) rows << i;
-        else if (status[i] != kOnline) qWarning("row %d shows %s", i, qPrintable(status[i]));
+        if (status[i] == kSendFailed)
+            rows << i;
+        else if (status[i] != kOnline)
+            qWarning("row %d shows %s", i, qPrintable(status[i]));
     }
     return rows;
 }
 
-QString Last() { return UiSeam::MessageTexts().isEmpty() ? QString() : UiSeam::MessageTexts().last(); }
+QString Last() {
+    return UiSeam::MessageTexts().isEmpty() ? QString() : UiSeam::MessageTexts().last();
+}
 
 }  // namespace
 
@@ -129,12 +133,14 @@ void OperationsTest::addressDialogModes() {
         // A batch setting holds nothing yet: "静态" shows 0.0.0.0 everywhere, netmask too.
         d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
         SCRIPT_VERIFY(d.IsDlgItemEnabled(CAddressWnd::IDC_START));
-        for (int id : {1007, 1008, 1009, 1010, 1011}) SCRIPT_COMPARE(text(id), QStringLiteral("0.0.0.0"));
+        for (int id : {1007, 1008, 1009, 1010, 1011})
+            SCRIPT_COMPARE(text(id), QStringLiteral("0.0.0.0"));
         d.ClickDlgItem(CAddressWnd::IDC_DHCP);
         SCRIPT_COMPARE(text(CAddressWnd::IDC_MASK), QStringLiteral("255.255.255.0"));
         SCRIPT_VERIFY(!d.IsDlgItemEnabled(CAddressWnd::IDC_MASK));
         // Accessible names come from the labels; the value text is the dotted address.
-        SCRIPT_COMPARE(d.GetDlgItem(CAddressWnd::IDC_GATEWAY)->accessibleName(), QString::fromUtf8("网关:"));
+        SCRIPT_COMPARE(d.GetDlgItem(CAddressWnd::IDC_GATEWAY)->accessibleName(),
+                       QString::fromUtf8("网关:"));
         d.ClickDlgItem(zo::IDOK);  // No to "确认修改IP！"
         return zo::IDOK;
     });
@@ -213,7 +219,8 @@ void OperationsTest::passwordChecksKeepTheDialogOpen() {
     };
     for (const Case& c : refused) {
         UiSeam::QueueDialog([&](ZoDialog& d) {
-            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_COUNT), QString::fromUtf8("已选设备数：2"));
+            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_COUNT),
+                           QString::fromUtf8("已选设备数：2"));
             d.SetDlgItemText(CPasswordWnd::IDC_OLD, QString::fromUtf8(c.old));
             d.SetDlgItemText(CPasswordWnd::IDC_NEW, QString::fromUtf8(c.fresh));
             d.SetDlgItemText(CPasswordWnd::IDC_CONFIRM, QString::fromUtf8(c.confirm));
@@ -225,7 +232,8 @@ void OperationsTest::passwordChecksKeepTheDialogOpen() {
             SCRIPT_VERIFY(open);
             SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_OLD), QString::fromUtf8(c.old));
             SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_NEW), QString::fromUtf8(c.fresh));
-            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_CONFIRM), QString::fromUtf8(c.confirm));
+            SCRIPT_COMPARE(d.GetDlgItemText(CPasswordWnd::IDC_CONFIRM),
+                           QString::fromUtf8(c.confirm));
             return zo::IDCANCEL;
         });
         w.OnBnClickedButton_Password();
@@ -386,11 +394,13 @@ void OperationsTest::deviceInfoTexts() {
         UiSeam::QueueDialog([&](ZoDialog& d) {
             SCRIPT_COMPARE(d.windowTitle(), QString::fromUtf8("设备信息"));
             SCRIPT_COMPARE(d.palette().color(QPalette::Window), QColor(Qt::white));
-            SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_NAME), QString::fromUtf8("人脸识别终端"));
+            SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_NAME),
+                           QString::fromUtf8("人脸识别终端"));
             SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_MAC),
-                     QString::fromStdString(w.List()->GetItemData(row)->netWorkMacAddress));
+                           QString::fromStdString(w.List()->GetItemData(row)->netWorkMacAddress));
             SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_4G), QString());
-            SCRIPT_COMPARE(d.GetDlgItem(CDeviceInfo::IDC_VALUE_SN)->accessibleName(), QString::fromUtf8("SN号:"));
+            SCRIPT_COMPARE(d.GetDlgItem(CDeviceInfo::IDC_VALUE_SN)->accessibleName(),
+                           QString::fromUtf8("SN号:"));
             shown << d.GetDlgItemText(CDeviceInfo::IDC_VALUE_AUTHORIZATION);
             return zo::IDCANCEL;
         });
