@@ -27,7 +27,9 @@
 // Run inside the harness, as root:
 //   scripts/netns-run --topology pair -- bench_app_discovery [--cpus N] [--runs N]
 //       [--case 2000|10000|10000-own]... [--mode root|nobody|nobody-212992]...
-//       [--platform offscreen|xcb] [--quiet-ms MS]
+//       [--platform offscreen|xcb] [--busy N] [--no-tap] [--quiet-ms MS]
+// --busy N runs N processes that only spin beside the tool (on its CPUs with --cpus); --no-tap
+// leaves the packet tap out (no arrival times) to show that it changes nothing.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -115,6 +117,8 @@ struct Options {
     int cpus = 0;  // 0: every CPU
     int runs = 1;
     int quietMs = 2000;
+    int busy = 0;     // processes spinning beside the tool, on its CPUs when --cpus is given
+    bool tap = true;  // false: no packet tap, no arrival times (to see that it changes nothing)
     std::vector<const Case*> cases;
     std::vector<const Mode*> modes;
 };
@@ -133,9 +137,10 @@ struct Result {
     long handledDatagrams = 0;
     long handledAnswers = 0;
     // NaN where there is nothing to measure (no answer seen, final count never painted).
-    double lastReplyMs = std::nan("");  // after the search
-    double shownMs = std::nan("");      // final count painted, after the last reply
-    double grewMs = std::nan("");       // last record stored, after the last reply
+    double lastReplyMs = std::nan("");         // after the search
+    double shownMs = std::nan("");             // final count painted, after the last reply
+    double grewMs = std::nan("");              // last record stored, after the last reply
+    double shownAfterStoredMs = std::nan("");  // final count painted, after the last record
     double handlerUsPerAnswer = 0;
     double handlerUsPerDatagram = 0;
     long peakKiB = 0;
@@ -284,20 +289,24 @@ void WaitMs(int ms) {
     loop.exec();
 }
 
-int RestrictCpus(int cpus) {
+// The CPUs this process may run on, in order.
+std::vector<int> AllowedCpus() {
+    std::vector<int> cpus;
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    return cpus;
+}
+
+// Keeps the calling process (and the threads it starts) on the first `count` allowed CPUs.
+int RestrictCpus(int count) {
+    const std::vector<int> allowed = AllowedCpus();
+    if (count <= 0 || static_cast<int>(allowed.size()) < count) return -1;
     cpu_set_t chosen;
     CPU_ZERO(&chosen);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &chosen);
-            ++taken;
-        }
-    }
-    if (taken < cpus) return -1;
+    for (int i = 0; i < count; ++i) CPU_SET(allowed[static_cast<std::size_t>(i)], &chosen);
     return sched_setaffinity(0, sizeof chosen, &chosen);
 }
 
@@ -408,15 +417,18 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         result.tapDrops = tap.drops;
         result.handledDatagrams = handledDatagrams;
         result.handledAnswers = handledAnswers;
+        std::int64_t shownNs = 0;
+        for (const auto& paint : watch.paints) {
+            if (paint.count == result.found && result.found > 0) {
+                shownNs = paint.ns;
+                break;
+            }
+        }
+        if (shownNs > 0 && grewNs > 0) result.shownAfterStoredMs = Ms(shownNs - grewNs);
         if (tap.lastNs > 0) {
             result.lastReplyMs = Ms(tap.lastNs - searchNs);
             if (grewNs > 0) result.grewMs = Ms(grewNs - tap.lastNs);
-            for (const auto& paint : watch.paints) {
-                if (paint.count == result.found && result.found > 0) {
-                    result.shownMs = Ms(paint.ns - tap.lastNs);
-                    break;
-                }
-            }
+            if (shownNs > 0) result.shownMs = Ms(shownNs - tap.lastNs);
         }
         if (handledAnswers > 0) result.handlerUsPerAnswer = handlerUs / handledAnswers;
         if (handledDatagrams > 0) result.handlerUsPerDatagram = handlerUs / handledDatagrams;
@@ -430,25 +442,32 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
     result.peakKiB = usage.ru_maxrss;
     result.ok = 1;
 
-    char cpus[32];
+    char cpus[48];
     if (opt.cpus > 0)
         std::snprintf(cpus, sizeof cpus, "%d CPUs", opt.cpus);
     else
         std::snprintf(cpus, sizeof cpus, "all CPUs");
-    char shown[64] = "never painted";
-    if (!std::isnan(result.shownMs)) std::snprintf(shown, sizeof shown, "%.1f ms", result.shownMs);
+    if (opt.busy > 0)
+        std::snprintf(cpus + std::strlen(cpus), sizeof cpus - std::strlen(cpus), ", %d busy",
+                      opt.busy);
+    char arrival[200] = "no packet tap";
+    if (opt.tap) {
+        std::snprintf(arrival, sizeof arrival,
+                      "%ld answer datagrams arrived, the last %.1f ms after the search; final "
+                      "total shown %.1f ms after the last reply (last record stored %.1f ms "
+                      "after it)",
+                      result.arrived, result.lastReplyMs, result.shownMs, result.grewMs);
+    }
     std::printf(
         "%s | %s (uid %d), %s, %s: found %d/%d, lost %d; receive buffer %d B; "
-        "RcvbufErrors +%ld (InErrors +%ld); %ld answer datagrams arrived, %ld read by the "
-        "socket, %ld handled; last reply %.1f ms after the search; final total shown %s after "
-        "the last reply (last record stored %.1f ms after it); handler %.2f us per answer "
+        "RcvbufErrors +%ld (InErrors +%ld); %ld datagrams read by the socket, %ld handled; %s; "
+        "final total shown %.1f ms after the last record was stored; handler %.2f us per answer "
         "(%ld answers), %.2f us per datagram; peak resident %ld KiB%s\n",
         c.name, m.key, static_cast<int>(getuid()), cpus, opt.platform.c_str(), result.found,
         c.count, c.count - result.found, result.receiveBuffer, result.rcvbufErrors, result.inErrors,
-        result.arrived, result.socketRead, result.handledDatagrams, result.lastReplyMs, shown,
-        result.grewMs, result.handlerUsPerAnswer, result.handledAnswers,
-        result.handlerUsPerDatagram, result.peakKiB,
-        result.tapDrops ? " (the tap lost copies: last reply may be early)" : "");
+        result.socketRead, result.handledDatagrams, arrival, result.shownAfterStoredMs,
+        result.handlerUsPerAnswer, result.handledAnswers, result.handlerUsPerDatagram,
+        result.peakKiB, result.tapDrops ? " (the tap lost copies: last reply may be early)" : "");
     std::fflush(stdout);
     if (::write(resultFd, &result, sizeof result) != static_cast<ssize_t>(sizeof result)) return 2;
     return result.found == c.count ? 0 : 1;
@@ -478,6 +497,36 @@ std::string MakeWorkFolder(bool forNobody) {
     return folder;
 }
 
+// A loaded PC: processes that only burn CPU, spread one by one over the tool's CPUs when --cpus
+// restricts it (so the tool shares them), anywhere otherwise.
+std::vector<pid_t> StartSpinners(const Options& opt) {
+    std::vector<pid_t> spinners;
+    const std::vector<int> allowed = AllowedCpus();
+    for (int i = 0; i < opt.busy; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (opt.cpus > 0 && !allowed.empty()) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(allowed[static_cast<std::size_t>(i % opt.cpus) % allowed.size()], &one);
+                sched_setaffinity(0, sizeof one, &one);
+            }
+            volatile unsigned long spins = 0;
+            for (;;) spins = spins + 1;
+        }
+        if (pid > 0) spinners.push_back(pid);
+    }
+    return spinners;
+}
+
+void StopSpinners(const std::vector<pid_t>& spinners) {
+    for (const pid_t pid : spinners) ::kill(pid, SIGKILL);
+    for (const pid_t pid : spinners) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
 int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
     const char* devNs = std::getenv("ZO_NETNS_DEV");
     const char* devIface = std::getenv("ZO_DEV_IFACE");
@@ -492,8 +541,8 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
         std::fprintf(stderr, "panelsim did not start\n");
         return 2;
     }
-    const int tap = OpenTap(toolIface ? toolIface : "");
-    if (tap < 0) {
+    const int tap = opt.tap ? OpenTap(toolIface ? toolIface : "") : -1;
+    if (opt.tap && tap < 0) {
         std::fprintf(stderr, "cannot open the packet tap on %s: %s\n", toolIface ? toolIface : "?",
                      std::strerror(errno));
         return 2;
@@ -501,11 +550,12 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
     const std::string work = MakeWorkFolder(m.asNobody);
     int pipeFds[2];
     if (work.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        ::close(tap);
+        if (tap >= 0) ::close(tap);
         return 2;
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    const std::vector<pid_t> spinners = StartSpinners(opt);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
@@ -515,12 +565,13 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
         ::_exit(code);  // the parent's objects (the simulator) are not the child's to end
     }
     ::close(pipeFds[1]);
-    ::close(tap);
+    if (tap >= 0) ::close(tap);
     int status = 0;
     if (child > 0) {
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    StopSpinners(spinners);
     Result result;
     const bool got = child > 0 && ::read(pipeFds[0], &result, sizeof result) ==
                                       static_cast<ssize_t>(sizeof result);
@@ -543,7 +594,7 @@ int Usage() {
                  "usage: scripts/netns-run --topology pair -- bench_app_discovery [--cpus N] "
                  "[--runs N]\n       [--case 2000|10000|10000-own]... "
                  "[--mode root|nobody|nobody-212992]...\n       [--platform offscreen|xcb] "
-                 "[--quiet-ms MS]\n");
+                 "[--busy N] [--no-tap] [--quiet-ms MS]\n");
     return 2;
 }
 
@@ -552,6 +603,10 @@ int ParseOptions(int argc, char** argv, Options* opt) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--help" || a == "-h") return Usage();
+        if (a == "--no-tap") {
+            opt->tap = false;
+            continue;
+        }
         if (!value) return Usage();
         ++i;
         if (a == "--platform") {
@@ -560,6 +615,8 @@ int ParseOptions(int argc, char** argv, Options* opt) {
             opt->cpus = std::atoi(value);
         } else if (a == "--runs") {
             opt->runs = std::max(1, std::atoi(value));
+        } else if (a == "--busy") {
+            opt->busy = std::max(0, std::atoi(value));
         } else if (a == "--quiet-ms") {
             opt->quietMs = std::max(100, std::atoi(value));
         } else if (a == "--case") {
@@ -585,11 +642,19 @@ int ParseOptions(int argc, char** argv, Options* opt) {
     return 0;
 }
 
+// Lowest and highest of the values that could be measured (NaN ones are left out).
 struct Span {
     double low = 1e300, high = -1e300;
     void Add(double v) {
+        if (std::isnan(v)) return;
         low = std::min(low, v);
         high = std::max(high, v);
+    }
+    std::string Text(const char* format) const {
+        if (high < low) return "-";
+        char text[48];
+        std::snprintf(text, sizeof text, format, low, high);
+        return text;
     }
 };
 
@@ -617,7 +682,7 @@ int main(int argc, char** argv) {
     struct Summary {
         int runs = 0, lostRuns = 0, worstLost = 0, receiveBuffer = 0;
         long worstRcvbufErrors = 0;
-        Span shown, handler, lastReply;
+        Span shown, shownAfterStored, handler, lastReply;
     };
     std::map<std::pair<const Case*, const Mode*>, Summary> table;
     int worst = 0;
@@ -634,18 +699,21 @@ int main(int argc, char** argv) {
                 s.worstLost = std::max(s.worstLost, r.total - r.found);
                 s.worstRcvbufErrors = std::max(s.worstRcvbufErrors, r.rcvbufErrors);
                 s.receiveBuffer = r.receiveBuffer;
-                if (!std::isnan(r.shownMs)) s.shown.Add(r.shownMs);
+                s.shown.Add(r.shownMs);
+                s.shownAfterStored.Add(r.shownAfterStoredMs);
                 s.handler.Add(r.handlerUsPerAnswer);
-                if (!std::isnan(r.lastReplyMs)) s.lastReply.Add(r.lastReplyMs);
+                s.lastReply.Add(r.lastReplyMs);
             }
         }
     }
 
-    std::printf("\nsummary (%s, %s; min-max over %d run%s)\n", opt.platform.c_str(),
-                opt.cpus > 0 ? (std::to_string(opt.cpus) + " CPUs").c_str() : "all CPUs", opt.runs,
-                opt.runs == 1 ? "" : "s");
-    std::printf("%-56s %-14s %9s %6s %8s %14s %18s %14s\n", "case", "tool", "rcvbuf", "lost",
-                "rcvbufE", "last reply ms", "shown after ms", "us/answer");
+    std::printf("\nsummary (%s, %s, %d busy; min-max over %d run%s)\n", opt.platform.c_str(),
+                opt.cpus > 0 ? (std::to_string(opt.cpus) + " CPUs").c_str() : "all CPUs", opt.busy,
+                opt.runs, opt.runs == 1 ? "" : "s");
+    // last reply: after the search; shown: the final total painted, after the last reply and
+    // after the last record was stored.
+    std::printf("%-56s %-14s %9s %6s %8s %14s %12s %12s %12s\n", "case", "tool", "rcvbuf", "lost",
+                "rcvbufE", "last reply ms", "shown ms", "after stored", "us/answer");
     for (const Case* c : opt.cases) {
         for (const Mode* m : opt.modes) {
             const auto it = table.find({c, m});
@@ -654,13 +722,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             const Summary& s = it->second;
-            char shown[40] = "not shown";
-            if (s.shown.high > -1e300)
-                std::snprintf(shown, sizeof shown, "%.0f-%.0f", s.shown.low, s.shown.high);
-            std::printf("%-56s %-14s %9d %6d %8ld %6.0f-%-7.0f %18s %6.2f-%-6.2f %s\n", c->name,
-                        m->key, s.receiveBuffer, s.worstLost, s.worstRcvbufErrors, s.lastReply.low,
-                        s.lastReply.high, shown, s.handler.low, s.handler.high,
-                        s.lostRuns ? "LOST" : "");
+            std::printf("%-56s %-14s %9d %6d %8ld %14s %12s %12s %12s %s\n", c->name, m->key,
+                        s.receiveBuffer, s.worstLost, s.worstRcvbufErrors,
+                        s.lastReply.Text("%.0f-%.0f").c_str(), s.shown.Text("%.0f-%.0f").c_str(),
+                        s.shownAfterStored.Text("%.0f-%.0f").c_str(),
+                        s.handler.Text("%.1f-%.1f").c_str(), s.lostRuns ? "LOST" : "");
         }
     }
     return worst;
