@@ -36,6 +36,7 @@
 #include "operations/secretmask.h"
 #include "operations/timing.h"
 #include "operations/upgrade.h"
+#include "parameters/parameterflow.h"
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/sysinfo.h"
@@ -730,12 +731,13 @@ void CVelmora::ParseExportConfigCmd(const char* body, int isFinal) {
 void CVelmora::ParseExportConfigCmd(const char* body, int isFinal, const sockaddr_in& from) {
     exportImport->OnExportReply(body, isFinal, from);
 }
-void CVelmora::ParseSetThresholdCmd(const char* body, int) {
-    ZOLOG(32, "CVelmora::ParseSetThresholdCmd", "ParseSetThresholdCmd\n%s", body ? body : "");
+void CVelmora::ParseSetThresholdCmd(const char* body, int isFinal) {
+    HandleParamsReply(*this, this, body, isFinal);
 }
 void CVelmora::ParseDownloadLogger(const char* body, int) { logJob->OnPiece(body); }
-void CVelmora::ParseUploadAudioCmd(const char* body, int) {
-    ZOLOG(32, "CVelmora::ParseUploadAudioCmd", "ParseUploadAudioCmd\n%s", body ? body : "");
+void CVelmora::ParseUploadAudioCmd(const char* body, int) { HandleUploadAudioReply(body); }
+bool CVelmora::UploadFile(const std::string& path, std::uint8_t type, const SVelmoraDevice* device) {
+    return UploadPromptFile(*this, path, type, device);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -930,7 +932,7 @@ int CVelmora::UpdateDeviceAPK(const char*, const char*, const SVelmoraDevice* de
     return upgradeJob->UpdateDeviceAPK(device, row);
 }
 std::intptr_t CVelmora::OnItemDeviceThreshold(std::uintptr_t row, std::intptr_t) {
-    ZOLOG(32, "CVelmora::OnItemDeviceThreshold", "OnItemDeviceThreshold %d", static_cast<int>(row));
+    RequestPanelParams(*this, static_cast<int>(row));
     return 0;
 }
 std::intptr_t CVelmora::OnItemDownloadLogger(std::uintptr_t row, std::intptr_t) {

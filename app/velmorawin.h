@@ -20,6 +20,7 @@
 #include "link/datagram.h"
 #include "link/replydispatch.h"
 #include "operations/operationhost.h"
+#include "parameters/parameterhost.h"
 #include "platform/dialog.h"
 
 class CDiscoveryView;
@@ -85,7 +86,10 @@ inline constexpr int kPasswordTimer = 100;
 
 // UI thread only, except NotifySocketReadable (listening thread), transferEnabled and the
 // transfer workers.
-class CVelmora : public zo::ZoDialog, public IOperationHost {
+class CVelmora : public zo::ZoDialog,
+                 public IOperationHost,
+                 public IParameterHost,
+                 public CUploadObs {
 public:
     explicit CVelmora(QWidget* parent = nullptr);
     ~CVelmora() override;
@@ -174,6 +178,9 @@ public:
     void ParseSetThresholdCmd(const char* body, int isFinal);
     void ParseDownloadLogger(const char* body, int isFinal);
     void ParseUploadAudioCmd(const char* body, int isFinal);
+    // Sends a prompt audio file to a device (the audio/video page's custom prompts).
+    bool UploadFile(const std::string& path, std::uint8_t type,
+                    const SVelmoraDevice* device) override;
 
     // --- State the operations and the tests read ---
     CListCtrlEx* List() const { return m_list; }
