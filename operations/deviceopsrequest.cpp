@@ -2,7 +2,6 @@
 #include "operations/deviceopsrequest.h"
 
 #include "inventory/device.h"
-#include "link/request.h"
 
 bool IsDeviceOpsOperation(std::uint8_t operation) {
     switch (static_cast<DeviceCommand>(operation)) {
@@ -48,18 +47,6 @@ int ResolveDeviceOpsIdentity(const DeviceOpsChoice& choice, const std::string& m
     if (password.empty()) return kDeviceOpsBadPassword;
     if (identity != nullptr) *identity = OperationIdentity{choice.userName, password, localAddress};
     return kDeviceOpsOk;
-}
-
-int BuildGetParametersRequest(SockBuffer* buffer, const OperationIdentity& identity,
-                              const SVelmoraDevice& device) {
-    if (buffer == nullptr) return -1;
-    RequestWriter writer(buffer);
-    writer.Append("{\"userName\":\"%s\",", identity.userName.c_str());
-    writer.Append("\"userPassword\":\"%s\",", identity.userPassword.c_str());
-    writer.Append("\"netWorkMacAddress\":\"%s\",", device.netWorkMacAddress.c_str());
-    writer.Append("\"ip\":\"%s\",", identity.localAddress.c_str());
-    writer.Append("\"deviceRequestParams\":0}");
-    return writer.Finish(DeviceCommand::Parameters);
 }
 
 std::vector<DeviceInfoField> DeviceInfoFields(const SVelmoraDevice& device) {

@@ -1,6 +1,6 @@
 // The per-device settings and details dialogs without their widgets: which credentials an
-// operation chosen there runs with, the get-parameters request it may send (command 9,
-// deviceRequestParams 0), and the texts of the read-only details view. Qt-free.
+// operation chosen there runs with, and the texts of the read-only details view. Its parameter
+// request is the parameter editor's (parameters/parameterrequest.h). Qt-free.
 #pragma once
 
 #include <cstdint>
@@ -44,12 +44,6 @@ const char* DeviceOpsErrorText(int result);
 // local address. 0, kDeviceOpsBadAccount or kDeviceOpsBadPassword (*identity then untouched).
 int ResolveDeviceOpsIdentity(const DeviceOpsChoice& choice, const std::string& mainPassword,
                              const std::string& localAddress, OperationIdentity* identity);
-
-// Builds {"userName":..,"userPassword":..,"netWorkMacAddress":..,"ip":..,"deviceRequestParams":0}
-// in `buffer` (cleared first). 0 when ready to send; -1 for a null buffer or a request that does
-// not fit (the buffer then holds no datagram).
-int BuildGetParametersRequest(SockBuffer* buffer, const OperationIdentity& identity,
-                              const SVelmoraDevice& device);
 
 // One value of the details dialog: the id of its value control and its text (UTF-8, as the
 // record holds it).

@@ -57,23 +57,6 @@ TEST(DeviceOpsIdentity, DialogFieldsAndOperations) {
     }
 }
 
-TEST(GetParametersRequest, TypedCredentialsInTheDevicesOrder) {
-    SockBufferOwner owner;
-    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
-    SVelmoraDevice device;
-    device.netWorkMacAddress = "AA:BB";
-    ASSERT_EQ(BuildGetParametersRequest(buffer, {"o\"p", "p\\w", "10.0.0.1"}, device), 0);
-    const BuiltDatagram d = ReadBuilt(buffer);
-    EXPECT_EQ(d.header.command, 9);
-    EXPECT_EQ(d.header.isFinal, 1);
-    EXPECT_EQ(d.header.direction, 2);
-    EXPECT_TRUE(d.lengthsAgree);
-    EXPECT_EQ(
-        d.body,
-        R"({"userName":"o\"p","userPassword":"p\\w","netWorkMacAddress":"AA:BB","ip":"10.0.0.1","deviceRequestParams":0})");
-    EXPECT_EQ(BuildGetParametersRequest(nullptr, {}, device), -1);
-}
-
 TEST(DeviceInfoFields, TheRecordAsTheDetailsShowIt) {
     SVelmoraDevice d;
     d.deviceModel = "M";

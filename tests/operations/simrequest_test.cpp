@@ -18,6 +18,7 @@
 #include "operations/operationresult.h"
 #include "operations/passwordrequest.h"
 #include "operations/timingrequest.h"
+#include "parameters/parameterrequest.h"
 #include "simprocess.h"
 
 namespace {
@@ -115,7 +116,9 @@ TEST_F(SimRequestTest, EveryOperationIsReadAndApplied) {
     EXPECT_EQ(Device(kMacA)["clock"]["date"].asString(), "2024/03/05");
     EXPECT_EQ(Device(kMacA)["clock"]["time"].asString(), "07:08:09");
 
-    ASSERT_EQ(BuildGetParametersRequest(buffer, identity, a), 0);
+    ASSERT_EQ(BuildGetParamsRequest(buffer, {identity.userName, identity.userPassword,
+                                             identity.localAddress, a.netWorkMacAddress}),
+              0);
     EXPECT_EQ(Exchange(DeviceCommand::Parameters, kMacA), "answered");
     EXPECT_EQ(Device(kMacA)["parameterReads"].asInt(), 1);
 
