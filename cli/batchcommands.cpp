@@ -1,0 +1,1013 @@
+// zobatch's commands.
+#include "batchcommands.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <json/json.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#include <zolog/zolog.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+
+#include "batchoutput.h"
+#include "batchparams.h"
+#include "batchsession.h"
+#include "inventory/devicefilter.h"
+#include "inventory/deviceresult.h"
+#include "link/replyjson.h"
+#include "operations/addressplan.h"
+#include "operations/addressrequest.h"
+#include "operations/exportconfig.h"
+#include "operations/identityrequest.h"
+#include "operations/importconfig.h"
+#include "operations/logdownload.h"
+#include "operations/operationresult.h"
+#include "operations/passwordrequest.h"
+#include "operations/safefilename.h"
+#include "operations/timingrequest.h"
+#include "operations/upgradestream.h"
+#include "parameters/audioupload.h"
+#include "parameters/cp936text.h"
+#include "parameters/panelparamsjson.h"
+#include "parameters/panelparamsreader.h"
+#include "parameters/panelparamswriter.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// ---- Progress on standard error ----
+
+// One bar with bytes and ETA on a terminal; a plain line per tenth otherwise. Quiet: nothing.
+class CProgress {
+public:
+    CProgress(const SBatchOptions& o, std::string what, std::uint64_t total)
+        : m_quiet(o.verbosity < 0), m_tty(isatty(STDERR_FILENO) == 1), m_what(std::move(what)),
+          m_total(total), m_start(BatchClock::now()) {}
+    ~CProgress() { Finish(); }
+    void Show(std::uint64_t done) {
+        if (m_quiet || m_total == 0) return;
+        const double fraction = std::min(1.0, static_cast<double>(done) / m_total);
+        if (m_tty) {
+            const double elapsed =
+                std::chrono::duration<double>(BatchClock::now() - m_start).count();
+            const double eta = fraction > 0 ? elapsed * (1 - fraction) / fraction : 0;
+            const int filled = static_cast<int>(fraction * 30);
+            std::fprintf(stderr, "\r%s [%-30s] %3d%% %llu/%llu bytes ETA %.0fs", m_what.c_str(),
+                         std::string(filled, '#').c_str(), static_cast<int>(fraction * 100),
+                         static_cast<unsigned long long>(done),
+                         static_cast<unsigned long long>(m_total), eta);
+            m_open = true;
+        } else {
+            const int tenth = static_cast<int>(fraction * 10);
+            if (tenth > m_lastTenth) {
+                m_lastTenth = tenth;
+                std::fprintf(stderr, "%s: %d%% (%llu of %llu bytes)\n", m_what.c_str(), tenth * 10,
+                             static_cast<unsigned long long>(done),
+                             static_cast<unsigned long long>(m_total));
+            }
+        }
+    }
+    void Finish() {
+        if (m_open) std::fputc('\n', stderr);
+        m_open = false;
+    }
+
+private:
+    bool m_quiet, m_tty;
+    std::string m_what;
+    std::uint64_t m_total;
+    BatchClock::time_point m_start;
+    int m_lastTenth = -1;
+    bool m_open = false;
+};
+
+void Note(const SBatchOptions& o, const char* format, const std::string& text) {
+    if (o.verbosity >= 0) std::fprintf(stderr, format, text.c_str());
+}
+
+// ---- Credentials ----
+
+bool ReadFirstLine(const std::string& path, std::string* line) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::getline(in, *line);
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return true;
+}
+
+// Reads a line from the terminal with echo off. False when there is no terminal.
+bool Prompt(const char* question, std::string* answer) {
+    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    termios saved{};
+    const bool terminal = tcgetattr(fd, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    (void)!::write(fd, question, std::strlen(question));
+    answer->clear();
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') answer->push_back(c);
+    if (terminal) tcsetattr(fd, TCSAFLUSH, &saved);
+    (void)!::write(fd, "\n", 1);
+    ::close(fd);
+    return terminal;
+}
+
+int ReadPassword(const SBatchOptions& o, std::string* password, std::string* error) {
+    if (!o.passwordFile.empty()) {
+        if (!ReadFirstLine(o.passwordFile, password)) {
+            *error = "cannot read the password file " + o.passwordFile;
+            return kExitUsage;
+        }
+        return 0;
+    }
+    if (o.passwordOnCommandLine) {
+        if (o.verbosity >= 0)
+            std::fprintf(stderr, "zobatch: warning: --password can be read by other users in the "
+                                 "process list; prefer --password-file or ZOBATCH_PASSWORD\n");
+        *password = o.password;
+        return 0;
+    }
+    if (const char* env = std::getenv("ZOBATCH_PASSWORD")) {
+        *password = env;
+        return 0;
+    }
+    if (Prompt("Device password: ", password)) return 0;
+    *error = "no password: give --password-file, ZOBATCH_PASSWORD, or run on a terminal";
+    return kExitUsage;
+}
+
+// ---- Selection ----
+
+std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const CDeviceStore& store) {
+    DeviceFilter filter;
+    filter.deviceId = o.sn;
+    filter.deviceModel = o.model;
+    filter.softVersion = o.softVersion;
+    std::vector<SVelmoraDevice> chosen;
+    auto listed = [](const std::vector<std::string>& list, const std::string& value) {
+        for (const std::string& v : list)
+            if (v == value) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < store.Size(); ++i) {
+        const SVelmoraDevice& d = *store.At(i);
+        if (!filter.Matches(d)) continue;
+        if (!o.macs.empty() && !listed(o.macs, d.netWorkMacAddress)) continue;
+        if (!o.ips.empty() && !listed(o.ips, d.netWorkIpAddress)) continue;
+        chosen.push_back(d);
+    }
+    // A MAC named on its own is acted on even when it did not answer the search: it then shows
+    // as unanswered instead of vanishing from the results.
+    if (o.ips.empty() && filter.IsEmpty()) {
+        for (const std::string& mac : o.macs) {
+            if (store.FindByMac(mac) != nullptr) continue;
+            SVelmoraDevice d;
+            d.netWorkMacAddress = mac;
+            chosen.push_back(d);
+        }
+    }
+    return chosen;
+}
+
+// ---- The shared frame of a run ----
+
+struct SRun {
+    const SBatchOptions& o;
+    CBatchSession session;
+    CDeviceDiscovery discovery;
+    CDeviceStore store;
+    OperationIdentity identity;  // narrow (code page 936) texts
+    std::vector<SVelmoraDevice> targets;
+    std::vector<SBatchRow> rows;
+    std::unordered_map<std::string, std::size_t> rowOfMac;
+
+    explicit SRun(const SBatchOptions& options) : o(options) {}
+
+    BatchClock::time_point WaitEnd() const {
+        return BatchClock::now() + milliseconds(o.waitMs);
+    }
+    ParameterRequestIdentity ParamsIdentity(const std::string& mac) const {
+        return {identity.userName, identity.userPassword, identity.localAddress, mac};
+    }
+    void MakeRows() {
+        rows.clear();
+        rowOfMac.clear();
+        for (const SVelmoraDevice& d : targets) {
+            rowOfMac.emplace(d.netWorkMacAddress, rows.size());
+            rows.push_back(RowOfDevice(d));
+        }
+    }
+    bool AllAnswered() const {
+        for (const SBatchRow& r : rows)
+            if (!r.answered) return false;
+        return true;
+    }
+    int Print() {
+        const int code = PrintRows(rows, o.format, stdout);
+        if (o.verbosity > 0 && session.RepliesReceived() > 0) {
+            const double tail = std::chrono::duration<double, std::milli>(
+                                    BatchClock::now() - session.LastReplyTime())
+                                    .count();
+            std::fprintf(stderr, "zobatch: %zu replies; results printed %.1f ms after the last\n",
+                         session.RepliesReceived(), tail);
+        }
+        return code;
+    }
+};
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "zobatch: %s\n", why.c_str());
+    return kExitUsage;
+}
+
+int OpenAndDiscover(SRun& run, bool needsPassword) {
+    const SBatchOptions& o = run.o;
+    std::string local, error;
+    int code = ResolveLocalAddress(o.address, o.interfaceName, &local, &error);
+    if (code != 0) {
+        std::fprintf(stderr, "zobatch: %s\n", error.c_str());
+        return code;
+    }
+    if (needsPassword) {
+        std::string password;
+        code = ReadPassword(o, &password, &error);
+        if (code != 0) return Usage(error);
+        run.identity.userName = Utf8ToCp936(o.user);
+        run.identity.userPassword = Utf8ToCp936(password);
+    }
+    run.identity.localAddress = local;
+    const int opened = run.session.Open(local);
+    if (opened == EADDRINUSE) {
+        std::fprintf(stderr,
+                     "zobatch: UDP port %u on %s is already in use by another program (is the "
+                     "ZOBatchConfiguration window open?); close it and try again\n",
+                     zolink::kLocalPort, local.c_str());
+        return kExitNetwork;
+    }
+    if (opened != 0) {
+        std::fprintf(stderr, "zobatch: cannot use address %s port %u: %s\n", local.c_str(),
+                     zolink::kLocalPort, opened > 0 ? std::strerror(opened) : "no memory");
+        return kExitNetwork;
+    }
+    if (o.verbosity > 0)
+        std::fprintf(stderr, "zobatch: searching from %s for %d ms\n", local.c_str(), o.waitMs);
+    if (run.session.Discover(o.waitMs, &run.discovery, &run.store) != 0) {
+        std::fprintf(stderr, "zobatch: the search could not be sent from %s\n", local.c_str());
+        return kExitNetwork;
+    }
+    return 0;
+}
+
+// Discovery and selection before a command acts; 0 with run.targets and run.rows made.
+int Prepare(SRun& run) {
+    if (!run.o.HasSelection())
+        return Usage("no devices selected: give --all, --mac, --ip, --sn, --model or --version");
+    int code = OpenAndDiscover(run, true);
+    if (code != 0) return code;
+    run.targets = Select(run.o, run.store);
+    if (run.targets.empty()) {
+        std::fprintf(stderr, "zobatch: the selection matches none of the %zu devices found\n",
+                     run.store.Size());
+        return kExitUsage;
+    }
+    run.MakeRows();
+    return 0;
+}
+
+// Sends one request per target, built by `build`, then collects the result replies of
+// `command` until every target answered or the wait passed.
+template <typename Build>
+int RunResultCommand(SRun& run, DeviceCommand command, Build build) {
+    SockBuffer* buffer = run.session.SendBuffer();
+    for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        if (build(buffer, run.targets[i], i) != 0) {
+            SetRowFailure(&run.rows[i], kSendFailedText);
+            continue;
+        }
+        if (run.session.Send() != 0) SetRowFailure(&run.rows[i], kSendFailedText);
+    }
+    CReplyDispatcher dispatcher;
+    dispatcher.Bind(command, [&](const ReplyDatagram& reply) {
+        OperationReply result;
+        if (ReadOperationReply(std::string_view(reply.body, reply.bodyLength),
+                               run.identity.localAddress, &result) != kDeviceResultOk)
+            return;
+        auto it = run.rowOfMac.find(result.netWorkMacAddress);
+        if (it == run.rowOfMac.end() || run.rows[it->second].answered) return;
+        SetRowResult(&run.rows[it->second], result.errorCode);
+    });
+    run.session.Receive(dispatcher, run.WaitEnd(), [&] { return run.AllAnswered(); });
+    return run.Print();
+}
+
+// ---- discover ----
+
+int Discover(SRun& run) {
+    const int code = OpenAndDiscover(run, false);
+    if (code != 0) return code;
+    std::vector<const SVelmoraDevice*> devices;
+    for (std::size_t i = 0; i < run.store.Size(); ++i) devices.push_back(run.store.At(i));
+    SDiscoverySummary summary;
+    summary.stats = run.discovery.Stats();
+    summary.evictedSenders = run.discovery.Accumulator().EvictedSenders();
+    summary.datagramsReceived = run.session.RepliesReceived();
+    PrintDevices(devices, run.o.format, run.o.stats ? &summary : nullptr, stdout);
+    if (run.o.verbosity > 0 && run.session.RepliesReceived() > 0) {
+        std::fprintf(stderr, "zobatch: %zu datagrams; list printed %.1f ms after the last\n",
+                     run.session.RepliesReceived(),
+                     std::chrono::duration<double, std::milli>(BatchClock::now() -
+                                                               run.session.LastReplyTime())
+                         .count());
+    }
+    return kExitOk;
+}
+
+// ---- address ----
+
+bool ParseDotted(const std::string& text, Ipv4Octets* octets) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+    *octets = SplitDottedAddress(text);
+    return true;
+}
+
+int Address(SRun& run) {
+    const SBatchOptions& o = run.o;
+    AddressSetting setting;
+    if (o.dhcp == !o.staticStart.empty())
+        return Usage("address takes --dhcp or --static START --mask M --gateway G");
+    if (o.dhcp) {
+        setting.dhcp = 1;
+    } else {
+        if (!ParseDotted(o.staticStart, &setting.start) || !ParseDotted(o.mask, &setting.mask) ||
+            !ParseDotted(o.gateway, &setting.gateway) ||
+            (!o.dns1.empty() && !ParseDotted(o.dns1, &setting.dns1)) ||
+            (!o.dns2.empty() && !ParseDotted(o.dns2, &setting.dns2)))
+            return Usage("--static, --mask and --gateway (and --dns1, --dns2) take IPv4 addresses");
+    }
+    int code = Prepare(run);
+    if (code != 0) return code;
+    std::vector<AddressBatchRow> batch;
+    for (std::size_t i = 0; i < run.targets.size(); ++i)
+        batch.push_back({static_cast<unsigned>(i), &run.targets[i]});
+    AddressPlan plan;
+    if (PlanAddressBatch(setting, batch, &plan) != 0) {
+        if (plan.firstOverflow < batch.size())
+            return Usage(AddressOverflowText(setting, batch[plan.firstOverflow]));
+        return Usage("the address batch cannot be planned");
+    }
+    std::vector<const SVelmoraDevice*> discovered;
+    for (std::size_t i = 0; i < run.store.Size(); ++i) discovered.push_back(run.store.At(i));
+    const std::vector<std::string> conflicts = FindAddressConflicts(setting, batch, discovered);
+    if (!conflicts.empty()) {
+        std::fprintf(stderr, "以下地址存在冲突：\n%s\n", JoinConflictLines(conflicts).c_str());
+        if (!o.force) return Usage("address conflicts; give --force to change the addresses anyway");
+    }
+    return RunResultCommand(run, DeviceCommand::ResetAddress,
+                            [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t i) {
+                                return BuildAddressRequest(b, run.identity, d, setting,
+                                                           static_cast<unsigned>(i));
+                            });
+}
+
+// ---- password ----
+
+int Password(SRun& run) {
+    const SBatchOptions& o = run.o;
+    std::string fresh, confirmation;
+    if (!o.newPasswordFile.empty()) {
+        if (!ReadFirstLine(o.newPasswordFile, &fresh))
+            return Usage("cannot read the new password file " + o.newPasswordFile);
+        confirmation = fresh;
+    } else if (!Prompt("New device password: ", &fresh) ||
+               !Prompt("New device password again: ", &confirmation)) {
+        return Usage("no new password: give --new-password-file F or run on a terminal");
+    }
+    int code = Prepare(run);
+    if (code != 0) return code;
+    PasswordChange change;
+    change.userName = run.identity.userName;
+    change.oldPassword = run.identity.userPassword;
+    change.newPassword = Utf8ToCp936(fresh);
+    const int check =
+        CheckPasswordChange(change.oldPassword, change.newPassword, Utf8ToCp936(confirmation));
+    if (check != kPasswordChangeOk) return Usage(PasswordChangeCheckText(check));
+    return RunResultCommand(run, DeviceCommand::ResetPassword,
+                            [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
+                                return BuildPasswordRequest(b, change,
+                                                            run.identity.localAddress, d);
+                            });
+}
+
+// ---- time ----
+
+int Time(SRun& run) {
+    const SBatchOptions& o = run.o;
+    if (int(o.ntp) + int(o.pcTime) + int(!o.at.empty()) != 1)
+        return Usage("time takes one of --ntp, --pc, --at \"YYYY-MM-DD HH:MM:SS\"");
+    TimingSetting setting;
+    setting.synPlatformTime = o.platformTime ? 1 : 0;
+    if (!o.at.empty()) {
+        TimingDateTime t;
+        char tail = 0;
+        if (std::sscanf(o.at.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour,
+                        &t.minute, &t.second, &tail) != 6 ||
+            !IsValidTimingMoment(t, t))
+            return Usage("--at takes a real moment as \"YYYY-MM-DD HH:MM:SS\": " + o.at);
+        setting.ntp = 0;
+        setting.date = t;
+        setting.time = t;
+    }
+    int code = Prepare(run);
+    if (code != 0) return code;
+    // The PC's clock is read when the requests go out, as the window reads it on the click.
+    if (o.pcTime) setting = PcTimeSetting(std::time(nullptr), o.platformTime);
+    return RunResultCommand(run, DeviceCommand::Timing,
+                            [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
+                                return BuildTimingRequest(b, run.identity, d, setting);
+                            });
+}
+
+// ---- import ----
+
+int Import(SRun& run) {
+    if (run.o.arguments.size() != 1) return Usage("import takes one FILE");
+    std::string text;
+    const int loaded = LoadImportFile(run.o.arguments[0], &text);
+    if (loaded == kImportTooLarge) return Usage(std::string(kImportTooLargeMessage));
+    if (loaded != 0)
+        return Usage("cannot read " + run.o.arguments[0] +
+                     (loaded > 0 ? std::string(": ") + std::strerror(loaded) : ": empty"));
+    int code = Prepare(run);
+    if (code != 0) return code;
+    std::vector<ImportTarget> targets;
+    for (const SVelmoraDevice& d : run.targets)
+        targets.push_back({d.netWorkMacAddress, d.productModel});
+    if (CheckImportFits(run.identity, targets, text) != 0)
+        return Usage(std::string(kImportTooLargeMessage));
+    return RunResultCommand(run, DeviceCommand::ImportConfig,
+                            [&](SockBuffer* b, const SVelmoraDevice&, std::size_t i) {
+                                return BuildImportRequest(b, run.identity, targets[i], text) == 0
+                                           ? 0
+                                           : -1;
+                            });
+}
+
+// ---- export ----
+
+int MakeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+        return ENOTDIR;
+    }
+    return errno;
+}
+
+int Export(SRun& run) {
+    if (run.o.arguments.size() != 1) return Usage("export takes one DIR");
+    const std::string folder = run.o.arguments[0];
+    if (int made = MakeFolder(folder); made != 0)
+        return Usage("cannot use the folder " + folder + ": " + std::strerror(made));
+    int code = Prepare(run);
+    if (code != 0) return code;
+    // The targets as a store of their own, so an answer names a selected device or nothing.
+    CDeviceStore targets;
+    for (const SVelmoraDevice& d : run.targets)
+        targets.Append(std::make_unique<SVelmoraDevice>(d));
+    SockBuffer* buffer = run.session.SendBuffer();
+    for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        const SVelmoraDevice& d = run.targets[i];
+        if (BuildExportRequest(buffer, run.identity, d.netWorkMacAddress, d.productModel) != 0 ||
+            run.session.Send() != 0)
+            SetRowFailure(&run.rows[i], kSendFailedText);
+    }
+    CExportReplyCollector collector;
+    std::string answer;
+    CReplyDispatcher dispatcher;
+    dispatcher.Bind(DeviceCommand::ExportConfig, [&](const ReplyDatagram& reply) {
+        if (collector.Append(reply.from.sin_addr.s_addr, reply.from.sin_port,
+                             std::string_view(reply.body, reply.bodyLength), reply.isFinal != 0,
+                             &answer) != CExportReplyCollector::kComplete)
+            return;
+        SDeviceResult who;
+        if (ReadDeviceResult(answer, run.identity.localAddress, &who) != kDeviceResultOk) return;
+        auto it = run.rowOfMac.find(who.netWorkMacAddress);
+        if (it == run.rowOfMac.end() || run.rows[it->second].answered) return;
+        std::string path;
+        int error = 0;
+        const int handled =
+            HandleExportAnswer(answer, run.identity.localAddress, targets, folder, &path, &error);
+        SBatchRow& row = run.rows[it->second];
+        if (handled == kExportWritten) {
+            SetRowResult(&row, 0);
+            row.detail = path;
+        } else if (handled == kExportOpenFail) {
+            SetRowFailure(&row, "写入失败");
+            row.detail = path + ": " + std::strerror(error);
+        } else if (handled != kExportOtherPc) {
+            SetRowFailure(&row, "导出失败");
+        }
+    });
+    run.session.Receive(dispatcher, run.WaitEnd(), [&] { return run.AllAnswered(); });
+    return run.Print();
+}
+
+// ---- log ----
+
+int Log(SRun& run) {
+    if (run.o.arguments.size() != 1) return Usage("log takes one DIR");
+    const std::string folder = run.o.arguments[0];
+    if (int made = MakeFolder(folder); made != 0)
+        return Usage("cannot use the folder " + folder + ": " + std::strerror(made));
+    int code = Prepare(run);
+    if (code != 0) return code;
+    SockBuffer* buffer = run.session.SendBuffer();
+    // Log pieces do not name their device: one download at a time.
+    for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        const SVelmoraDevice& d = run.targets[i];
+        SBatchRow& row = run.rows[i];
+        const std::string own = folder + "/" + SafeFileName(d.netWorkMacAddress);
+        if (int made = MakeFolder(own); made != 0) {
+            SetRowFailure(&row, "写入失败");
+            row.detail = own + ": " + std::strerror(made);
+            continue;
+        }
+        CLogQueue queue;
+        std::atomic<bool> transfer{true};
+        std::atomic<float> progress{0.0f};
+        LogDownloadOptions options;
+        options.folder = own;
+        options.localAddress = run.identity.localAddress;
+        options.timeoutMs = run.o.waitMs;
+        CLogDownload download(queue, transfer, options);
+        if (BuildLogRequest(buffer, run.identity, d.netWorkMacAddress) != 0 ||
+            run.session.Send() != 0) {
+            SetRowFailure(&row, kSendFailedText);
+            continue;
+        }
+        std::atomic<bool> finished{false};
+        int result = 0;
+        std::thread worker([&] {
+            result = download.Run();
+            finished = true;
+            queue.Wake();
+        });
+        CReplyDispatcher dispatcher;
+        dispatcher.Bind(DeviceCommand::DownloadLog, [&](const ReplyDatagram& reply) {
+            queue.Push(std::string(reply.body, reply.bodyLength));
+        });
+        CProgress bar(run.o, "log " + d.netWorkMacAddress, 100);
+        while (!finished) {
+            run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
+                                [&] { return finished.load(); });
+            bar.Show(static_cast<std::uint64_t>(download.Progress()));
+        }
+        worker.join();
+        bar.Finish();
+        row.detail = download.FilePath();
+        switch (download.End()) {
+            case LogDownloadEnd::Completed:
+                SetRowResult(&row, 0);
+                break;
+            case LogDownloadEnd::TimedOut:
+                if (download.Pieces() > 0) SetRowFailure(&row, kLogTimeoutStatus);
+                break;  // nothing arrived: no answer
+            case LogDownloadEnd::FileError:
+                SetRowFailure(&row, "写入失败");
+                row.detail += std::string(": ") + std::strerror(result > 0 ? result : EIO);
+                break;
+            default:
+                SetRowFailure(&row, "下载中止");
+        }
+    }
+    return run.Print();
+}
+
+// ---- upgrade ----
+
+// Splits the MACs into lists each of which fits a full chunk's datagram.
+std::vector<std::vector<std::string>> SplitUpgradeTargets(const std::vector<std::string>& macs) {
+    std::vector<std::vector<std::string>> streams;
+    SockBufferOwner owner;
+    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    const std::vector<unsigned char> chunk(kUpgradeChunkSize, 0);
+    std::vector<std::string> current;
+    for (const std::string& mac : macs) {
+        current.push_back(mac);
+        std::string list;
+        BuildUpgradeMacList(current, &list);
+        if (BuildUpgradeChunkRequest(buffer, list, 999999, false, chunk.data(),
+                                     static_cast<int>(kUpgradeChunkSize)) != 0 &&
+            current.size() > 1) {
+            current.pop_back();
+            streams.push_back(std::move(current));
+            current = {mac};
+        }
+    }
+    if (!current.empty()) streams.push_back(std::move(current));
+    return streams;
+}
+
+int Upgrade(SRun& run) {
+    const SBatchOptions& o = run.o;
+    if (o.arguments.size() != 1) return Usage("upgrade takes one FILE");
+    const std::string path = o.arguments[0];
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Usage("cannot read the package " + path);
+    if (info.st_size == 0) return Usage(UpgradeFailureMessage(UpgradeFailure::EmptyFile));
+    int code = Prepare(run);
+    if (code != 0) return code;
+    std::unordered_map<std::string, std::string> before;
+    std::vector<std::string> macs;
+    for (const SVelmoraDevice& d : run.targets) {
+        macs.push_back(d.netWorkMacAddress);
+        before[d.netWorkMacAddress] = d.softVersion;
+    }
+    const auto streams = SplitUpgradeTargets(macs);
+    if (o.verbosity > 0)
+        std::fprintf(stderr, "zobatch: %zu targets in %zu streams\n", macs.size(), streams.size());
+    CSocketSender sender(run.session.Socket());
+    for (std::size_t s = 0; s < streams.size(); ++s) {
+        std::vector<UpgradeTarget> targets;
+        for (const std::string& mac : streams[s]) targets.push_back({-1, mac});
+        CUpgradeTracker tracker(targets, run.identity.localAddress);
+        std::atomic<bool> transfer{true};
+        CUpgradeStream stream(sender, transfer);
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            stream.Run(path, run.identity, streams[s]);
+            finished = true;
+        });
+        CReplyDispatcher dispatcher;
+        dispatcher.Bind(DeviceCommand::UpgradeApk, [&](const ReplyDatagram& reply) {
+            UpgradeReplyAction action;
+            if (tracker.OnReply(std::string_view(reply.body, reply.bodyLength), &action) ==
+                    kDeviceResultOk &&
+                action.stopStream)
+                transfer = false;
+        });
+        auto everyAnswered = [&] {
+            for (const UpgradeTargetOutcome& t : tracker.Targets())
+                if (t.state == UpgradeTargetState::NoAnswer) return false;
+            return true;
+        };
+        {
+            CProgress bar(o,
+                          streams.size() > 1 ? "upgrade " + std::to_string(s + 1) + "/" +
+                                                   std::to_string(streams.size())
+                                             : std::string("upgrade"),
+                          static_cast<std::uint64_t>(info.st_size));
+            while (!finished) {
+                run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
+                                    [&] { return finished.load(); });
+                bar.Show(stream.BytesSent());
+            }
+            worker.join();
+        }
+        if (stream.End() == UpgradeEnd::WorkerError)
+            Note(o, "zobatch: %s\n", UpgradeFailureMessage(stream.Failure()));
+        // The devices answer once they hold the whole package.
+        if (stream.End() == UpgradeEnd::Completed)
+            run.session.Receive(dispatcher, run.WaitEnd(), everyAnswered);
+        const UpgradeSummary summary = tracker.Summarize(stream.End());
+        for (const UpgradeTargetOutcome& t : summary.targets) {
+            SBatchRow& row = run.rows[run.rowOfMac[t.mac]];
+            if (t.state == UpgradeTargetState::Succeeded)
+                SetRowResult(&row, 0);
+            else if (t.state == UpgradeTargetState::Failed)
+                SetRowResult(&row, t.errorCode);
+            else if (stream.End() == UpgradeEnd::WorkerError)
+                SetRowFailure(&row, kSendFailedText);
+        }
+    }
+    if (o.verify) {
+        // Search again until the wait passes and compare each device's version.
+        run.session.Discover(o.waitMs, &run.discovery, &run.store);
+        for (SBatchRow& row : run.rows) {
+            if (!row.Succeeded()) continue;
+            const SVelmoraDevice* now = run.store.FindByMac(row.mac);
+            const std::string after = now ? now->softVersion : std::string("?");
+            row.detail = before[row.mac] + " -> " + after;
+            if (now == nullptr)
+                SetRowFailure(&row, "升级后未找到");
+            else if (after == before[row.mac])
+                SetRowFailure(&row, "版本未变");
+        }
+    }
+    return run.Print();
+}
+
+// ---- audio ----
+
+int Audio(SRun& run) {
+    const SBatchOptions& o = run.o;
+    if (o.arguments.size() != 1) return Usage("audio takes one FILE and --type success|fail");
+    if (o.audioType != "success" && o.audioType != "fail")
+        return Usage("audio takes --type success or --type fail");
+    const AudioFileType type = o.audioType == "success" ? AudioFileType::Success : AudioFileType::Fail;
+    const std::string path = o.arguments[0];
+    std::string lower = path;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() < 4 || (lower.compare(lower.size() - 4, 4, ".mp3") != 0 &&
+                             lower.compare(lower.size() - 4, 4, ".wav") != 0))
+        return Usage("a prompt is a .mp3 or .wav file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Usage("cannot read " + path);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int code = Prepare(run);
+    if (code != 0) return code;
+    const std::string name = Utf8ToCp936(AudioFileNameOfPath(path));
+    SockBuffer* buffer = run.session.SendBuffer();
+    // Chunks name one device each: one upload at a time.
+    for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        SBatchRow& row = run.rows[i];
+        const std::string& mac = run.targets[i].netWorkMacAddress;
+        CReplyDispatcher dispatcher;
+        dispatcher.Bind(DeviceCommand::UploadAudio, [&](const ReplyDatagram& reply) {
+            OperationReply result;
+            if (ReadOperationReply(std::string_view(reply.body, reply.bodyLength),
+                                   run.identity.localAddress, &result) != kDeviceResultOk ||
+                result.netWorkMacAddress != mac)
+                return;
+            SetRowResult(&row, result.errorCode);
+        });
+        if (BuildAudioStartRequest(buffer, run.ParamsIdentity(mac), type, name) != 0 ||
+            run.session.Send() != 0) {
+            SetRowFailure(&row, kSendFailedText);
+            continue;
+        }
+        run.session.Receive(dispatcher, run.WaitEnd(), [&] { return row.answered; });
+        if (!row.Succeeded()) continue;  // refused, or no answer
+        row.answered = false;            // the end of the upload gives the outcome
+        CProgress bar(o, "audio " + mac, bytes.size());
+        std::uint64_t offset = 0;
+        for (int number = 0; offset < bytes.size() && !row.answered; ++number) {
+            const std::uint64_t count =
+                std::min<std::uint64_t>(kAudioChunkSize, bytes.size() - offset);
+            const bool last = IsLastAudioChunk(offset + count, bytes.size());
+            if (BuildAudioChunkRequest(buffer, mac, number, last,
+                                       reinterpret_cast<const unsigned char*>(bytes.data()) + offset,
+                                       static_cast<int>(count)) != 0 ||
+                run.session.Send() != 0) {
+                SetRowFailure(&row, kSendFailedText);
+                break;
+            }
+            offset += count;
+            bar.Show(offset);
+            // The pause between chunks, taking any answer (an error stops the upload).
+            run.session.Receive(dispatcher, BatchClock::now() + milliseconds(kAudioChunkPauseMs),
+                                [&] { return row.answered; });
+        }
+        bar.Finish();
+        if (!row.answered)
+            run.session.Receive(dispatcher, run.WaitEnd(), [&] { return row.answered; });
+    }
+    return run.Print();
+}
+
+// ---- params ----
+
+// Asks one device for its document. 0 with *params filled; otherwise the row says why.
+int GetParams(SRun& run, std::size_t i, PanelParams* params) {
+    SBatchRow& row = run.rows[i];
+    const std::string& mac = run.targets[i].netWorkMacAddress;
+    if (BuildGetParamsRequest(run.session.SendBuffer(), run.ParamsIdentity(mac)) != 0 ||
+        run.session.Send() != 0) {
+        SetRowFailure(&row, kSendFailedText);
+        return -1;
+    }
+    CReplyDispatcher dispatcher;
+    dispatcher.Bind(DeviceCommand::Parameters, [&](const ReplyDatagram& reply) {
+        const std::string_view body(reply.body, reply.bodyLength);
+        Json::Value root;
+        if (!ParseJsonObject(body, &root)) return;
+        if (!IsLocalAddress(JsonMember(root, "pcServerIp"), run.identity.localAddress)) return;
+        if (!JsonMember(root, "errorCode").isNull()) {
+            // A refusal names no device; ours is the only request in flight.
+            OperationReply result;
+            if (ReadOperationReply(body, run.identity.localAddress, &result) == kDeviceResultOk)
+                SetRowResult(&row, result.errorCode);
+            return;
+        }
+        std::string who;
+        if (!JsonMemberText(JsonMember(root, "netWorkMacAddress"), &who) || who != mac) return;
+        if (ReadPanelParamsReply(body, params) == 0) SetRowResult(&row, 0);
+    });
+    run.session.Receive(dispatcher, run.WaitEnd(), [&] { return row.answered; });
+    return row.Succeeded() ? 0 : -1;
+}
+
+int WritePrivateFile(const std::string& path, const std::string& text) {
+    // The document holds the platform secret: readable by its owner alone.
+    int fd = -1;
+    int opened = OpenDeviceFile(path, false, &fd);
+    if (opened != 0) return opened;
+    const int written = WriteAll(fd, text.data(), text.size());
+    ::close(fd);
+    return written;
+}
+
+int ParamsGet(SRun& run) {
+    int code = Prepare(run);
+    if (code != 0) return code;
+    const bool several = run.targets.size() > 1;
+    if (several && !run.o.out.empty()) {
+        if (int made = MakeFolder(run.o.out); made != 0)
+            return Usage("cannot use the folder " + run.o.out + ": " + std::strerror(made));
+    }
+    std::string all = "{";
+    bool first = true;
+    for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        PanelParams params;
+        if (GetParams(run, i, &params) != 0) continue;
+        const std::string text = PanelParamsToJson(params);
+        const std::string& mac = run.targets[i].netWorkMacAddress;
+        if (!run.o.out.empty()) {
+            const std::string path =
+                several ? run.o.out + "/" + SafeFileName(mac) + ".json" : run.o.out;
+            if (int written = WritePrivateFile(path, text); written != 0) {
+                SetRowFailure(&run.rows[i], "写入失败");
+                run.rows[i].detail = path + ": " + std::strerror(written);
+                continue;
+            }
+            run.rows[i].detail = path;
+        } else if (!several) {
+            std::fputs(text.c_str(), stdout);
+            if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
+        } else {
+            all += std::string(first ? "\n" : ",\n") + JsonQuoted(mac) + ": " + text;
+            first = false;
+        }
+    }
+    if (run.o.out.empty()) {
+        if (several) std::printf("%s\n}\n", all.c_str());
+        // The document is the output; the rows go to standard error.
+        std::vector<SBatchRow> rows = run.rows;
+        if (run.o.verbosity < 0) {
+            for (const SBatchRow& r : rows)
+                if (!r.Succeeded()) return kExitDeviceError;
+            return kExitOk;
+        }
+        return PrintRows(rows, BatchFormat::Table, stderr);
+    }
+    return run.Print();
+}
+
+int ParamsSet(SRun& run) {
+    if (run.o.arguments.size() != 2) return Usage("params set takes one FILE");
+    PanelParams params;
+    std::string why;
+    if (LoadParamsDocument(run.o.arguments[1], &params, &why) != 0) return Usage(why);
+    int code = Prepare(run);
+    if (code != 0) return code;
+    // The set answer names no device: one request in flight at a time.
+    for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        SBatchRow& row = run.rows[i];
+        if (BuildSetParamsRequest(run.session.SendBuffer(),
+                                  run.ParamsIdentity(run.targets[i].netWorkMacAddress),
+                                  params) != 0 ||
+            run.session.Send() != 0) {
+            SetRowFailure(&row, kSendFailedText);
+            continue;
+        }
+        CReplyDispatcher dispatcher;
+        dispatcher.Bind(DeviceCommand::Parameters, [&](const ReplyDatagram& reply) {
+            OperationReply result;
+            if (ReadOperationReply(std::string_view(reply.body, reply.bodyLength),
+                                   run.identity.localAddress, &result) == kDeviceResultOk &&
+                std::string_view(reply.body, reply.bodyLength).find("\"errorCode\"") !=
+                    std::string_view::npos)
+                SetRowResult(&row, result.errorCode);
+        });
+        run.session.Receive(dispatcher, run.WaitEnd(), [&] { return row.answered; });
+    }
+    return run.Print();
+}
+
+int PrintDifferences(const PanelParams& a, const PanelParams& b, const std::string& left,
+                     const std::string& right, BatchFormat format) {
+    const std::vector<SParamsDifference> diff = DiffParams(a, b);
+    if (format == BatchFormat::Json) {
+        std::string text = "{\"left\":" + JsonQuoted(left) + ",\"right\":" + JsonQuoted(right) +
+                           ",\"differences\":[";
+        for (std::size_t i = 0; i < diff.size(); ++i) {
+            const SParamsDifference& d = diff[i];
+            text += std::string(i ? "," : "") + "\n{\"entity\":" + JsonQuoted(d.entity) +
+                    ",\"item\":" + JsonQuoted(d.item) + ",\"field\":" + JsonQuoted(d.field) +
+                    ",\"left\":" + JsonQuoted(d.left) + ",\"right\":" + JsonQuoted(d.right) + "}";
+        }
+        std::printf("%s]}\n", text.c_str());
+    } else {
+        for (const SParamsDifference& d : diff) {
+            const std::string key = d.entity + "." + d.item + (d.field.empty() ? "" : "." + d.field);
+            if (format == BatchFormat::Csv)
+                std::printf("%s,%s,%s\r\n", CsvField(key).c_str(), CsvField(d.left).c_str(),
+                            CsvField(d.right).c_str());
+            else
+                std::printf("%s: %s -> %s\n", key.c_str(), d.left.c_str(), d.right.c_str());
+        }
+        if (format == BatchFormat::Table)
+            std::printf("%zu differences between %s and %s\n", diff.size(), left.c_str(),
+                        right.c_str());
+    }
+    return kExitOk;
+}
+
+int ParamsDiff(SRun& run) {
+    const SBatchOptions& o = run.o;
+    if (o.arguments.size() == 3) {
+        PanelParams a, b;
+        std::string why;
+        if (LoadParamsDocument(o.arguments[1], &a, &why) != 0) return Usage(why);
+        if (LoadParamsDocument(o.arguments[2], &b, &why) != 0) return Usage(why);
+        return PrintDifferences(a, b, o.arguments[1], o.arguments[2], o.format);
+    }
+    if (o.arguments.size() != 1 || o.macs.size() != 2 || !o.ips.empty())
+        return Usage("params diff takes two FILEs, or --mac M1,M2");
+    int code = Prepare(run);
+    if (code != 0) return code;
+    if (run.targets.size() != 2) return Usage("params diff compares exactly two devices");
+    PanelParams docs[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (GetParams(run, i, &docs[i]) != 0) {
+            std::vector<SBatchRow> rows = run.rows;
+            PrintRows(rows, BatchFormat::Table, stderr);
+            return kExitDeviceError;
+        }
+    }
+    return PrintDifferences(docs[0], docs[1], o.macs[0], o.macs[1], o.format);
+}
+
+int Params(SRun& run) {
+    const std::string sub = run.o.arguments.empty() ? "" : run.o.arguments[0];
+    if (sub == "get") {
+        if (run.o.arguments.size() != 1) return Usage("params get takes no file (use --out)");
+        return ParamsGet(run);
+    }
+    if (sub == "set") return ParamsSet(run);
+    if (sub == "diff") return ParamsDiff(run);
+    return Usage("params takes get, set or diff");
+}
+
+void StartLog(const SBatchOptions& o) {
+    if (o.logFolder.empty()) return;
+    LogInit();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char path[512];
+    std::snprintf(path, sizeof path, "%s/%04d%02d%02d.log", o.logFolder.c_str(),
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    if (SetLogFilePathA(path) != 0)
+        std::fprintf(stderr, "zobatch: warning: cannot write the log file %s\n", path);
+    SetLogAttribute(16, 0xA00000, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+int RunBatchCommand(const SBatchOptions& o) {
+    StartLog(o);
+    SRun run(o);
+    const std::string& c = o.command;
+    if (c == "discover") return Discover(run);
+    if (c == "restart" || c == "restore") {
+        const DeviceCommand command =
+            c == "restart" ? DeviceCommand::Restart : DeviceCommand::RestoreDefaults;
+        int code = Prepare(run);
+        if (code != 0) return code;
+        return RunResultCommand(run, command,
+                                [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
+                                    return BuildIdentityRequest(b, command, run.identity,
+                                                                d.netWorkMacAddress);
+                                });
+    }
+    if (c == "address") return Address(run);
+    if (c == "password") return Password(run);
+    if (c == "time") return Time(run);
+    if (c == "import") return Import(run);
+    if (c == "export") return Export(run);
+    if (c == "log") return Log(run);
+    if (c == "upgrade") return Upgrade(run);
+    if (c == "audio") return Audio(run);
+    if (c == "params") return Params(run);
+    return Usage("unknown command " + c);
+}

@@ -1,0 +1,70 @@
+// zobatch's command line: the global options, the device selection, the command and its own
+// options, read into one record. Qt-free.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class BatchFormat { Table, Json, Csv };
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;          // every selected device reported success
+inline constexpr int kExitDeviceError = 1;  // a device reported an error or did not answer
+inline constexpr int kExitUsage = 2;        // a usage error, or a selection matching nothing
+inline constexpr int kExitNetwork = 3;      // the address or the port could not be used
+
+struct SBatchOptions {
+    // Global.
+    std::string address;        // --address A
+    std::string interfaceName;  // --interface IF
+    std::string user = "admin";
+    std::string passwordFile;
+    std::string password;  // --password P (warned about)
+    bool passwordOnCommandLine = false;
+    int waitMs = 3000;
+    BatchFormat format = BatchFormat::Table;
+    int verbosity = 0;  // -1 quiet, 1 verbose
+    std::string logFolder;  // --log-folder DIR: the day's log file is written there
+    bool help = false;
+    bool version = false;
+
+    // Selection.
+    bool all = false;
+    std::vector<std::string> macs;
+    std::vector<std::string> ips;
+    std::string sn;
+    std::string model;
+    std::string softVersion;
+
+    // The command and what follows it (a file, a folder, "get"/"set"/"diff" and their files).
+    std::string command;
+    std::vector<std::string> arguments;
+
+    // Options of the commands.
+    bool stats = false;
+    bool dhcp = false;
+    std::string staticStart, mask, gateway, dns1, dns2;
+    bool force = false;  // address: go on despite the conflicts found
+    std::string newPasswordFile;
+    bool ntp = false, pcTime = false, platformTime = false;
+    std::string at;
+    bool verify = false;
+    std::string out;
+    std::string audioType;
+
+    bool HasSelection() const {
+        return all || !macs.empty() || !ips.empty() || !sn.empty() || !model.empty() ||
+               !softVersion.empty();
+    }
+};
+
+// Reads argv. 0 when the line is usable (help and version included); kExitUsage with *error
+// saying why otherwise. `--version` before the command (or without one) asks for the program's
+// version; after a command it is the software version filter and takes a value.
+int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* options,
+                      std::string* error);
+
+// The --help text (also the source of the manual page).
+const char* BatchHelpText();
+// "zobatch <version>".
+std::string BatchVersionText();
