@@ -927,6 +927,10 @@ std::intptr_t CVelmora::OnItemDeviceAPK(std::uintptr_t row, std::intptr_t) {
     upgradeJob->StartRow(static_cast<int>(row));
     return 0;
 }
+int CVelmora::RequestParametersAs(int row, const std::string& userName,
+                                  const std::string& password) {
+    return RequestPanelParamsAs(*this, row, userName, password);
+}
 int CVelmora::UpdateDeviceAPK(const char*, const char*, const SVelmoraDevice* device, int row) {
     // The account typed for the device has been handed over already; the worker takes it.
     return upgradeJob->UpdateDeviceAPK(device, row);

@@ -156,6 +156,8 @@ public:
     std::intptr_t OnItemDownloadLogger(std::uintptr_t wParam, std::intptr_t lParam);
     int UpdateDeviceAPK(const char* userName, const char* userPassword,
                         const SVelmoraDevice* device, int row) override;
+    int RequestParametersAs(int row, const std::string& userName,
+                            const std::string& password) override;
     // Single-device requests, also run from the device settings dialog with its account.
     int ReStartDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
     int RecoveDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);

@@ -47,9 +47,11 @@ int RunChosen(IOperationHost& host, std::uint8_t operation, const OperationIdent
             // Runs on the upgrade worker with the account handed over above; the controls come
             // back at once while the row shows its progress.
             return host.UpdateDeviceAPK(user, password, &device, row);
+        case DeviceCommand::Parameters:
+            // The parameter window opens when the device's parameters arrive.
+            return host.RequestParametersAs(row, identity.userName, identity.userPassword);
         default:
-            // The parameter window starts from here once it exists.
-            ZOLOG(32, kFunction, "operation %d not available", operation);
+            ZOLOG(64, kFunction, "operation %d unknown", operation);
             return 1;
     }
 }

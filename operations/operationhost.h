@@ -89,4 +89,9 @@ public:
     // empty path.
     virtual int UpdateDeviceAPK(const char* userName, const char* userPassword,
                                 const SVelmoraDevice* device, int row) = 0;
+    // The "参数配置" choice of the device settings dialog: the get-parameters request for row
+    // with the account typed there (narrow text); the parameter window follows its reply. 0 when
+    // sent.
+    virtual int RequestParametersAs(int row, const std::string& userName,
+                                    const std::string& password) = 0;
 };

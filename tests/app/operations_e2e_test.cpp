@@ -348,6 +348,19 @@ void OperationsE2eTest::deviceSettingsDialog() {
     QCOMPARE(Device(2)["address"]["netWorkIpAddress"].asString(), std::string("10.77.3.33"));
     QVERIFY(m_w->useOpsCredentials);
     QCOMPARE(m_w->opsPassword, std::string("123456"));
+
+    // "参数配置" reads the device's parameters with the account typed for it (the main
+    // window's password is wrong); the configuration window opens on the answer.
+    m_w->SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("wrong"));
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QStringLiteral("admin"));
+        d.SetDlgItemText(CDeviceOpsWnd::IDC_PASSWORD, QStringLiteral("123456"));
+        d.ClickDlgItem(CDeviceOpsWnd::IDC_PARAMETERS);
+        return zo::IDCANCEL;
+    });
+    m_w->SendMessage(kMsgItemDeviceOps, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(UiSeam::ModalCaptions().size(), 7, 5000);
+    QCOMPARE(Device(0)["parameterReads"].asInt(), 1);
 }
 
 QTEST_MAIN(OperationsE2eTest)
