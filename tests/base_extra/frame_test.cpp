@@ -260,14 +260,20 @@ TEST(ArrayFrameThreads, ManyProducersAndConsumersLoseNoBuffer) {
     }
     for (int c = 0; c < 3; ++c) {
         threads.emplace_back([&] {
-            while (!stop.load()) {
-                if (CArrayFrameData* buffer = pool.Pull()) {
-                    if (buffer->param1 >= 1 && buffer->param1 <= 3 &&
-                        allBytesAre(buffer->data, 32, static_cast<unsigned char>(buffer->param1))) {
-                        pulled.fetch_add(1);
-                    }
-                    pool.Recycle(buffer);
+            // After the stop, what is still queued is pulled too: the producers may have
+            // finished before a consumer ran at all.
+            for (;;) {
+                const bool last = stop.load();
+                CArrayFrameData* buffer = pool.Pull();
+                if (buffer == nullptr) {
+                    if (last) break;
+                    continue;
                 }
+                if (buffer->param1 >= 1 && buffer->param1 <= 3 &&
+                    allBytesAre(buffer->data, 32, static_cast<unsigned char>(buffer->param1))) {
+                    pulled.fetch_add(1);
+                }
+                pool.Recycle(buffer);
             }
         });
     }
