@@ -439,10 +439,14 @@ TEST_F(BroadcastSocketTest, BusyConsumerWithAnOrdinaryBufferLosesNothing) {
     constexpr std::size_t kSize = 640;  // a search answer
     SendText(device, toolAddr_, zolink::kLocalPort, Numbered(0, kSize));
     ASSERT_TRUE(tool.ui.WaitCalls(1, 3000ms));
+    // Paced about as fast as a segment full of panels answers (far faster than real ones), not
+    // at memory speed: what is tested is that the listening thread keeps draining while the
+    // consumer is busy, not how the scheduler treats a thread that a loaded machine delays.
     std::thread sender([&] {
         for (int i = 1; i < kCount; ++i) {
             SendText(device, i % 2 == 0 ? toolAddr_ : "255.255.255.255", zolink::kLocalPort,
                      Numbered(i, kSize));
+            std::this_thread::sleep_for(20us);
         }
     });
     std::this_thread::sleep_for(500ms);  // busy: nothing is taken meanwhile
