@@ -149,7 +149,7 @@ int CEntranceControlOutPut::Fill() {
     if (!m_entity) return -1;
     const EntranceControlEntity& e = *m_entity;
     Check(IDC_WIEGAND, e.weigenSwitch.value);
-    SetCurSel(IDC_MODEL, e.weigenModel.value);
+    SelectOrNone(IDC_MODEL, e.weigenModel.value);
     Check(IDC_HID, e.weigen26HidSwitch.value);
     ShowWiegand(e.weigenSwitch.value != 0);
 
@@ -177,7 +177,7 @@ int CEntranceControlOutPut::Fill() {
 
 void CEntranceControlOutPut::RestoreWiegand() {
     if (!m_entity) return;
-    SetCurSel(IDC_MODEL, m_entity->weigenModel.defaultValue);
+    SelectOrNone(IDC_MODEL, m_entity->weigenModel.defaultValue);
     Check(IDC_HID, m_entity->weigen26HidSwitch.defaultValue);
     ShowHid();
 }
@@ -267,12 +267,12 @@ int CEntranceControlInput::Fill() {
                                 QString::fromUtf8("开门信号检测"), QString::fromUtf8("开门按钮")};
     SetChoices(IDC_IN0, functions);
     SetChoices(IDC_IN1, functions);
-    SetCurSel(IDC_IN0, e.inputIN0Setting.present ? e.inputIN0Setting.value : 0);
-    SetCurSel(IDC_IN1, e.inputIN1Setting.present ? e.inputIN1Setting.value : 0);
+    SelectOrNone(IDC_IN0, e.inputIN0Setting.present ? e.inputIN0Setting.value : 0);
+    SelectOrNone(IDC_IN1, e.inputIN1Setting.present ? e.inputIN1Setting.value : 0);
     UpdateDoorSection();
     ShowDoorSignal(false);
     SetChoices(IDC_ORDER, {QString::fromUtf8("正向"), QString::fromUtf8("反向")});
-    SetCurSel(IDC_ORDER, e.icCardOutputOrder.value);
+    SelectOrNone(IDC_ORDER, e.icCardOutputOrder.value);
     SetDlgItemInt(IDC_CARD_START, e.icCardNumStartOutput.value);
     SetDlgItemInt(IDC_CARD_END, e.icCardNumEndOutput.value);
     Check(IDC_DISASSEMBLY, e.disassemSwitch.value);

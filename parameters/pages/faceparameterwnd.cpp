@@ -114,7 +114,7 @@ void CFaceParameterWnd::Show(bool defaults) {
     if (e.currentLiveLevel.present) {
         SetChoices(IDC_LEVEL, {QString::fromUtf8("高"), QString::fromUtf8("中"),
                                QString::fromUtf8("低")});
-        SetCurSel(IDC_LEVEL, sw(e.currentLiveLevel));
+        SelectOrNone(IDC_LEVEL, sw(e.currentLiveLevel));
     }
     EnableDlgItem(IDC_PERIOD_START, e.liveDetectionTime.present);
     EnableDlgItem(IDC_PERIOD_END, e.liveDetectionTime.present);

@@ -50,6 +50,10 @@ void CParameterPage::Check(int id, unsigned value) {
     CheckDlgButton(id, value != 0 ? 1 : 0);
 }
 
+void CParameterPage::SelectOrNone(int id, int index) {
+    if (SetCurSel(id, index) < 0) SetCurSel(id, -1);
+}
+
 QString Format(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -31,6 +31,9 @@ protected:
     // 0 or 1 from a check box.
     std::uint8_t Checked(int id) const;
     void Check(int id, unsigned value);
+    // Selects entry index of a list, or none when there is no such entry (a device value beyond
+    // the choices is not shown as some other choice).
+    void SelectOrNone(int id, int index);
 };
 
 // printf-style UTF-8 format into a QString.

@@ -1,6 +1,8 @@
 // The audio and video page.
 #include "parameters/pages/videoaudiownd.h"
 
+#include <QListWidget>
+
 #include "parameters/parameterhost.h"
 #include "platform/fonts.h"
 #include "platform/text.h"
@@ -78,10 +80,14 @@ bool CVideoAudioWnd::OnInitDialog() {
     BindCommand(IDC_BROADCAST, Notify::Clicked,
                 [this] { ShowPromptSection(IsDlgButtonChecked(IDC_BROADCAST)); });
     // The operator's choice becomes the position the timer keeps selected.
-    BindCommand(IDC_SUCCESS_LIST, Notify::SelChange,
-                [this] { m_successPosition = GetCurSel(IDC_SUCCESS_LIST); });
-    BindCommand(IDC_FAIL_LIST, Notify::SelChange,
-                [this] { m_failPosition = GetCurSel(IDC_FAIL_LIST); });
+    for (int id : {IDC_SUCCESS_LIST, IDC_FAIL_LIST}) {
+        auto* list = Item<QListWidget>(id);
+        if (list) list->setSelectionMode(QAbstractItemView::SingleSelection);
+        int* position = id == IDC_SUCCESS_LIST ? &m_successPosition : &m_failPosition;
+        BindCommand(id, Notify::SelChange, [list, position] {
+            if (list) *position = list->currentRow();
+        });
+    }
     BindCommand(IDC_RESTORE, Notify::Clicked, [this] { RestoreDefaults(); });
     BindCommand(IDC_RESTORE_INTERCOM, Notify::Clicked, [this] { RestoreIntercom(); });
     BindCommand(IDC_UPLOAD_SUCCESS, Notify::Clicked, [this] { UploadPrompt(0); });

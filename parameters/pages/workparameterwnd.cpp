@@ -70,7 +70,7 @@ void CWorkParameterWnd::Show(bool defaults) {
     EnableDlgItem(IDC_MODE, e.workModel.present);
     if (e.workModel.present) {
         SetChoices(IDC_MODE, {QString::fromUtf8("单机模式"), QString::fromUtf8("联网模式")});
-        SetCurSel(IDC_MODE, defaults ? e.workModel.defaultValue : e.workModel.value);
+        SelectOrNone(IDC_MODE, defaults ? e.workModel.defaultValue : e.workModel.value);
     }
     EnableDlgItem(IDC_PROTOCOL, e.transportProtocol.present);
     if (e.transportProtocol.present) {
