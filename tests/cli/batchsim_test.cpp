@@ -1,0 +1,367 @@
+// The real zobatch against the simulated panels across the isolated network: every command
+// changes the panels as asked and exits 0, each datagram equal to what the window's builders
+// give for the same operation; wrong password, silence, an empty selection and a held port each
+// give their exit code.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "inventory/device.h"
+#include "link/broadcast.h"
+#include "operations/addressrequest.h"
+#include "operations/exportconfig.h"
+#include "operations/identityrequest.h"
+#include "operations/importconfig.h"
+#include "operations/logdownload.h"
+#include "operations/passwordrequest.h"
+#include "operations/timingrequest.h"
+#include "operations/upgradestream.h"
+#include "parameters/audioupload.h"
+#include "parameters/panelparamsjson.h"
+#include "parameters/panelparamswriter.h"
+#include "parameters/parameterrequest.h"
+#include "simprocess.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+Json::Value ParseJson(const std::string& text) {
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return {};
+    return root;
+}
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string Hex(const SockBuffer* buffer) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint32_t i = 0; i < buffer->length; ++i) {
+        out += digits[buffer->data[i] >> 4];
+        out += digits[buffer->data[i] & 15];
+    }
+    return out;
+}
+
+constexpr char kLocal[] = "10.77.0.1";
+constexpr char kPassword[] = "pa\"ss";
+const char* const kMacs[] = {"02:5A:00:00:01:01", "02:5A:00:00:01:02"};
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class BatchSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
+        dir = ::testing::TempDir() + "zobatch_sim";
+        std::system(("rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir)).c_str());
+        std::ostringstream devices;
+        devices << "{\"devices\":[";
+        for (int i = 0; i < 2; ++i) {
+            devices << (i ? "," : "") << "{\"netWorkMacAddress\":\"" << kMacs[i]
+                    << "\",\"deviceId\":\"SN" << i << "\",\"deviceModel\":\"FRT-710\","
+                    << "\"productModel\":\"FRT710\",\"userName\":\"admin\","
+                    << "\"userPassword\":\"pa\\\"ss\",\"netWorkIpAddress\":\"10.77.1." << 5 + i
+                    << "\",\"netWorkmask\":\"255.255.0.0\",\"netWorkGateway\":\"10.77.0.1\"}";
+        }
+        devices << "]}";
+        WriteText(dir + "/devices.json", devices.str());
+        record = dir + "/record.jsonl";
+        ASSERT_EQ(0, sim.Start({"--devices", dir + "/devices.json", "--add-addresses",
+                                Env("ZO_DEV_IFACE"), "--record", record, "--log-size", "70000"},
+                               Env("ZO_NETNS_DEV")));
+        identity = {"admin", kPassword, kLocal};
+        buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+        for (int i = 0; i < 2; ++i) {
+            device[i].netWorkMacAddress = kMacs[i];
+            device[i].productModel = "FRT710";
+        }
+    }
+
+    // Runs zobatch with the password in its environment; --address and a short wait first.
+    Result Run(const std::vector<std::string>& args, const std::string& password = kPassword) {
+        std::string line = "ZOBATCH_PASSWORD=" + Quote(password) + " " + Quote(Env("ZOBATCH")) +
+                           " --address " + kLocal + " --wait 1.5";
+        for (const std::string& a : args) line += " " + Quote(a);
+        line += " >" + Quote(dir + "/out") + " 2>" + Quote(dir + "/err") + " </dev/null";
+        Result r;
+        const int status = std::system(line.c_str());
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadText(dir + "/out");
+        r.err = ReadText(dir + "/err");
+        return r;
+    }
+
+    // The hex of every datagram of `command` the simulator received since the last call.
+    std::vector<std::string> Received(int command) {
+        std::vector<std::string> hex;
+        std::istringstream lines(ReadText(record));
+        std::string line;
+        int seen = 0;
+        while (std::getline(lines, line)) {
+            if (++seen <= recordSeen) continue;
+            const Json::Value r = ParseJson(line);
+            if (r["header"]["command"].asInt() == command) hex.push_back(r["hex"].asString());
+        }
+        recordSeen = seen;
+        return hex;
+    }
+
+    // The built datagram of each call, as hex.
+    template <typename Build>
+    std::vector<std::string> Expected(Build build) {
+        std::vector<std::string> hex;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(0, build(buffer, i));
+            hex.push_back(Hex(buffer));
+        }
+        return hex;
+    }
+
+    Json::Value State() {
+        Json::Value state;
+        EXPECT_EQ(0, sim.Snapshot());
+        EXPECT_EQ(0, sim.ReadState(state));
+        return state;
+    }
+
+    std::string dir, record;
+    int recordSeen = 0;
+    panelsim::SimProcess sim;
+    OperationIdentity identity;
+    SockBufferOwner owner;
+    SockBuffer* buffer = nullptr;
+    SVelmoraDevice device[2];
+};
+
+#define EXPECT_RAN(result, code) \
+    EXPECT_EQ(code, (result).exitCode) << (result).out << (result).err
+
+TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
+    Result r = Run({"--json", "discover"});
+    EXPECT_RAN(r, 0);
+    const Json::Value listed = ParseJson(r.out);
+    ASSERT_EQ(2, listed["count"].asInt()) << r.out;
+    Received(0);
+
+    const std::vector<std::string> all = {"--all"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), all.begin(), all.end());
+        return Run(args);
+    };
+
+    EXPECT_RAN(with({"restart"}), 0);
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildIdentityRequest(b, DeviceCommand::Restart, identity, kMacs[i]);
+              }),
+              Received(2));
+    EXPECT_RAN(with({"restore"}), 0);
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildIdentityRequest(b, DeviceCommand::RestoreDefaults, identity, kMacs[i]);
+              }),
+              Received(1));
+
+    EXPECT_RAN(with({"time", "--at", "2024-02-29 23:59:58", "--platform-time"}), 0);
+    TimingSetting timing;
+    timing.ntp = 0;
+    timing.synPlatformTime = 1;
+    timing.date = timing.time = {2024, 2, 29, 23, 59, 58};
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildTimingRequest(b, identity, device[i], timing);
+              }),
+              Received(7));
+
+    const std::string packageFile = dir + "/package.apk";
+    WriteText(packageFile, std::string(40000, 'p'));
+    EXPECT_RAN(with({"upgrade", packageFile}), 0);
+    {
+        std::string list;
+        BuildUpgradeMacList({kMacs[0], kMacs[1]}, &list);
+        std::vector<std::string> expected;
+        BuildUpgradeStartRequest(buffer, identity, list);
+        expected.push_back(Hex(buffer));
+        const std::string bytes = ReadText(packageFile);
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        BuildUpgradeChunkRequest(buffer, list, 0, false, data, 32768);
+        expected.push_back(Hex(buffer));
+        BuildUpgradeChunkRequest(buffer, list, 1, true, data + 32768, 40000 - 32768);
+        expected.push_back(Hex(buffer));
+        EXPECT_EQ(expected, Received(4));
+    }
+
+    const std::string exportDir = dir + "/export";
+    r = with({"export", exportDir});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildExportRequest(b, identity, kMacs[i], "FRT710");
+              }),
+              Received(8));
+    const std::string exported = exportDir + "/FRT-710_SN0.json";
+    ASSERT_FALSE(ReadText(exported).empty()) << r.out;
+
+    EXPECT_RAN(with({"import", exported}), 0);
+    const std::string importText = ReadText(exported);
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildImportRequest(b, identity, {kMacs[i], "FRT710"}, importText);
+              }),
+              Received(6));
+
+    const std::string logDir = dir + "/logs";
+    r = with({"--json", "log", logDir});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) { return BuildLogRequest(b, identity, kMacs[i]); }),
+              Received(10));
+    const Json::Value logs = ParseJson(r.out);
+    ASSERT_EQ(2u, logs["results"].size()) << r.out;
+    EXPECT_EQ(70000u, ReadText(logs["results"][0]["detail"].asString()).size());
+
+    const std::string paramsFile = dir + "/params.json";
+    EXPECT_RAN(Run({"params", "get", "--mac", kMacs[0], "--out", paramsFile}), 0);
+    EXPECT_EQ(std::vector<std::string>{Expected([&](SockBuffer* b, int i) {
+                  return BuildGetParamsRequest(b, {"admin", kPassword, kLocal, kMacs[i]});
+              })[0]},
+              Received(9));
+    PanelParams params;
+    ASSERT_EQ(0, PanelParamsFromJson(ReadText(paramsFile), &params));
+    params.videoAudio.audioVolumeValue.value = 3;
+    WriteText(paramsFile, PanelParamsToJson(params));
+    EXPECT_RAN(with({"params", "set", paramsFile}), 0);
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildSetParamsRequest(b, {"admin", kPassword, kLocal, kMacs[i]}, params);
+              }),
+              Received(9));
+    r = Run({"--json", "params", "diff", "--mac", std::string(kMacs[0]) + "," + kMacs[1]});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(0u, ParseJson(r.out)["differences"].size()) << r.out;
+    Received(9);
+
+    const std::string prompt = dir + "/welcome.mp3";
+    WriteText(prompt, std::string(32768 * 2, 'a'));
+    EXPECT_RAN(with({"audio", prompt, "--type", "fail"}), 0);
+    {
+        std::vector<std::string> expected;
+        const std::string bytes = ReadText(prompt);
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        for (int i = 0; i < 2; ++i) {
+            BuildAudioStartRequest(buffer, {"admin", kPassword, kLocal, kMacs[i]},
+                                   AudioFileType::Fail, "welcome.mp3");
+            expected.push_back(Hex(buffer));
+            // A file of whole chunks ends with its last full chunk flagged.
+            BuildAudioChunkRequest(buffer, kMacs[i], 0, false, data, 32768);
+            expected.push_back(Hex(buffer));
+            BuildAudioChunkRequest(buffer, kMacs[i], 1, true, data + 32768, 32768);
+            expected.push_back(Hex(buffer));
+        }
+        EXPECT_EQ(expected, Received(11));
+    }
+
+    EXPECT_RAN(with({"address", "--static", "10.77.3.1", "--mask", "255.255.0.0", "--gateway",
+                     "10.77.0.1", "--dns1", "10.77.0.53"}),
+               0);
+    AddressSetting setting;
+    setting.start = SplitDottedAddress("10.77.3.1");
+    setting.mask = SplitDottedAddress("255.255.0.0");
+    setting.gateway = SplitDottedAddress("10.77.0.1");
+    setting.dns1 = SplitDottedAddress("10.77.0.53");
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildAddressRequest(b, identity, device[i], setting, i);
+              }),
+              Received(3));
+
+    const std::string newPasswordFile = dir + "/new";
+    WriteText(newPasswordFile, "n3w\n");
+    EXPECT_RAN(with({"password", "--new-password-file", newPasswordFile}), 0);
+    EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
+                  return BuildPasswordRequest(b, {"admin", kPassword, "n3w"}, kLocal, device[i]);
+              }),
+              Received(5));
+
+    const Json::Value state = State();
+    ASSERT_EQ(2u, state["devices"].size());
+    for (const Json::Value& d : state["devices"]) {
+        EXPECT_EQ("n3w", d["userPassword"].asString());
+        EXPECT_EQ(1, d["restarts"].asInt());
+        EXPECT_EQ(1, d["restores"].asInt());
+        EXPECT_EQ(1, d["timeSyncs"].asInt());
+        EXPECT_EQ(1, d["imports"].asInt());
+        EXPECT_EQ(1, d["logDownloads"].asInt());
+        EXPECT_EQ(1, d["parameterWrites"].asInt());
+        EXPECT_EQ(0, d["refused"].asInt()) << d.toStyledString();
+    }
+    EXPECT_EQ("10.77.3.1", state["devices"][0]["address"]["netWorkIpAddress"].asString())
+        << state["devices"][0].toStyledString();
+    EXPECT_EQ("10.77.3.2", state["devices"][1]["address"]["netWorkIpAddress"].asString());
+}
+
+TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
+    // Wrong password: every device answers 密码错误.
+    Result r = Run({"--json", "restart", "--all"}, "wrong");
+    EXPECT_RAN(r, 1);
+    Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(2u, rows.size()) << r.out;
+    for (const Json::Value& row : rows) {
+        EXPECT_EQ("密码错误", row["status"].asString());
+        EXPECT_EQ(2, row["code"].asInt());
+    }
+    // A MAC that exists nowhere: no answer, beside a device that succeeds.
+    r = Run({"--json", "restore", "--mac", std::string(kMacs[0]) + ",02:5A:00:00:09:09"});
+    EXPECT_RAN(r, 1);
+    rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(2u, rows.size()) << r.out;
+    EXPECT_EQ("成功", rows[0]["status"].asString());
+    EXPECT_EQ("无响应", rows[1]["status"].asString());
+    EXPECT_TRUE(rows[1]["code"].isNull());
+    // A selection that matches nothing is an error, not a silent success; so is none at all.
+    EXPECT_RAN(Run({"restart", "--model", "no-such-model"}), 2);
+    EXPECT_RAN(Run({"restart"}), 2);
+    // The upgrade's --verify: the simulated panels keep their version, so each is a failure.
+    const std::string package = dir + "/p.apk";
+    WriteText(package, "package");
+    r = Run({"--json", "upgrade", package, "--verify", "--mac", kMacs[1]});
+    EXPECT_RAN(r, 1);
+    EXPECT_EQ("版本未变", ParseJson(r.out)["results"][0]["status"].asString()) << r.out;
+    // Port 9999 held (the window open): exit 3 and a message naming the port.
+    BroadcastSocket window;
+    ASSERT_EQ(0, window.OpenSocket(inet_addr(kLocal), zolink::kLocalPort));
+    r = Run({"discover"});
+    EXPECT_RAN(r, 3);
+    EXPECT_NE(std::string::npos, r.err.find("9999")) << r.err;
+    window.CloseSocket();
+    // An address that is not this host's.
+    r = Run({"--address", "10.77.99.99", "discover"});
+    EXPECT_RAN(r, 3);
+}
+
+}  // namespace

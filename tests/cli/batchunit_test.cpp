@@ -1,0 +1,100 @@
+// zobatch without a network: reading the command line, the rows and their exit code, and the
+// comparison of two parameter documents.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batchoptions.h"
+#include "batchoutput.h"
+#include "batchparams.h"
+
+namespace {
+
+int Parse(std::vector<const char*> args, SBatchOptions* o, std::string* error = nullptr) {
+    args.insert(args.begin(), "zobatch");
+    std::string ignored;
+    return ParseBatchOptions(static_cast<int>(args.size()), args.data(), o,
+                             error ? error : &ignored);
+}
+
+}  // namespace
+
+TEST(BatchOptions, VersionIsTheProgramsBeforeTheCommandAndAFilterAfterIt) {
+    SBatchOptions before;
+    ASSERT_EQ(0, Parse({"--version"}, &before));
+    EXPECT_TRUE(before.version);
+    SBatchOptions after;
+    ASSERT_EQ(0, Parse({"--wait", "0.5", "restart", "--version", "V2.1", "--mac", "A,B,", "--json"},
+                       &after));
+    EXPECT_FALSE(after.version);
+    EXPECT_EQ("V2.1", after.softVersion);
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), after.macs);
+    EXPECT_EQ(500, after.waitMs);
+    EXPECT_EQ(BatchFormat::Json, after.format);
+    EXPECT_TRUE(after.HasSelection());
+}
+
+TEST(BatchOptions, UsageErrors) {
+    const std::vector<std::vector<const char*>> bad = {
+        {},                                       // no command
+        {"reboot"},                               // unknown command
+        {"restart", "--bogus"},                   // unknown option
+        {"restart", "--mac"},                     // value missing
+        {"restart", "--all=1"},                   // a flag with a value
+        {"--wait", "-1", "discover"},             // negative wait
+        {"--wait", "3s", "discover"},             // not a number
+        {"--address", "a", "--interface", "b", "discover"},
+    };
+    for (const auto& args : bad) {
+        SBatchOptions o;
+        std::string error;
+        EXPECT_EQ(kExitUsage, Parse(args, &o, &error)) << (args.empty() ? "" : args[0]);
+        EXPECT_FALSE(error.empty());
+    }
+    SBatchOptions o;
+    ASSERT_EQ(0, Parse({"params", "set", "f.json", "--password=p w"}, &o));
+    EXPECT_EQ((std::vector<std::string>{"set", "f.json"}), o.arguments);
+    EXPECT_TRUE(o.passwordOnCommandLine);
+    EXPECT_EQ("p w", o.password);
+}
+
+TEST(BatchOutput, AnyFailureOrSilenceGivesExitOneAndJsonCarriesEveryRow) {
+    std::vector<SBatchRow> rows(3);
+    rows[0].mac = "A";
+    SetRowResult(&rows[0], 0);
+    rows[1].mac = "B\"";
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(nullptr, sink);
+    EXPECT_EQ(kExitDeviceError, PrintRows(rows, BatchFormat::Json, sink));
+    EXPECT_EQ(kNoAnswerText, rows[1].status);
+    std::vector<SBatchRow> ok(1);
+    SetRowResult(&ok[0], 0);
+    EXPECT_EQ(kExitOk, PrintRows(ok, BatchFormat::Csv, sink));
+    std::vector<SBatchRow> refused(1);
+    SetRowResult(&refused[0], 2);
+    EXPECT_EQ("密码错误", refused[0].status);
+    EXPECT_EQ(kExitDeviceError, PrintRows(refused, BatchFormat::Table, sink));
+    std::fclose(sink);
+    EXPECT_EQ("\"a\\\"b\\\\\\u0001\"", JsonQuoted("a\"b\\\x01"));
+    EXPECT_EQ("\"x,y\"", CsvField("x,y"));
+    EXPECT_EQ(6u, DisplayWidth("无响应"));
+}
+
+TEST(BatchParams, DiffNamesEachChangedFieldAndItemsPresentOnOneSide) {
+    PanelParams a, b;
+    EXPECT_TRUE(DiffParams(a, b).empty());
+    b.videoAudio.audioVolumeValue.present = true;
+    a.algoParams.liveStateSwitch.present = true;
+    b.algoParams.liveStateSwitch.present = true;
+    b.algoParams.liveStateSwitch.value = 1;
+    const std::vector<SParamsDifference> diff = DiffParams(a, b);
+    ASSERT_EQ(2u, diff.size());
+    EXPECT_EQ("liveStateSwitch", diff[0].item);
+    EXPECT_EQ("value", diff[0].field);
+    EXPECT_EQ("0", diff[0].left);
+    EXPECT_EQ("1", diff[0].right);
+    EXPECT_EQ("audioVolumeValue", diff[1].item);
+    EXPECT_EQ("absent", diff[1].left);
+}
