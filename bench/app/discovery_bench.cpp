@@ -38,6 +38,7 @@
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -173,11 +174,31 @@ std::map<std::string, long> UdpCounters() {
 
 // ---------------------------------------------------------------------------------------------
 // Packet tap: every UDP datagram to our port arriving on the tool's interface, stamped by the
-// kernel on arrival. Opened by the root parent; read by the child only after its run.
+// kernel on arrival. Opened by the root parent; read by the child only after its run. The kernel
+// copies the first bytes of each into a memory-mapped ring (no copy of the packet is queued), so
+// the tap slows the receive path as little as it can; --no-tap shows what is left of that.
 
-int OpenTap(const char* iface) {
-    const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_IP));
-    if (fd < 0) return -1;
+struct Tap {
+    int fd = -1;
+    unsigned char* ring = nullptr;
+    std::size_t frameSize = 0;
+    std::size_t frameCount = 0;
+};
+
+constexpr unsigned kTapFrameSize = 256;  // header, address and 96 bytes of the packet
+constexpr unsigned kTapBlockSize = 1u << 16;
+constexpr unsigned kTapBlocks = 512;  // 131 072 frames, 32 MiB: several bursts of 30 000
+
+void CloseTap(Tap& tap) {
+    if (tap.ring) ::munmap(tap.ring, tap.frameSize * tap.frameCount);
+    if (tap.fd >= 0) ::close(tap.fd);
+    tap = Tap{};
+}
+
+Tap OpenTap(const char* iface) {
+    Tap tap;
+    tap.fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+    if (tap.fd < 0) return tap;
     // From the IP header: UDP, not a later IP fragment, destination port 9999; keep 96 bytes.
     sock_filter code[] = {
         {BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},
@@ -191,65 +212,70 @@ int OpenTap(const char* iface) {
         {BPF_RET | BPF_K, 0, 0, 0},
     };
     sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
-    const int on = 1;
-    const int bytes = 512 << 20;  // a whole burst, kept until the run ends
+    const int version = TPACKET_V2;
+    tpacket_req req{kTapBlockSize, kTapBlocks, kTapFrameSize,
+                    kTapBlocks * (kTapBlockSize / kTapFrameSize)};
     sockaddr_ll at{};
     at.sll_family = AF_PACKET;
     at.sll_protocol = htons(ETH_P_IP);
     at.sll_ifindex = static_cast<int>(if_nametoindex(iface));
     if (at.sll_ifindex == 0 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-        ::close(fd);
-        return -1;
+        ::setsockopt(tap.fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0 ||
+        ::setsockopt(tap.fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0 ||
+        ::setsockopt(tap.fd, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) != 0) {
+        CloseTap(tap);
+        return tap;
     }
-    return fd;
+    tap.frameSize = req.tp_frame_size;
+    tap.frameCount = req.tp_frame_nr;
+    if (::bind(tap.fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) CloseTap(tap);
+    return tap;
+}
+
+// The ring is mapped only to be read, after the run: once mapped its pages count as the tool's.
+bool MapTap(Tap& tap) {
+    if (tap.ring) return true;
+    if (tap.fd < 0) return false;
+    void* ring = ::mmap(nullptr, tap.frameSize * tap.frameCount, PROT_READ | PROT_WRITE, MAP_SHARED,
+                        tap.fd, 0);
+    if (ring == MAP_FAILED) return false;
+    tap.ring = static_cast<unsigned char*>(ring);
+    return true;
 }
 
 struct TapReport {
     long datagrams = 0;       // search answer datagrams
     std::int64_t lastNs = 0;  // arrival of the last of them
-    long drops = 0;           // copies the tap itself lost
+    long drops = 0;           // packets the tap itself lost (its ring was full)
 };
 
-// Reads what the tap holds. Before a run it empties it (the result is ignored).
-TapReport ReadTap(int fd) {
+// Takes what the ring holds, counting what arrived from sinceNs on, and hands the frames back to
+// the kernel.
+TapReport ReadTap(Tap& tap, std::int64_t sinceNs) {
     TapReport report;
-    unsigned char packet[128];
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
-    for (;;) {
-        sockaddr_ll from{};
-        iovec io{packet, sizeof packet};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &io;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0) break;
-        if (from.sll_pkttype == PACKET_OUTGOING) continue;
-        const std::size_t got = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof packet);
-        if (got < 20) continue;
-        const std::size_t payload = std::size_t{packet[0] & 0x0fu} * 4 + 8;
-        if (got < payload + zolink::kHeaderSize) continue;
-        if (packet[payload] != static_cast<unsigned char>(DeviceCommand::Search)) continue;
-        ++report.datagrams;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-                timespec ts{};
-                std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
-                report.lastNs =
-                    std::max(report.lastNs, std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec);
+    if (!MapTap(tap)) return report;
+    for (std::size_t i = 0; i < tap.frameCount; ++i) {
+        auto* frame = tap.ring + i * tap.frameSize;
+        auto* header = reinterpret_cast<tpacket2_hdr*>(frame);
+        if (!(__atomic_load_n(&header->tp_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER)) continue;
+        const auto* from =
+            reinterpret_cast<const sockaddr_ll*>(frame + TPACKET_ALIGN(sizeof(tpacket2_hdr)));
+        const unsigned char* packet = frame + header->tp_net;
+        const std::size_t got = header->tp_snaplen;
+        const std::size_t payload = got >= 20 ? std::size_t{packet[0] & 0x0fu} * 4 + 8 : got;
+        if (from->sll_pkttype != PACKET_OUTGOING && got >= payload + zolink::kHeaderSize &&
+            packet[payload] == static_cast<unsigned char>(DeviceCommand::Search)) {
+            const std::int64_t ns = std::int64_t{header->tp_sec} * 1000000000 + header->tp_nsec;
+            if (ns >= sinceNs) {
+                ++report.datagrams;
+                report.lastNs = std::max(report.lastNs, ns);
             }
         }
+        __atomic_store_n(&header->tp_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
     }
     tpacket_stats stats{};
     socklen_t length = sizeof stats;
-    if (::getsockopt(fd, SOL_PACKET, PACKET_STATISTICS, &stats, &length) == 0)
+    if (::getsockopt(tap.fd, SOL_PACKET, PACKET_STATISTICS, &stats, &length) == 0)
         report.drops = stats.tp_drops;  // the call also resets them
     return report;
 }
@@ -318,7 +344,7 @@ int DropToNobody() {
 }
 
 // Runs in the forked child; returns its exit code (0 all found, 1 panels lost, 2 set-up failed).
-int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string& work, int tapFd,
+int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string& work, Tap tap,
              int resultFd) {
     Result result;
     result.total = c.count;
@@ -385,7 +411,6 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         TotalPaintWatch watch(w);
         total->installEventFilter(&watch);
 
-        ReadTap(tapFd);  // forget whatever came before the search
         const auto before = UdpCounters();
         const std::int64_t searchNs = RealNs();
         w.ClickDlgItem(IDC_REFRESH);
@@ -407,14 +432,17 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         tick.stop();
         WaitMs(100);  // a paint of the last count still due
         const auto after = UdpCounters();
-        const TapReport tap = ReadTap(tapFd);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        result.peakKiB = usage.ru_maxrss;
+        const TapReport arrivals = ReadTap(tap, searchNs);
 
         result.found = static_cast<int>(w.deviceStore.Size());
         result.rcvbufErrors = after.at("RcvbufErrors") - before.at("RcvbufErrors");
         result.inErrors = after.at("InErrors") - before.at("InErrors");
         result.socketRead = after.at("InDatagrams") - before.at("InDatagrams");
-        result.arrived = tap.datagrams;
-        result.tapDrops = tap.drops;
+        result.arrived = arrivals.datagrams;
+        result.tapDrops = arrivals.drops;
         result.handledDatagrams = handledDatagrams;
         result.handledAnswers = handledAnswers;
         std::int64_t shownNs = 0;
@@ -425,10 +453,10 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
             }
         }
         if (shownNs > 0 && grewNs > 0) result.shownAfterStoredMs = Ms(shownNs - grewNs);
-        if (tap.lastNs > 0) {
-            result.lastReplyMs = Ms(tap.lastNs - searchNs);
-            if (grewNs > 0) result.grewMs = Ms(grewNs - tap.lastNs);
-            if (shownNs > 0) result.shownMs = Ms(shownNs - tap.lastNs);
+        if (arrivals.lastNs > 0) {
+            result.lastReplyMs = Ms(arrivals.lastNs - searchNs);
+            if (grewNs > 0) result.grewMs = Ms(grewNs - arrivals.lastNs);
+            if (shownNs > 0) result.shownMs = Ms(shownNs - arrivals.lastNs);
         }
         if (handledAnswers > 0) result.handlerUsPerAnswer = handlerUs / handledAnswers;
         if (handledDatagrams > 0) result.handlerUsPerDatagram = handlerUs / handledDatagrams;
@@ -437,9 +465,6 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         // destroyed base (ZoDialog::OnCommand after ~ZoDialog): hide it first.
         w.hide();
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    result.peakKiB = usage.ru_maxrss;
     result.ok = 1;
 
     char cpus[48];
@@ -541,8 +566,9 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
         std::fprintf(stderr, "panelsim did not start\n");
         return 2;
     }
-    const int tap = opt.tap ? OpenTap(toolIface ? toolIface : "") : -1;
-    if (opt.tap && tap < 0) {
+    Tap tap;
+    if (opt.tap) tap = OpenTap(toolIface ? toolIface : "");
+    if (opt.tap && tap.fd < 0) {
         std::fprintf(stderr, "cannot open the packet tap on %s: %s\n", toolIface ? toolIface : "?",
                      std::strerror(errno));
         return 2;
@@ -550,7 +576,7 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
     const std::string work = MakeWorkFolder(m.asNobody);
     int pipeFds[2];
     if (work.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        if (tap >= 0) ::close(tap);
+        CloseTap(tap);
         return 2;
     }
     std::fflush(stdout);
@@ -565,7 +591,7 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
         ::_exit(code);  // the parent's objects (the simulator) are not the child's to end
     }
     ::close(pipeFds[1]);
-    if (tap >= 0) ::close(tap);
+    CloseTap(tap);
     int status = 0;
     if (child > 0) {
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
