@@ -137,6 +137,9 @@ ZoDialog::ZoDialog(const DialogTemplate& tpl, QWidget* parent) : QDialog(parent)
 
 ZoDialog::~ZoDialog() {
     for (auto& [id, timer] : m_timers) timer->stop();
+    // The controls are destroyed after this dialog's part of the object: a signal they send on
+    // the way (an edit losing the focus says its editing finished) must not reach it.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 QRect ZoDialog::MapDialogRect(const QRect& du) const {
