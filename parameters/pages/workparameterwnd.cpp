@@ -1,6 +1,9 @@
 // The work-mode page.
 #include "parameters/pages/workparameterwnd.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/fonts.h"
 #include "platform/text.h"
 #include "platform/uiseam.h"
@@ -99,7 +102,14 @@ int CWorkParameterWnd::Save() {
     if (!m_entity) return -1;
     WorkModelEntity& e = *m_entity;
     if (e.workModel.present) e.workModel.value = static_cast<std::uint8_t>(GetCurSel(IDC_MODE));
-    if (e.transportProtocol.present) e.transportProtocol.value = kProtocolCode;
+    // The one protocol offered, unless the device lists its choices without it: a value outside
+    // them makes the device refuse the whole set.
+    const std::vector<std::uint8_t>& choices = e.transportProtocol.range;
+    if (e.transportProtocol.present &&
+        (choices.empty() ||
+         std::find(choices.begin(), choices.end(), kProtocolCode) != choices.end())) {
+        e.transportProtocol.value = kProtocolCode;
+    }
     auto text = [&](int id, TextItem& item) {
         if (!item.present) return true;
         const QString typed = GetDlgItemText(id);

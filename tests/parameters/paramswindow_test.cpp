@@ -209,7 +209,7 @@ void ParamsWindowTest::refusedSavesKeepEarlierItems() {
          U("输入错误"), zo::MB_OK,
          [](const PanelParams& p) {
              return p.workModel.platform2key.value == "newkey" &&
-                    p.workModel.transportProtocol.value == 3 &&
+                    p.workModel.transportProtocol == Fixture().workModel.transportProtocol &&
                     p.workModel.platform2http == Fixture().workModel.platform2http;
          }},
         {"door timeout: the inputs first, the outputs unsaved", 3,
@@ -320,6 +320,20 @@ void ParamsWindowTest::savedValuesAndPagesKeepingEdits() {
     QCOMPARE(params.compareModel, before.compareModel);
     QCOMPARE(params.flashLight, before.flashLight);
     QCOMPARE(params.privacySetting, before.privacySetting);
+
+    // The work page stores protocol 3 where the device lists it or lists no choices.
+    const struct {
+        std::vector<std::uint8_t> range;
+        int stored;
+    } protocols[] = {{{0, 1}, 1}, {{1, 3}, 3}, {{}, 3}};
+    for (const auto& c : protocols) {
+        PanelParams doc = Fixture();
+        doc.workModel.transportProtocol.range = c.range;
+        W work(&doc);
+        work.Create();
+        QCOMPARE(work.WorkPage().Save(), 0);
+        QCOMPARE(int(doc.workModel.transportProtocol.value), c.stored);
+    }
 }
 
 void ParamsWindowTest::restoreDefaultsStoresNothing() {
