@@ -80,6 +80,7 @@ private Q_SLOTS:
     void failedBindIsRetried();
     void nothingIsDispatchedInsideAModalHandler();
     void secondCopyOnThePortIsRefused();
+    void aHandlersBodyOutlivesItsOwnSends();
 
 private:
     // A window whose selector chose the tool's address, refreshed; waits for count devices.
@@ -328,6 +329,32 @@ void DiscoveryTest::secondCopyOnThePortIsRefused() {
     // The first copy goes on receiving.
     UiSeam::QueueAnswer(zo::IDYES);
     QVERIFY(Refresh(first, 2));
+    QCOMPARE(sim.Stop(), 0);
+}
+
+void DiscoveryTest::aHandlersBodyOutlivesItsOwnSends() {
+    AppFixture fx;
+    panelsim::SimProcess sim;
+    QCOMPARE(sim.Start(SimArgs(1, {}), Env("ZO_NETNS_DEV")), 0);
+    CVelmora w;
+    w.Create();
+    QVERIFY(Refresh(w, 1));
+    // A handler that builds and sends requests in the window's buffer, as the parameter window
+    // does while it runs inside the parameter reply's handler, still reads its own body.
+    std::string before;
+    std::string after;
+    w.Dispatcher().Bind(DeviceCommand::Restart, [&](const ReplyDatagram& reply) {
+        before = reply.body;
+        RequestWriter writer(w.Buffer());
+        writer.Append("{\"ip\":\"%s\"}", Env("ZO_TOOL_ADDR").c_str());
+        QCOMPARE(writer.Finish(DeviceCommand::Search), 0);
+        QCOMPARE(w.Socket().SendTo(w.Buffer(), zolink::kDevicePort), 0);
+        after = reply.body;
+    });
+    SendRaw(2, 1, 1, ResultBody(7));
+    QTRY_VERIFY_WITH_TIMEOUT(!after.empty(), 5000);
+    QCOMPARE(before, ResultBody(7));
+    QCOMPARE(after, before);
     QCOMPARE(sim.Stop(), 0);
 }
 
