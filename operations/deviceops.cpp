@@ -15,6 +15,7 @@
 #include "operations/operationhost.h"
 #include "operations/password.h"
 #include "operations/restart.h"
+#include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/text.h"
 #include "platform/uiseam.h"
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr const char* kFunction = "CVelmora::OnItemDeviceOps";
-
-void ShowError(IOperationHost& host, const char* text) {
-    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
-                   zo::MB_ICONERROR);
-}
 
 int RunChosen(IOperationHost& host, std::uint8_t operation, const OperationIdentity& identity,
               const SVelmoraDevice& device, int row) {
@@ -63,7 +59,7 @@ int RunDeviceOps(IOperationHost& host, int row) {
     int result = -1;
     SVelmoraDevice* device = host.RowDevice(row);
     if (device == nullptr) {
-        ShowError(host, "找不到设备信息");
+        ShowOperationError(host, "找不到设备信息");
     } else {
         QString userName = zo::FromAnsi(host.SavedAccount());
         QString password;
@@ -81,7 +77,7 @@ int RunDeviceOps(IOperationHost& host, int row) {
             OperationIdentity identity;
             const int resolved = ResolveDeviceOpsIdentity(choice, mainPassword, address, &identity);
             if (resolved != kDeviceOpsOk) {
-                ShowError(host, DeviceOpsErrorText(resolved));
+                ShowOperationError(host, DeviceOpsErrorText(resolved));
             } else {
                 host.SetOpsCredentials(identity.userName, identity.userPassword);
                 host.EnableControls(false);

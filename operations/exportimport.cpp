@@ -9,22 +9,17 @@
 #include <vector>
 
 #include "inventory/device.h"
-#include "inventory/exportwnd.h"
 #include "link/broadcast.h"
 #include "operations/importconfig.h"
 #include "operations/importwnd.h"
 #include "operations/operationhost.h"
 #include "operations/safefilename.h"
 #include "operations/secretmask.h"
+#include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/uiseam.h"
 
 namespace {
-
-void ShowError(IOperationHost& host, const char* text) {
-    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
-                   zo::MB_ICONERROR);
-}
 
 }  // namespace
 
@@ -35,20 +30,9 @@ int CExportImport::Export() {
     int result = m_host.GetUserInfor(user, sizeof user, password, sizeof password, address,
                                      sizeof address);
     if (result != 0) return result;
-    QString folder = QString::fromUtf8("配置导出");
-    CExportWnd dialog(&folder, m_host.DialogParent());
-    if (dialog.DoModal() != zo::IDOK) return 1;
-    if (folder.isEmpty()) {
-        ShowError(m_host, "文件保存路径不能为空");
-        return -2;
-    }
-    // The folder is a file-system path; the files' names must still fit behind it.
-    const std::string path = QFile::encodeName(folder).toStdString();
-    if (path.size() >= kMaxDevicePathBytes) {
-        ZOLOG(64, kName, "folder too long: %zu bytes", path.size());
-        ShowError(m_host, "文件保存路径过长");
-        return ENAMETOOLONG;
-    }
+    std::string path;
+    result = AskForDeviceFolder(m_host, "配置导出", kName, &path);
+    if (result != 0) return result;
     m_host.ExportFolder() = path;
     m_collector.Clear();  // half-received answers of an earlier export mean nothing now
 
@@ -104,7 +88,7 @@ int CExportImport::Import() {
     CImportWnd dialog(&chosen, m_host.DialogParent());
     if (dialog.DoModal() != zo::IDOK) return 1;
     if (chosen.isEmpty()) {
-        ShowError(m_host, "文件不能为空");
+        ShowOperationError(m_host, "文件不能为空");
         return -2;
     }
     const std::string path = QFile::encodeName(chosen).toStdString();
@@ -112,7 +96,7 @@ int CExportImport::Import() {
     result = LoadImportFile(path, &text);
     if (result == kImportTooLarge) {
         ZOLOG(64, kName, "%s too large", path.c_str());
-        ShowError(m_host, kImportTooLargeMessage);
+        ShowOperationError(m_host, kImportTooLargeMessage);
         return result;
     }
     if (result == -2) {
@@ -121,7 +105,7 @@ int CExportImport::Import() {
     }
     if (result != 0) {
         ZOLOG(64, kName, "open %s fail", path.c_str());
-        ShowError(m_host, "打开配置文件失败");
+        ShowOperationError(m_host, "打开配置文件失败");
         return result;
     }
     const OperationIdentity identity{user, password, address};
@@ -134,7 +118,7 @@ int CExportImport::Import() {
     result = CheckImportFits(identity, targets, text);
     if (result != 0) {
         ZOLOG(64, kName, "%s does not fit a request, ERROR:%d", path.c_str(), result);
-        ShowError(m_host, kImportTooLargeMessage);
+        ShowOperationError(m_host, kImportTooLargeMessage);
         return result;
     }
     m_host.EnableControls(false);

@@ -3,15 +3,14 @@
 
 #include <zolog/zologmacro.h>
 
-#include <QFile>
 #include <QString>
 #include <chrono>
 
 #include "inventory/device.h"
-#include "inventory/exportwnd.h"
 #include "link/broadcast.h"
 #include "operations/operationhost.h"
 #include "operations/safefilename.h"
+#include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/threadcall.h"
 #include "platform/uiseam.h"
@@ -19,11 +18,6 @@
 namespace {
 
 const char* const kStart = "CVelmora::OnItemDownloadLogger";
-
-void ShowError(IOperationHost& host, const char* text) {
-    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
-                   zo::MB_ICONERROR);
-}
 
 std::int64_t SteadyMs() {
     return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -51,26 +45,16 @@ int CLogDownloadJob::Start(int row) {
         return -1;
     }
     if (m_running) {
-        ShowError(m_host, "上一次日志下载尚未结束");
+        ShowOperationError(m_host, "上一次日志下载尚未结束");
         return -1;
     }
     char user[128] = {}, password[128] = {}, address[64] = {};
     int result = m_host.GetUserInfor(user, sizeof user, password, sizeof password, address,
                                      sizeof address);
     if (result != 0) return result;
-    QString folder = QString::fromUtf8("日志下载");
-    CExportWnd dialog(&folder, m_host.DialogParent());
-    if (dialog.DoModal() != zo::IDOK) return 1;
-    if (folder.isEmpty()) {
-        ShowError(m_host, "文件保存路径不能为空");
-        return -2;
-    }
-    const std::string path = QFile::encodeName(folder).toStdString();
-    if (path.size() >= kMaxDevicePathBytes) {
-        ZOLOG(64, kStart, "folder too long: %zu bytes", path.size());
-        ShowError(m_host, "文件保存路径过长");
-        return ENAMETOOLONG;
-    }
+    std::string path;
+    result = AskForDeviceFolder(m_host, "日志下载", kStart, &path);
+    if (result != 0) return result;
     m_host.ExportFolder() = path;
     if (m_worker.joinable()) m_worker.join();  // a finished run's thread
     m_queue.Clear();

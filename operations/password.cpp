@@ -10,6 +10,7 @@
 #include "operations/passwordrequest.h"
 #include "operations/passwordwnd.h"
 #include "operations/restart.h"
+#include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/text.h"
 #include "platform/uiseam.h"
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr const char* kBatchFunction = "CVelmora::OnBnClickedButton_Password";
-
-void ShowError(IOperationHost& host, const char* text) {
-    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
-                   zo::MB_ICONERROR);
-}
 
 // The dialog's two passwords as narrow text; false when cancelled.
 bool AskPasswords(IOperationHost& host, int count, std::string* oldPassword,
@@ -54,7 +50,7 @@ int ResetPassword(IOperationHost& host, const char* userPassword, const char* ne
     int result = host.GetLocalAddress(address, sizeof address);
     if (result == 0) {
         result = host.GetEditUserName(userName, sizeof userName);
-        if (result != 0) ShowError(host, "读取用户名失败");
+        if (result != 0) ShowOperationError(host, "读取用户名失败");
     }
     if (result == 0) {
         result = BuildPasswordRequest(
@@ -73,9 +69,9 @@ int ChangeCheckedPasswords(IOperationHost& host) {
     std::string oldPassword;
     std::string newPassword;
     if ((result = host.GetLocalAddress(address, sizeof address)) != 0) {
-        ShowError(host, "读取PC机IP失败");
+        ShowOperationError(host, "读取PC机IP失败");
     } else if ((result = host.GetEditUserName(userName, sizeof userName)) != 0) {
-        ShowError(host, "读取用户名失败");
+        ShowOperationError(host, "读取用户名失败");
     } else {
         const std::vector<CheckedRow> checked = host.CheckedRows();
         if (!AskPasswords(host, static_cast<int>(checked.size()), &oldPassword, &newPassword)) {

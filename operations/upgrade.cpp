@@ -13,16 +13,12 @@
 #include "operations/operationhost.h"
 #include "operations/secretmask.h"
 #include "operations/updateapkwnd.h"
+#include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/threadcall.h"
 #include "platform/uiseam.h"
 
 namespace {
-
-void ShowError(IOperationHost& host, const char* text) {
-    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
-                   zo::MB_ICONERROR);
-}
 
 }  // namespace
 
@@ -58,12 +54,12 @@ int CUpgradeJob::StartBatch() {
     char user[128] = {}, password[128] = {}, address[64] = {};
     if (m_host.GetEditUserName(user, sizeof user) != 0 ||
         m_host.GetEditPassword(password, sizeof password) != 0) {
-        ShowError(m_host, "用户名或密码不能为空");
+        ShowOperationError(m_host, "用户名或密码不能为空");
         scope.SetResult(-2);
         return -2;
     }
     if (m_running) {
-        ShowError(m_host, "上一次升级尚未结束");
+        ShowOperationError(m_host, "上一次升级尚未结束");
         scope.SetResult(-1);
         return -1;
     }
@@ -74,7 +70,7 @@ int CUpgradeJob::StartBatch() {
         return 1;
     }
     if (path.isEmpty()) {
-        ShowError(m_host, "升级文件不能为空");
+        ShowOperationError(m_host, "升级文件不能为空");
         ZOLOG(64, kName, "invalid apk file");
         scope.SetResult(-1);
         return -1;
@@ -94,7 +90,7 @@ int CUpgradeJob::StartBatch() {
         if (row.device != nullptr) targets.push_back({row.row, row.device->netWorkMacAddress});
     }
     if (targets.empty()) {
-        ShowError(m_host, UpgradeFailureMessage(UpgradeFailure::NoTargets));
+        ShowOperationError(m_host, UpgradeFailureMessage(UpgradeFailure::NoTargets));
         scope.SetResult(-1);
         return -1;
     }
@@ -119,7 +115,7 @@ int CUpgradeJob::UpdateDeviceAPK(const SVelmoraDevice* device, int row) {
 int CUpgradeJob::StartSingle(const SVelmoraDevice* device, int row, const char* logName) {
     ZOLOG_SCOPE(scope, logName);
     if (m_running) {
-        ShowError(m_host, "上一次升级尚未结束");
+        ShowOperationError(m_host, "上一次升级尚未结束");
         scope.SetResult(-1);
         return -1;
     }
@@ -130,7 +126,7 @@ int CUpgradeJob::StartSingle(const SVelmoraDevice* device, int row, const char* 
         return 0;
     }
     if (path.isEmpty()) {
-        ShowError(m_host, "升级文件错误");
+        ShowOperationError(m_host, "升级文件错误");
         scope.SetResult(-1);
         return -1;
     }
@@ -139,7 +135,7 @@ int CUpgradeJob::StartSingle(const SVelmoraDevice* device, int row, const char* 
     if (m_host.TakeOpsCredentials(&identity.userName, &identity.userPassword)) {
         const int read = m_host.GetLocalAddress(address, sizeof address);
         if (read != 0) {
-            ShowError(m_host, "读取IP地址错误");
+            ShowOperationError(m_host, "读取IP地址错误");
             ZOLOG(64, logName, "GetLocalAddress fail, ERROR:%d", read);
             scope.SetResult(read);
             return read;
@@ -213,7 +209,7 @@ void CUpgradeJob::OnWorkerEnd(int result, UpgradeEnd end, UpgradeFailure failure
         // A single device's failed start request is only logged.
         const char* message = UpgradeFailureMessage(failure);
         if (message != nullptr && !(m_single && failure == UpgradeFailure::SendStart)) {
-            ShowError(m_host, message);
+            ShowOperationError(m_host, message);
         }
     }
     ZOLOG(result == 0 ? 32 : 64, "CVelmora::UpgradeSummary", "upgrade %s ended, ERROR:%d",

@@ -1,0 +1,16 @@
+// What the operations ask and tell the operator, through the operator seam: errors captioned
+// "提示" with the error icon, and the folder the transfers write device files into.
+#pragma once
+
+#include <string>
+
+class IOperationHost;
+
+void ShowOperationError(IOperationHost& host, const char* text);
+
+// Asks for the folder of a transfer with the folder dialog (caption: its title). The folder is a
+// file-system path; the device files' names must still fit behind it. 0 with *path set; 1 when
+// the operator cancelled; -2 for an empty folder and ENAMETOOLONG for one too long (both shown
+// to the operator, the second logged under logName).
+int AskForDeviceFolder(IOperationHost& host, const char* caption, const char* logName,
+                       std::string* path);
