@@ -15,11 +15,13 @@
 //   found/total    records in the store against the panels simulated (the program exits 1 when
 //                  any run lost one).
 //   last reply     the kernel's arrival time of the last answer datagram on the tool's
-//                  interface, stamped by the packet tap (SO_TIMESTAMPNS); the tap is read only
-//                  after the run, so it costs the tool nothing but the kernel's copy.
+//                  interface, as the packet tap stamped it, less the time of the search. The
+//                  kernel copies the head of each datagram into the tap's ring; the tool's process
+//                  reads it only after the run. That copy still slows the receive path a little
+//                  (and so the burst): the loss verdict is best taken with --no-tap as well.
 //   shown          the end of the first paint of the total label (1034) whose text carries the
-//                  final count, less the last reply. "grew" is the end of the OnSocketMessage call
-//                  that added the last record, less the last reply.
+//                  final count, less the last reply; also less the end of the OnSocketMessage
+//                  call that stored the last record (which needs no tap).
 //   RcvbufErrors   Udp RcvbufErrors of /proc/net/snmp in the tool's namespace, after less before.
 //   handler        time inside OnSocketMessage divided by the search answers it handled (answers
 //                  = datagrams with the final flag set), and by the datagrams it handled.
@@ -406,6 +408,7 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         QWidget* total = w.GetDlgItem(IDC_TOTAL);
         if (!total || !w.isVisible()) {
             std::fprintf(stderr, "the main window is not shown\n");
+            w.hide();
             return 2;
         }
         TotalPaintWatch watch(w);
