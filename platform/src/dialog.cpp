@@ -1,5 +1,6 @@
 // Dialog base: widgets from a control table, lookup by id, message map, timers, modal runs.
 #include "platform/dialog.h"
+#include "platform/language.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -120,6 +121,21 @@ Qt::Alignment TextAlignment(unsigned style) {
 }  // namespace
 
 ZoDialog::ZoDialog(const DialogTemplate& tpl, QWidget* parent) : QDialog(parent), m_template(tpl) {
+    // The table's texts are the Chinese sources; the dialog is built from their shown form, so
+    // every window, its controls and its subclasses' own widgets speak the chosen language.
+    m_shownTexts.reserve(tpl.controlCount + 1);
+    m_shownTexts.push_back(tpl.caption ? Tr(tpl.caption).toUtf8() : QByteArray());
+    m_shownControls.assign(tpl.controls, tpl.controls + tpl.controlCount);
+    for (ControlSpec& spec : m_shownControls) {
+        m_shownTexts.push_back(spec.text && *spec.text ? Tr(spec.text).toUtf8() : QByteArray());
+    }
+    if (tpl.caption) m_template.caption = m_shownTexts[0].constData();
+    for (std::size_t i = 0; i < m_shownControls.size(); ++i) {
+        if (m_shownControls[i].text && *m_shownControls[i].text) {
+            m_shownControls[i].text = m_shownTexts[i + 1].constData();
+        }
+    }
+    m_template.controls = m_shownControls.data();
     BaseUnits(tpl.fontPoints, &m_baseX, &m_baseY);
     Qt::WindowFlags flags;
     if (tpl.style & DS_CHILD) {
@@ -132,7 +148,7 @@ ZoDialog::ZoDialog(const DialogTemplate& tpl, QWidget* parent) : QDialog(parent)
     }
     setWindowFlags(flags);
     setSizeGripEnabled(false);
-    if (tpl.caption) setWindowTitle(QString::fromUtf8(tpl.caption));
+    if (m_template.caption) setWindowTitle(QString::fromUtf8(m_template.caption));
 }
 
 ZoDialog::~ZoDialog() {

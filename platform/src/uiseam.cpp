@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/dialog.h"
+#include "platform/language.h"
 
 namespace zo {
 
@@ -27,7 +28,7 @@ SeamState& State() {
 }
 
 QString DefaultCaption(const QString& caption) {
-    return caption.isNull() ? QString::fromUtf8("提示") : caption;
+    return caption.isNull() ? Tr("提示") : Tr(caption);
 }
 
 int DefaultAnswer(unsigned flags) {
@@ -53,8 +54,11 @@ QString TakePath() {
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) {
     SeamState& s = State();
+    // Fixed texts arrive here as their Chinese sources and are shown translated; formatted ones
+    // were translated before their values went in.
     const QString title = DefaultCaption(caption);
-    s.shown.push_back({text, title, flags});
+    const QString shownText = Tr(text);
+    s.shown.push_back({shownText, title, flags});
     if (s.scripted) {
         if (s.answers.empty()) return DefaultAnswer(flags);
         const int a = s.answers.front();
@@ -63,7 +67,7 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
     }
     QMessageBox box(parent);
     box.setWindowTitle(title);
-    box.setText(text);
+    box.setText(shownText);
     switch (flags & 0xF0) {
         case MB_ICONERROR:
             box.setIcon(QMessageBox::Critical);
@@ -86,17 +90,17 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
     QPushButton* cancel = nullptr;
     switch (flags & 0xF) {
         case MB_YESNO:
-            yes = box.addButton(QString::fromUtf8("是(&Y)"), QMessageBox::YesRole);
-            no = box.addButton(QString::fromUtf8("否(&N)"), QMessageBox::NoRole);
+            yes = box.addButton(Tr("是(&Y)"), QMessageBox::YesRole);
+            no = box.addButton(Tr("否(&N)"), QMessageBox::NoRole);
             box.setDefaultButton(yes);
             break;
         case MB_OKCANCEL:
-            ok = box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
-            cancel = box.addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);
+            ok = box.addButton(Tr("确定"), QMessageBox::AcceptRole);
+            cancel = box.addButton(Tr("取消"), QMessageBox::RejectRole);
             box.setDefaultButton(ok);
             break;
         default:
-            ok = box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
+            ok = box.addButton(Tr("确定"), QMessageBox::AcceptRole);
             box.setDefaultButton(ok);
             break;
     }
@@ -110,17 +114,17 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
 
 QString BrowseForFolder(QWidget* parent, const QString& title, const QString& start) {
     if (State().scripted) return TakePath();
-    return QFileDialog::getExistingDirectory(parent, title, start);
+    return QFileDialog::getExistingDirectory(parent, Tr(title), start);
 }
 
 QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
     if (State().scripted) return TakePath();
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, Tr(title), QString(), Tr(filter));
 }
 
 QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter) {
     if (State().scripted) return TakePath();
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    return QFileDialog::getSaveFileName(parent, Tr(title), QString(), Tr(filter));
 }
 
 void UiSeam::SetScripted(bool scripted) {

@@ -3,6 +3,7 @@
 // through the operator seam (uiseam.h) and keeps window timers by id.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDialog>
 #include <QRect>
@@ -372,7 +373,9 @@ private:
         bool shown;
     };
 
-    DialogTemplate m_template;
+    DialogTemplate m_template;  // caption and texts in the interface's language (language.h)
+    std::vector<ControlSpec> m_shownControls;
+    std::vector<QByteArray> m_shownTexts;  // UTF-8 behind m_template's caption and texts
     bool m_built = false;
     bool m_initialised = false;
     bool m_ending = false;
