@@ -10,13 +10,26 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZOBatchConfiguration"));
     zo::InstallFontSubstitutions();
+    // The window speaks Chinese: so do the standard buttons and choosers Qt draws itself.
+    CVelmoraApp::InstallQtTranslations(QStringLiteral("zh_CN"));
 
     CVelmoraApp theApp;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--demo-screenshot") == 0 && i + 1 < argc) {
             theApp.SetDemoScreenshot(QString::fromLocal8Bit(argv[++i]));
+        } else if (std::strcmp(argv[i], "--working-folder-from-xdg") == 0) {
+            // Started from the desktop menu: config.json and the day logs go to the user's
+            // data folder instead of wherever the menu happens to start programs.
+            const int r = CVelmoraApp::EnterXdgWorkingFolder();
+            if (r != 0) {
+                std::fprintf(stderr, "%s: cannot use %s: %s\n", argv[0],
+                             CVelmoraApp::XdgWorkingFolder().toLocal8Bit().constData(),
+                             std::strerror(r));
+            }
         } else {
-            std::fprintf(stderr, "usage: %s [--demo-screenshot FILE.png]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--working-folder-from-xdg] [--demo-screenshot FILE.png]\n",
+                         argv[0]);
             return 2;
         }
     }

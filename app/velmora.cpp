@@ -1,11 +1,18 @@
 // Start-up of the program: the single-instance lock, the main window, the demonstration run.
 #include "app/velmora.h"
 
+#include <sys/stat.h>
 #include <zolog/zologmacro.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QTimer>
+#include <QTranslator>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +20,45 @@
 #include "platform/dialog.h"
 #include "platform/sysinfo.h"
 #include "platform/uiseam.h"
+
+bool CVelmoraApp::InstallQtTranslations(const QString& language) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return false;
+    // "qt_<language>" gathers the catalogues of Qt's modules (qtbase_<language> and the rest).
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QStringLiteral("qt_") + language,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+QString CVelmoraApp::XdgWorkingFolder() {
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    // A relative value is to be ignored, as if unset.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+        base = (home.isEmpty() ? QDir::homePath() : home) + QStringLiteral("/.local/share");
+    }
+    return QDir::cleanPath(base + QStringLiteral("/ZOBatchConfiguration"));
+}
+
+int CVelmoraApp::EnterXdgWorkingFolder() {
+    const QString folder = XdgWorkingFolder();
+    // Each missing folder of the chain is made private to the user.
+    const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (!QDir::setCurrent(folder)) return errno ? errno : ENOTDIR;
+    return 0;
+}
 
 CVelmoraApp::CVelmoraApp() = default;
 CVelmoraApp::~CVelmoraApp() = default;

@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -89,6 +91,7 @@ const ControlSpec kControls[] = {
     {IDC_CSV, Ctl::OwnerDrawButton, "导出CSV", 557, 114, 84, 16},
     {IDC_GROUP_LIST, Ctl::GroupBox, "设备列表", 3, 162, 738, 29},
     {IDC_TOTAL, Ctl::Text, "设备总数:0", 8, 175, 93, 11},
+    {IDC_LISTEN_STATUS, Ctl::Text, "", 104, 175, 300, 11},
     {IDC_LIST, Ctl::ListView, "", 4, 193, 738, 162},
     {IDC_SELECT_ALL, Ctl::CheckBox, "全选", 5, 357, 30, 10},
     {IDC_PREV, Ctl::OwnerDrawButton, "<<", 688, 357, 16, 12},
@@ -134,6 +137,42 @@ int CopyBounded(const std::string& text, char* buffer, std::size_t size) {
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return 0;
+}
+
+// The smallest size of the window at which every button caption still fits: the controls scale
+// with the window, their fonts do not. A picture button draws its caption centred in half its
+// width right of its square image, a colour button centred on its face, a check box beside its
+// box.
+QSize CaptionFitSize(const QWidget& window) {
+    double factor = 0;
+    for (QObject* child : window.children()) {
+        auto* button = qobject_cast<QAbstractButton*>(child);
+        if (!button || button->isHidden() || button->text().isEmpty() || button->width() <= 0) {
+            continue;
+        }
+        const double width = button->width();
+        const double height = button->height();
+        const double text = button->fontMetrics().horizontalAdvance(button->text());
+        double needed = 0;
+        if (auto* picture = dynamic_cast<CPicButton*>(button)) {
+            if (!picture->ShowsCaption()) continue;
+            if (!picture->HasImage()) {
+                needed = (text + 8) / width;
+            } else if (0.75 * width > height) {
+                // Right edge h + 10 + w/4 + t/2 within w - 2; left edge h + 10 + w/4 - t/2 not
+                // over the image.
+                needed = std::max((12 + text / 2) / (0.75 * width - height),
+                                  (text / 2 - 10) / (width / 4));
+            }
+        } else if (qobject_cast<QCheckBox*>(button)) {
+            needed = button->sizeHint().width() / width;
+        } else {
+            needed = (text + 8) / width;
+        }
+        factor = std::max(factor, needed);
+    }
+    return QSize(static_cast<int>(std::ceil(window.width() * factor)),
+                 static_cast<int>(std::ceil(window.height() * factor)));
 }
 
 }  // namespace
@@ -196,6 +235,7 @@ bool CVelmora::OnInitDialog() {
     GetLocalIp();
     m_clientWidth = width();
     m_clientHeight = height();
+    setMinimumSize(CaptionFitSize(*this));
     EnableButton(false);
     ReadConfig();
     BindMessageMap();
@@ -258,8 +298,8 @@ void CVelmora::SetCtrlFont() {
     }
     for (int id : {IDC_LABEL_USER, IDC_LABEL_PASSWORD, IDC_LABEL_ADDRESS, IDC_LABEL_SN,
                    IDC_LABEL_MODEL, IDC_LABEL_VERSION, IDC_LABEL_MAC, IDC_LABEL_IP, IDC_TOTAL,
-                   IDC_PAGE, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_FILTER_SN, IDC_FILTER_MODEL,
-                   IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
+                   IDC_LISTEN_STATUS, IDC_PAGE, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_FILTER_SN,
+                   IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontSmall);
     }
     // Opaque, so that a new total repaints the label alone and not the group box beneath it.
@@ -389,6 +429,20 @@ void CVelmora::OnTimer(int id) {
         SetPasswordChar(Item<QLineEdit>(IDC_EDIT_PASSWORD), QLatin1Char('*'));
     } else if (id == kUpgradeTimer) {
         upgradeJob->OnTimer();
+    } else if (id == kRefreshTimer) {
+        std::size_t answers = 0;
+        {
+            ZOSmartLock lock(&deviceStoreMutex);
+            answers = deviceStore.Size();
+        }
+        // Answers still arriving: listen for another quiet period.
+        if (answers > 0 && answers != m_answersAtLastTick) {
+            m_answersAtLastTick = answers;
+            return;
+        }
+        KillTimer(kRefreshTimer);
+        SetDlgItemText(IDC_LISTEN_STATUS,
+                       QString::fromUtf8(answers == 0 ? "3秒内无设备应答" : "设备应答已结束"));
     }
 }
 
@@ -529,6 +583,8 @@ void CVelmora::OnBnClickedButton_Refresh() {
     if (m_list) m_list->DeleteAllItems();
     EnableButton(false);
     CheckDlgButton(IDC_SELECT_ALL, 0);
+    KillTimer(kRefreshTimer);
+    SetDlgItemText(IDC_LISTEN_STATUS, QString());
 
     auto* combo = Item<QComboBox>(IDC_LOCAL_ADDRESS);
     const int selected = combo ? combo->currentIndex() : -1;
@@ -593,6 +649,14 @@ int CVelmora::EnumDevice() {
     result = writer.Finish(DeviceCommand::Search);
     if (result == 0) result = m_socket.SendTo(buffer, zolink::kDevicePort);
     SetDlgItemInt(IDC_PAGE, currentPage);
+    if (result == 0) {
+        m_answersAtLastTick = 0;
+        SetTimer(kRefreshTimer, kRefreshQuietMs);
+        SetDlgItemText(IDC_LISTEN_STATUS, QString::fromUtf8("正在接收设备应答…"));
+    } else {
+        KillTimer(kRefreshTimer);
+        SetDlgItemText(IDC_LISTEN_STATUS, QString::fromUtf8("搜索请求发送失败"));
+    }
     scope.SetResult(result);
     return result;
 }
@@ -760,6 +824,7 @@ void CVelmora::OnBnClickedButton_Next() {
         }
         if (m_list) m_list->SetDeviceRows(rows);
     }
+    EnableButton(m_list && m_list->AnyItemChecked());
     SetDlgItemInt(IDC_PAGE, currentPage);
 }
 
@@ -776,6 +841,7 @@ void CVelmora::OnBnClickedButton_Prev() {
         ZOSmartLock lock(&deviceStoreMutex);
         if (m_list) m_list->SetDeviceRows(DevicePageRows(deviceStore, currentPage));
     }
+    EnableButton(m_list && m_list->AnyItemChecked());
     SetDlgItemInt(IDC_PAGE, currentPage);
 }
 
@@ -794,6 +860,7 @@ void CVelmora::OnBnClickedButton_Search() {
         return;
     }
     if (m_list) m_list->SetDeviceRows(DeviceFilterRows(deviceStore, filter));
+    EnableButton(m_list && m_list->AnyItemChecked());
 }
 
 void CVelmora::OnBnClickedButton_Reset() {
@@ -803,6 +870,7 @@ void CVelmora::OnBnClickedButton_Reset() {
         SetDlgItemText(id, QString());
     }
     if (m_list) m_list->SetDeviceRows(DeviceResetRows(deviceStore));
+    EnableButton(m_list && m_list->AnyItemChecked());
 }
 
 void CVelmora::OnBnClickedCheck_Select() {

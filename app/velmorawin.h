@@ -74,6 +74,7 @@ enum VelmoraControl : int {
     IDC_NEXT = 1038,
     IDC_SELECT_ALL = 1039,
     IDC_LOCAL_ADDRESS = 1041,
+    IDC_LISTEN_STATUS = 1042,  // beside the total: whether a refresh still waits for answers
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -83,6 +84,9 @@ enum VelmoraMessage : unsigned {
 };
 
 inline constexpr int kPasswordTimer = 100;
+// Ticks every kRefreshQuietMs after a search request until a tick finds no new answer.
+inline constexpr int kRefreshTimer = 101;
+inline constexpr int kRefreshQuietMs = 3000;
 
 // UI thread only, except NotifySocketReadable (listening thread), transferEnabled and the
 // transfer workers.
@@ -273,6 +277,7 @@ private:
     QIcon m_icon;
     int m_clientWidth = 0;
     int m_clientHeight = 0;
+    std::size_t m_answersAtLastTick = 0;  // devices stored at the refresh timer's last tick
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
 };

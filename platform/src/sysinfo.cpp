@@ -34,8 +34,8 @@ std::vector<std::string> LocalIPv4Addresses() {
         if (std::find(into.begin(), into.end(), text) == into.end()) into.emplace_back(text);
     }
     freeifaddrs(list);
-    normal.insert(normal.end(), loopback.begin(), loopback.end());
-    return normal;
+    // No panel answers on loopback: offered beside a real address it only finds nothing.
+    return normal.empty() ? loopback : normal;
 }
 
 namespace {
@@ -108,6 +108,7 @@ QString ResourcePath(const QString& relative) {
     QStringList candidates{QDir::current().filePath(rel)};
     if (!exe.isEmpty()) {
         candidates << exe + QLatin1Char('/') + rel
+                   << exe + QStringLiteral("/../share/zobatchconfiguration/") + rel
                    << exe + QStringLiteral("/../share/ZOBatchConfiguration/") + rel;
     }
     for (const QString& c : candidates) {

@@ -9,7 +9,8 @@
 namespace zo {
 
 // The PC's IPv4 addresses as dotted text, in the order the system lists its interfaces, each
-// once; loopback addresses come last. Empty when the system gives none.
+// once. Loopback addresses only when there is no other (no panel answers there). Empty when
+// the system gives none.
 std::vector<std::string> LocalIPv4Addresses();
 
 // A named lock the OS releases when the process ends (flock on "<name>.lock" in
@@ -37,7 +38,8 @@ private:
 QString ExecutableFolder();
 
 // Path of a resource: "res/<name>" below the working folder when it exists there, else beside
-// the executable (<exe>/res, <exe>/../share/ZOBatchConfiguration/res, <exe>/../../res). Accepts
+// the executable (<exe>/res, then the installed <exe>/../share/zobatchconfiguration/res and
+// <exe>/../share/ZOBatchConfiguration/res). Accepts
 // "\" as separator and a leading ".\". The first candidate when none exists.
 QString ResourcePath(const QString& relative);
 
