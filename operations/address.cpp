@@ -12,9 +12,15 @@
 #include "operations/operationhost.h"
 #include "operations/restart.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 #include "platform/uiseam.h"
 
 namespace {
+
+// The conflict lines in the interface's language; values go in after the translation.
+std::string ShownForm(const char* chineseTemplate) {
+    return zo::Tr(chineseTemplate).toStdString();
+}
 
 constexpr const char* kBatchFunction = "CVelmora::OnBnClickedButton_Address";
 
@@ -25,9 +31,9 @@ void LogOctets(const char* name, const Ipv4Octets& a) {
 // True when the operator may go on: no conflict, or Yes to the list of them.
 bool AcceptConflicts(IOperationHost& host, const std::vector<std::string>& conflicts) {
     if (conflicts.empty()) return true;
-    const std::string text =
-        "以下地址存在冲突：\n" + JoinConflictLines(conflicts) + "\n是否继续修改？";
-    return zo::MessageBox(host.DialogParent(), QString::fromStdString(text),
+    const QString text = zo::Tr("以下地址存在冲突：\n%1\n是否继续修改？")
+                             .arg(QString::fromStdString(JoinConflictLines(conflicts)));
+    return zo::MessageBox(host.DialogParent(), text,
                           QString::fromUtf8("提示"),
                           zo::MB_YESNO | zo::MB_ICONQUESTION) == zo::IDYES;
 }
@@ -101,11 +107,11 @@ int ChangeCheckedAddresses(IOperationHost& host) {
             ZOLOG(64, kBatchFunction, "address overflow, batch refused");
             zo::MessageBox(
                 host.DialogParent(),
-                QString::fromStdString(AddressOverflowText(setting, rows.at(plan.firstOverflow))),
+                QString::fromStdString(AddressOverflowText(setting, rows.at(plan.firstOverflow), ShownForm)),
                 QString::fromUtf8("提示"), zo::MB_ICONERROR);
             result = 1;
         } else if (!AcceptConflicts(
-                       host, FindAddressConflicts(setting, rows, host.DiscoveredDevices()))) {
+                       host, FindAddressConflicts(setting, rows, host.DiscoveredDevices(), ShownForm))) {
             ZOLOG(64, kBatchFunction, "address conflict cancel");
             result = 1;
         }

@@ -20,7 +20,31 @@ bool IsContiguousMask(std::uint32_t mask) {
     return (hosts & (hosts + 1)) == 0;
 }
 
+// The line of template (translated by form when given) with its values.
+std::string Line(const AddressTextForm& form, const char* chinese,
+                 const std::vector<std::string>& args) {
+    return FillAddressText(form ? form(chinese) : std::string(chinese), args);
+}
+
 }  // namespace
+
+std::string FillAddressText(const std::string& form, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(form.size() + 64);
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const char c = form[i];
+        if (c == '%' && i + 1 < form.size() && form[i + 1] >= '1' && form[i + 1] <= '9') {
+            const std::size_t n = static_cast<std::size_t>(form[i + 1] - '1');
+            if (n < args.size()) {
+                out += args[n];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 int PlanAddressBatch(const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
                      AddressPlan* plan) {
@@ -44,20 +68,21 @@ int PlanAddressBatch(const AddressSetting& setting, const std::vector<AddressBat
     return 0;
 }
 
-std::string AddressOverflowText(const AddressSetting& setting, const AddressBatchRow& row) {
-    return "设备" + Name(row) + "：地址超出范围（" + setting.start.Text() + "加" +
-           std::to_string(row.index) + "超过255），未发送任何修改";
+std::string AddressOverflowText(const AddressSetting& setting, const AddressBatchRow& row,
+                                const AddressTextForm& form) {
+    return Line(form, "设备%1：地址超出范围（%2加%3超过255），未发送任何修改",
+                {Name(row), setting.start.Text(), std::to_string(row.index)});
 }
 
 std::vector<std::string> FindAddressConflicts(
     const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
-    const std::vector<const SVelmoraDevice*>& discovered) {
+    const std::vector<const SVelmoraDevice*>& discovered, const AddressTextForm& form) {
     std::vector<std::string> lines;
     if (setting.dhcp != 0) return lines;
 
     const std::uint32_t mask = setting.mask.Value();
     const bool maskUsable = IsContiguousMask(mask);
-    if (!maskUsable) lines.push_back("子网掩码" + setting.mask.Text() + "无效");
+    if (!maskUsable) lines.push_back(Line(form, "子网掩码%1无效", {setting.mask.Text()}));
     const std::uint32_t network = setting.start.Value() & mask;
     const std::uint32_t hosts = ~mask;
     const std::uint32_t gateway = setting.gateway.Value();
@@ -77,32 +102,35 @@ std::vector<std::string> FindAddressConflicts(
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const AddressBatchRow& row = rows[i];
         if (row.device == nullptr) continue;
-        const std::string who = "设备" + Name(row) + "：";
+        const std::string who = Name(row);
         Ipv4Octets a;
         if (!AddressOfRow(setting.start, row.index, &a)) {
-            lines.push_back(who + "地址超出范围（" + setting.start.Text() + "加" +
-                            std::to_string(row.index) + "超过255）");
+            lines.push_back(Line(form, "设备%1：地址超出范围（%2加%3超过255）",
+                                 {who, setting.start.Text(), std::to_string(row.index)}));
             continue;
         }
         const std::string text = a.Text();
         const std::uint32_t value = a.Value();
         if (auto held = heldByOthers.find(text); held != heldByOthers.end()) {
-            lines.push_back(who + "地址" + text + "已被设备" + held->second->netWorkMacAddress +
-                            "使用");
+            lines.push_back(Line(form, "设备%1：地址%2已被设备%3使用",
+                                 {who, text, held->second->netWorkMacAddress}));
         }
         if (auto earlier = assigned.find(value); earlier != assigned.end()) {
-            lines.push_back(who + "地址" + text + "与设备" + Name(rows[earlier->second]) + "重复");
+            lines.push_back(Line(form, "设备%1：地址%2与设备%3重复",
+                                 {who, text, Name(rows[earlier->second])}));
         } else {
             assigned.emplace(value, i);
         }
-        if (gateway != 0 && value == gateway) lines.push_back(who + "地址" + text + "与网关相同");
+        if (gateway != 0 && value == gateway) {
+            lines.push_back(Line(form, "设备%1：地址%2与网关相同", {who, text}));
+        }
         if (maskUsable) {
             if ((value & mask) != network) {
-                lines.push_back(who + "地址" + text + "不在子网" +
-                                Ipv4Octets::FromValue(network).Text() + "/" + setting.mask.Text() +
-                                "内");
+                lines.push_back(Line(
+                    form, "设备%1：地址%2不在子网%3内",
+                    {who, text, Ipv4Octets::FromValue(network).Text() + "/" + setting.mask.Text()}));
             } else if (hosts >= 3 && ((value & hosts) == 0 || (value & hosts) == hosts)) {
-                lines.push_back(who + "地址" + text + "是子网的网络地址或广播地址");
+                lines.push_back(Line(form, "设备%1：地址%2是子网的网络地址或广播地址", {who, text}));
             }
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,14 @@ struct AddressPlan {
 int PlanAddressBatch(const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
                      AddressPlan* plan);
 
+// Shown form of a Chinese text template (the UI passes its translation; empty: the template).
+using AddressTextForm = std::function<std::string(const char* chineseTemplate)>;
+// template with %1, %2, ... replaced by args in order.
+std::string FillAddressText(const std::string& form, const std::vector<std::string>& args);
+
 // Operator text of a refused batch, naming the first device that would overflow (UTF-8).
-std::string AddressOverflowText(const AddressSetting& setting, const AddressBatchRow& row);
+std::string AddressOverflowText(const AddressSetting& setting, const AddressBatchRow& row,
+                                const AddressTextForm& form = {});
 
 // The conflicts of a static batch, one Chinese line each (UTF-8), in row order; empty when there
 // is none, and always empty for DHCP. A line is written for each row address that
@@ -45,7 +52,8 @@ std::string AddressOverflowText(const AddressSetting& setting, const AddressBatc
 //     broadcast address.
 std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
                                               const std::vector<AddressBatchRow>& rows,
-                                              const std::vector<const SVelmoraDevice*>& discovered);
+                                              const std::vector<const SVelmoraDevice*>& discovered,
+                                              const AddressTextForm& form = {});
 
 // The lines joined for one message box: at most maxLines lines, then a line "…" when there were
 // more.

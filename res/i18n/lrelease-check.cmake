@@ -1,0 +1,23 @@
+# Builds QM from TS with LRELEASE and fails when lrelease reports an unfinished or untranslated
+# text, so a catalogue with gaps never reaches the program.
+get_filename_component(_dir ${QM} DIRECTORY)
+file(MAKE_DIRECTORY ${_dir})
+execute_process(COMMAND ${LRELEASE} ${TS} -qm ${QM}.part
+                OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+string(APPEND _out "${_err}")
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "lrelease failed (${_rc}):\n${_out}")
+endif()
+if(NOT _out MATCHES "Generated ([0-9]+) translation\\(s\\) \\(([0-9]+) finished and ([0-9]+) unfinished\\)")
+  message(FATAL_ERROR "lrelease gave no report:\n${_out}")
+endif()
+set(_unfinished ${CMAKE_MATCH_3})
+set(_untranslated 0)
+if(_out MATCHES "Ignored ([0-9]+) untranslated")
+  set(_untranslated ${CMAKE_MATCH_1})
+endif()
+if(NOT _unfinished EQUAL 0 OR NOT _untranslated EQUAL 0)
+  file(REMOVE ${QM}.part)
+  message(FATAL_ERROR "zobatch_en.ts: ${_unfinished} unfinished, ${_untranslated} untranslated:\n${_out}")
+endif()
+file(RENAME ${QM}.part ${QM})
