@@ -6,11 +6,14 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -186,14 +189,30 @@ public:
             }
             return;
         }
-        const QString text = model->Text(row, column);
+        const QRect area = CListCtrlEx::TextArea(cell);
+        const QString text = CListCtrlEx::ElidedCellText(model->Text(row, column), area.width());
         if (text.isEmpty()) return;
         painter->save();
         painter->setFont(ListFont());
         painter->setPen(Qt::black);
         painter->setClipRect(cell);
-        painter->drawText(cell.adjusted(5, 0, -1, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text);
         painter->restore();
+    }
+
+    // A value cut in its cell shows whole as the cell's tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (!event || event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const QString tip = m_list->ItemToolTip(index.row(), index.column());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(event->globalPos(), tip, view, option.rect);
+        }
+        return true;
     }
 
 private:
@@ -519,6 +538,29 @@ QRect CListCtrlEx::ItemButtonRect(int row, int index) const {
     const int n = static_cast<int>(r.buttons->texts.size());
     if (index < 0 || index >= n) return QRect();
     return ButtonRect(FullCell(visualRect(m_model->index(row, r.buttonColumn))), index, n);
+}
+
+QRect CListCtrlEx::TextArea(const QRect& cell) {
+    return cell.adjusted(5, 0, -1, 0);
+}
+
+QString CListCtrlEx::ElidedCellText(const QString& text, int width) {
+    // Centred text wider than its cell would lose both ends; it keeps its start instead.
+    return QFontMetrics(ListFont()).elidedText(text, Qt::ElideRight, std::max(width, 0));
+}
+
+QString CListCtrlEx::ShownText(int row, int column) const {
+    if (!m_model->Valid(row, column)) return QString();
+    const QRect cell = FullCell(visualRect(m_model->index(row, column)));
+    return ElidedCellText(m_model->Text(row, column), TextArea(cell).width());
+}
+
+QString CListCtrlEx::ItemToolTip(int row, int column) const {
+    if (!m_model->Valid(row, column)) return QString();
+    const ListRow& r = m_model->rows[row];
+    if (column == r.checkColumn || (column == r.buttonColumn && r.buttons)) return QString();
+    const QString full = m_model->Text(row, column);
+    return ShownText(row, column) == full ? QString() : full;
 }
 
 QRect CListCtrlEx::FullCell(const QRect& visual) const {

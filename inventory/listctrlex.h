@@ -110,6 +110,13 @@ public:
     QRect ItemCheckRect(int row) const;
     QRect ItemButtonRect(int row, int index) const;
 
+    // A cell's text as painted: cut at the end with "…" when wider than the cell. The tooltip
+    // of such a cell is its whole value (empty when the value fits, and for the check box and
+    // the buttons).
+    QString ShownText(int row, int column) const;
+    QString ItemToolTip(int row, int column) const;
+    static QString ElidedCellText(const QString& text, int width);
+
 Q_SIGNALS:
     // Sent synchronously (direct connection) from the click's handler.
     void itemMessage(unsigned message, quintptr wParam, qintptr lParam);
@@ -128,6 +135,7 @@ private:
     };
     Hit HitTest(const QPoint& pos) const;
     QRect FullCell(const QRect& visual) const;
+    static QRect TextArea(const QRect& cell);  // where a cell's text is centred
     void ToggleCheck(int row);
 
     CDeviceListModel* m_model;

@@ -2,8 +2,11 @@
 // list's colours, and rebuilding rows leaves nothing of the old ones.
 #include "inventory/listctrlex.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <memory>
 #include <vector>
 
@@ -215,6 +218,26 @@ private Q_SLOTS:
         QCOMPARE(
             QColor(selected.pixel((odd.topLeft() + QPoint(3, 3)) * selected.devicePixelRatio())),
             QColor(242, 245, 252));
+    }
+
+    void longValuesKeepTheirStartAndShowWholeAsTooltip() {
+        const QString full = QString::fromUtf8("升级失败：设备存储空间不足，请清理后重试");
+        QVERIFY(list->SetItemText(0, kColumnStatus, full));
+        QVERIFY(list->SetItemText(1, kColumnStatus, QString::fromUtf8("在线")));
+        const QString shown = list->ShownText(0, kColumnStatus);
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 2, qPrintable(shown));
+        QVERIFY(full.startsWith(shown.chopped(1)));
+        QCOMPARE(list->ItemToolTip(0, kColumnStatus), full);
+        QCOMPARE(list->ShownText(1, kColumnStatus), QString::fromUtf8("在线"));
+        QCOMPARE(list->ItemToolTip(1, kColumnStatus), QString());
+        QCOMPARE(list->ItemToolTip(0, kColumnOperations), QString());
+
+        // Hovering over the cut value shows it whole.
+        const QRect cell = list->visualRect(list->model()->index(0, kColumnStatus));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), full);
     }
 };
 
