@@ -5,17 +5,28 @@
 
 #include "app/velmora.h"
 #include "platform/fonts.h"
+#include "platform/language.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZOBatchConfiguration"));
     zo::InstallFontSubstitutions();
-    // The window speaks Chinese: so do the standard buttons and choosers Qt draws itself.
-    CVelmoraApp::InstallQtTranslations(QStringLiteral("zh_CN"));
+    // One language for the window and for the standard buttons and choosers Qt draws itself:
+    // the locale's (English or Chinese), or --lang en|zh.
+    bool badLanguage = false;
+    const zo::Language language = zo::ChooseLanguage(argc, argv, &badLanguage);
+    if (zo::InstallTranslations(language) != 0) {
+        std::fprintf(stderr, "%s: the English catalogue is missing; the window stays Chinese\n",
+                     argv[0]);
+    }
+    CVelmoraApp::InstallQtTranslations(zo::QtLocaleName(zo::CurrentLanguage()));
 
     CVelmoraApp theApp;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--demo-screenshot") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--lang") == 0 && i + 1 < argc && !badLanguage) {
+            ++i;  // taken by ChooseLanguage
+        } else if (std::strncmp(argv[i], "--lang=", 7) == 0 && !badLanguage) {
+        } else if (std::strcmp(argv[i], "--demo-screenshot") == 0 && i + 1 < argc) {
             theApp.SetDemoScreenshot(QString::fromLocal8Bit(argv[++i]));
         } else if (std::strcmp(argv[i], "--working-folder-from-xdg") == 0) {
             // Started from the desktop menu: config.json and the day logs go to the user's
@@ -28,7 +39,7 @@ int main(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--working-folder-from-xdg] [--demo-screenshot FILE.png]\n",
+                         "usage: %s [--lang en|zh] [--working-folder-from-xdg] [--demo-screenshot FILE.png]\n",
                          argv[0]);
             return 2;
         }
