@@ -40,6 +40,7 @@
 #include "operations/upgrade.h"
 #include "parameters/parameterflow.h"
 #include "platform/fonts.h"
+#include "platform/language.h"
 #include "platform/skin.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
@@ -261,13 +262,13 @@ bool CanWrite(const char* path) {
 void CVelmora::ReportUnwritableFolder() {
     // Said once, at start-up: otherwise the account and the day's log would be lost in silence.
     QStringList lost;
-    if (!CanWrite(kSettingsPath)) lost << QString::fromUtf8("设置文件 config.json");
-    if (!CanWrite(m_logPath.c_str())) lost << QString::fromUtf8("日志文件");
+    if (!CanWrite(kSettingsPath)) lost << Tr("设置文件 config.json");
+    if (!CanWrite(m_logPath.c_str())) lost << Tr("日志文件");
     if (lost.isEmpty()) return;
     ZOLOG(64, "CVelmora::OnInitDialog", "working folder not writable");
     MessageBox(this,
-               QString::fromUtf8("当前文件夹无法写入%1，将不会保存：\n%2")
-                   .arg(lost.join(QString::fromUtf8("和")), QDir::currentPath()),
+               Tr("当前文件夹无法写入%1，将不会保存：\n%2")
+                   .arg(lost.join(Tr("和")), QDir::currentPath()),
                QString::fromUtf8("提示"), MB_ICONERROR);
 }
 
@@ -442,7 +443,7 @@ void CVelmora::OnTimer(int id) {
         }
         KillTimer(kRefreshTimer);
         SetDlgItemText(IDC_LISTEN_STATUS,
-                       QString::fromUtf8(answers == 0 ? "3秒内无设备应答" : "设备应答已结束"));
+                       Tr(answers == 0 ? "3秒内无设备应答" : "设备应答已结束"));
     }
 }
 
@@ -565,7 +566,7 @@ void CVelmora::OnBnClickedButton_See() {
 // Discovery
 
 void CVelmora::SetTotalLabel() {
-    SetDlgItemText(IDC_TOTAL, QStringLiteral("设备总数:%1").arg(deviceStore.Size()));
+    SetDlgItemText(IDC_TOTAL, Tr("设备总数:%1").arg(deviceStore.Size()));
 }
 
 void CVelmora::OnBnClickedButton_Refresh() {
@@ -609,7 +610,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
                 // Another program (or another copy of this one) holds the port: it would take
                 // the devices' answers.
                 MessageBox(this,
-                           QString::fromUtf8("UDP端口%1已被其他程序占用，无法接收设备应答，"
+                           Tr("UDP端口%1已被其他程序占用，无法接收设备应答，"
                                              "请关闭占用该端口的程序后重试")
                                .arg(zolink::kLocalPort),
                            QString::fromUtf8("提示"), MB_ICONERROR);
@@ -629,7 +630,7 @@ int CVelmora::EnumDevice() {
         deviceStore.Clear();
     }
     m_view->Discard();
-    SetDlgItemText(IDC_TOTAL, QStringLiteral("设备总数:0"));
+    SetDlgItemText(IDC_TOTAL, Tr("设备总数:0"));
     char address[64] = {};
     int result = GetLocalAddress(address, sizeof address);
     if (result != 0) {
@@ -652,10 +653,10 @@ int CVelmora::EnumDevice() {
     if (result == 0) {
         m_answersAtLastTick = 0;
         SetTimer(kRefreshTimer, kRefreshQuietMs);
-        SetDlgItemText(IDC_LISTEN_STATUS, QString::fromUtf8("正在接收设备应答…"));
+        SetDlgItemText(IDC_LISTEN_STATUS, Tr("正在接收设备应答…"));
     } else {
         KillTimer(kRefreshTimer);
-        SetDlgItemText(IDC_LISTEN_STATUS, QString::fromUtf8("搜索请求发送失败"));
+        SetDlgItemText(IDC_LISTEN_STATUS, Tr("搜索请求发送失败"));
     }
     scope.SetResult(result);
     return result;
