@@ -9,7 +9,6 @@
 
 namespace {
 constexpr const char* kOperation = "CVelmora::OnBnClickedButton_CSV";
-constexpr std::size_t kMaxLineBytes = 1023;  // with the line end
 constexpr int kDevicePort = 9090;
 
 // Length of the UTF-8 sequence a lead byte starts (1 for a stray byte).
@@ -53,7 +52,8 @@ std::string ToCodePage936(std::string_view text) {
     return out;
 }
 
-// A field that would break its line's columns is quoted, its quotes doubled.
+// A field that would break its line's columns is quoted, its quotes doubled; a line break in it
+// (CR LF, a lone CR or a lone LF) is written CR LF like every line end of the file.
 void AppendField(std::string& line, std::string_view utf8) {
     const std::string field = ToCodePage936(utf8);
     line.push_back(',');
@@ -62,33 +62,17 @@ void AppendField(std::string& line, std::string_view utf8) {
         return;
     }
     line.push_back('"');
-    for (char c : field) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '\r' || c == '\n') {
+            line += "\r\n";
+            if (c == '\r' && i + 1 < field.size() && field[i + 1] == '\n') ++i;
+            continue;
+        }
         if (c == '"') line.push_back('"');
         line.push_back(c);
     }
     line.push_back('"');
-}
-
-// Cuts a line longer than the limit at a character boundary, closing an open quoted field.
-void Bound(std::string& line) {
-    const std::size_t limit = kMaxLineBytes - 2;
-    if (line.size() <= limit) return;
-    std::size_t best = 0;
-    bool bestQuoted = false;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size();) {
-        if (i + (quoted ? 1 : 0) <= limit) {
-            best = i;
-            bestQuoted = quoted;
-        } else {
-            break;
-        }
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == '"') quoted = !quoted;
-        i += (c >= 0x81 && c <= 0xFE && i + 1 < line.size()) ? 2 : 1;
-    }
-    line.resize(best);
-    if (bestQuoted) line.push_back('"');
 }
 
 int WriteAll(std::FILE* file, const std::string& bytes) {
@@ -110,7 +94,6 @@ std::string DeviceCsvLine(const SVelmoraDevice& device) {
     AppendField(line, device.netWorkIpAddress);
     line += ',';
     line += std::to_string(kDevicePort);
-    Bound(line);
     line += "\r\n";
     return line;
 }

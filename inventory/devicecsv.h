@@ -13,9 +13,9 @@ extern const char kDeviceCsvHeader[];
 
 // One device line ("%d,%s,%s,%s,%s,%s,%d": number, deviceId, deviceModel, softVersion, MAC,
 // IP, 9090) ending in CRLF. A field holding a comma, quote or line break is quoted, so it keeps
-// its column. Texts are converted from UTF-8 to code page 936 (characters that code page lacks
-// become '?'). A line is at most 1023 bytes with its line end; a longer one is cut at a character
-// boundary and still ends in CRLF.
+// its column; a line break inside it is written CRLF. Texts are converted from UTF-8 to code
+// page 936 (characters that code page lacks become '?'). Every field is written whole, however
+// long.
 std::string DeviceCsvLine(const SVelmoraDevice& device);
 // The whole file: header then one line per record, in the order given.
 std::string DeviceCsvContent(const std::vector<const SVelmoraDevice*>& devices);

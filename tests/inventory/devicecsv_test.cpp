@@ -56,25 +56,35 @@ TEST(DeviceCsv, TextIsCodePage936AndOddFieldsKeepTheirColumn) {
         Device(1, "a,b", "\xE4\xBA\xBA\xE8\x84\xB8\xF0\x9F\x98\x80", "say \"hi\"", "bad\xFF");
     EXPECT_EQ("1,\"a,b\",\xC8\xCB\xC1\xB3?,V2.0.1,\"say \"\"hi\"\"\",bad?,9090\r\n",
               DeviceCsvLine(d));
-    SVelmoraDevice broken = Device(2, "x\r\ny", "m", "mac", "ip");
-    EXPECT_EQ("2,\"x\r\ny\",m,V2.0.1,mac,ip,9090\r\n", DeviceCsvLine(broken));
+    // Line breaks in a field, whichever kind, are CR LF like the file's line ends.
+    const struct {
+        const char* id;
+        const char* written;
+    } breaks[] = {
+        {"x\r\ny", "\"x\r\ny\""},
+        {"x\ny\n", "\"x\r\ny\r\n\""},
+        {"x\ry", "\"x\r\ny\""},
+        {"\n\r\r\n", "\"\r\n\r\n\r\n\""},
+    };
+    for (const auto& b : breaks) {
+        const SVelmoraDevice broken = Device(2, b.id, "m", "mac", "ip");
+        EXPECT_EQ(std::string("2,") + b.written + ",m,V2.0.1,mac,ip,9090\r\n",
+                  DeviceCsvLine(broken))
+            << b.id;
+    }
 }
 
-TEST(DeviceCsv, OverlongLineIsCutAtACharacterAndStillEnds) {
+TEST(DeviceCsv, LongFieldsAreWrittenWholeWithTheFieldsAfterThem) {
     std::string longModel;
     for (int i = 0; i < 600; ++i) longModel += "\xE4\xBA\xBA";  // 1200 bytes in code page 936
-    SVelmoraDevice d = Device(3, "SN3", longModel.c_str(), "mac", "ip");
-    const std::string line = DeviceCsvLine(d);
-    EXPECT_LE(line.size(), 1023u);
-    EXPECT_EQ("\r\n", line.substr(line.size() - 2));
-    EXPECT_EQ(0u, line.find("3,SN3,\xC8\xCB"));
-    // Every byte pair after the prefix is a whole character.
-    EXPECT_EQ(0u, (line.size() - 2 - 6) % 2);
+    std::string model936;
+    for (int i = 0; i < 600; ++i) model936 += "\xC8\xCB";
+    const SVelmoraDevice d = Device(3, "SN3", longModel.c_str(), "mac", "ip");
+    EXPECT_EQ("3,SN3," + model936 + ",V2.0.1,mac,ip,9090\r\n", DeviceCsvLine(d));
 
-    SVelmoraDevice quoted = Device(4, ("," + std::string(1100, 'q')).c_str(), "m", "mac", "ip");
-    const std::string q = DeviceCsvLine(quoted);
-    EXPECT_EQ(1023u, q.size());
-    EXPECT_EQ("q\"\r\n", q.substr(q.size() - 4));  // the cut quoted field is closed
+    const std::string id = "," + std::string(1100, 'q');
+    const SVelmoraDevice quoted = Device(4, id.c_str(), "m", "00:11", "10.0.0.4");
+    EXPECT_EQ("4,\"" + id + "\",m,V2.0.1,00:11,10.0.0.4,9090\r\n", DeviceCsvLine(quoted));
 }
 
 TEST(DeviceCsv, FileIsCreatedAndReplaced) {
