@@ -3,6 +3,7 @@
 #include "inventory/listctrlex.h"
 
 #include <platform/fonts.h>
+#include <platform/language.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -55,8 +56,8 @@ struct ButtonSet {
 std::shared_ptr<const ButtonSet> DeviceButtons() {
     static const std::shared_ptr<const ButtonSet> set = [] {
         auto s = std::make_shared<ButtonSet>();
-        s->texts = {QStringLiteral("设置"), QStringLiteral("详情"), QStringLiteral("升级"),
-                    QStringLiteral("参数"), QStringLiteral("日志")};
+        s->texts = {zo::Tr("设置"), zo::Tr("详情"), zo::Tr("升级"), zo::Tr("参数"),
+                    zo::Tr("日志")};
         s->messages = {kMsgItemDeviceOps, kMsgItemDeviceInfo, kMsgItemDeviceAPK,
                        kMsgItemDeviceThreshold, kMsgItemDownloadLogger};
         return std::shared_ptr<const ButtonSet>(std::move(s));
@@ -107,7 +108,7 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!Valid(index.row(), index.column())) return QVariant();
-        if (role == Qt::DisplayRole) return Text(index.row(), index.column());
+        if (role == Qt::DisplayRole) return Shown(index.row(), index.column());
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
         if (role == Qt::CheckStateRole && rows[index.row()].checkColumn == index.column()) {
             return rows[index.row()].checked ? Qt::Checked : Qt::Unchecked;
@@ -134,6 +135,11 @@ public:
     QString Text(int row, int column) const {
         const auto& texts = rows[row].texts;
         return column < static_cast<int>(texts.size()) ? texts[column] : QString();
+    }
+    // The cell as the operator reads it: status texts are kept as the cores write them (Chinese)
+    // and shown in the interface's language.
+    QString Shown(int row, int column) const {
+        return column == kColumnStatus ? zo::Tr(Text(row, column)) : Text(row, column);
     }
     void ChangedCell(int row, int column) {
         Q_EMIT dataChanged(index(row, column), index(row, column));
@@ -190,7 +196,7 @@ public:
             return;
         }
         const QRect area = CListCtrlEx::TextArea(cell);
-        const QString text = CListCtrlEx::ElidedCellText(model->Text(row, column), area.width());
+        const QString text = CListCtrlEx::ElidedCellText(model->Shown(row, column), area.width());
         if (text.isEmpty()) return;
         painter->save();
         painter->setFont(ListFont());
@@ -343,7 +349,7 @@ QString CListCtrlEx::GetColumnTitle(int column) const {
 
 void CListCtrlEx::InsertDeviceColumns() {
     for (int c = 0; c < kDeviceListColumns; ++c) {
-        InsertColumn(GetColumnCount(), QString::fromUtf8(kDeviceColumns[c].title),
+        InsertColumn(GetColumnCount(), zo::Tr(kDeviceColumns[c].title),
                      kDeviceColumns[c].width);
     }
 }
@@ -552,14 +558,14 @@ QString CListCtrlEx::ElidedCellText(const QString& text, int width) {
 QString CListCtrlEx::ShownText(int row, int column) const {
     if (!m_model->Valid(row, column)) return QString();
     const QRect cell = FullCell(visualRect(m_model->index(row, column)));
-    return ElidedCellText(m_model->Text(row, column), TextArea(cell).width());
+    return ElidedCellText(m_model->Shown(row, column), TextArea(cell).width());
 }
 
 QString CListCtrlEx::ItemToolTip(int row, int column) const {
     if (!m_model->Valid(row, column)) return QString();
     const ListRow& r = m_model->rows[row];
     if (column == r.checkColumn || (column == r.buttonColumn && r.buttons)) return QString();
-    const QString full = m_model->Text(row, column);
+    const QString full = m_model->Shown(row, column);
     return ShownText(row, column) == full ? QString() : full;
 }
 
