@@ -111,6 +111,11 @@ bool BroadcastSocket::AllocatePool() {
     std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[kRingBytes]);
     std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[kMaxEntries]);
     if (!staged || !ring || !entries) return false;
+    // Touched now, once: the first burst must not meet a page fault at every new page of the
+    // queue while the system's receive buffer fills.
+    std::memset(ring.get(), 0, kRingBytes);
+    std::memset(static_cast<void*>(entries.get()), 0, sizeof(Entry) * kMaxEntries);
+    std::memset(static_cast<void*>(staged.get()), 0, sizeof(Staged));
     std::lock_guard<std::mutex> lock(mutex_);
     ring_ = std::move(ring);
     entries_ = std::move(entries);
