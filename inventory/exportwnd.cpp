@@ -2,6 +2,7 @@
 #include "inventory/exportwnd.h"
 
 #include <platform/fonts.h>
+#include <platform/language.h>
 #include <platform/uiseam.h>
 
 #include <QLabel>
@@ -34,7 +35,7 @@ CExportWnd::CExportWnd(QString* captionAndFolder, QWidget* parent)
 
 bool CExportWnd::OnInitDialog() {
     if (auto* label = Item<QLabel>(IDC_LABEL_PATH)) label->setFont(zo::MakeFont("新宋体", 90));
-    if (m_captionAndFolder != nullptr) setWindowTitle(*m_captionAndFolder);
+    if (m_captionAndFolder != nullptr) setWindowTitle(zo::Tr(*m_captionAndFolder));
     BindCommand(IDC_BROWSE, zo::Notify::Clicked, [this] { OnBrowse(); });
     return true;
 }

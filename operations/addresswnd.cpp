@@ -5,6 +5,7 @@
 #include "platform/ipaddress.h"
 #include "platform/skin.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -71,7 +72,7 @@ bool CAddressWnd::OnInitDialog() {
         if (QWidget* w = GetDlgItem(id)) w->setFont(small);
     }
     ShowDefaults();
-    SetDlgItemText(IDC_COUNT, QString::fromUtf8("选择设备数量：%1").arg(m_count));
+    SetDlgItemText(IDC_COUNT, zo::Tr("选择设备数量：%1").arg(m_count));
     // Always opens in DHCP mode, whatever the setting holds.
     EnableAddresses(false);
     CheckDlgButton(IDC_DHCP, 1);
@@ -110,7 +111,7 @@ void CAddressWnd::OnStatic() {
 }
 
 void CAddressWnd::OnOK() {
-    if (zo::MessageBox(this, QString::fromUtf8("确认修改IP！"), QString::fromUtf8("提示"),
+    if (zo::MessageBox(this, zo::Tr("确认修改IP！"), zo::Tr("提示"),
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         EndDialog(zo::IDCANCEL);
         return;

@@ -10,12 +10,13 @@
 #include "inventory/exportwnd.h"
 #include "operations/operationhost.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 
 int ExportDevicesCsv(IOperationHost& host) {
     // The button's lines have always carried the configuration export's name.
     ZOLOG_SCOPE_NAMED(scope, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export");
     int result = 0;
-    QString captionAndFolder = QString::fromUtf8("导出CSV");
+    QString captionAndFolder = zo::Tr("导出CSV");
     CExportWnd dialog(&captionAndFolder, host.DialogParent());
     if (dialog.DoModal() != zo::IDOK) {
         ZOLOG(64, "CVelmora::OnBnClickedButton_CSV", "export cancel");

@@ -6,6 +6,7 @@
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -96,7 +97,7 @@ void CDeviceOpsWnd::Choose(std::uint8_t operation) {
         CheckDeviceOpsInput(userName.toStdString(), password.toStdString(), usePublic);
     if (check != kDeviceOpsOk) {
         zo::MessageBox(this, QString::fromUtf8(DeviceOpsErrorText(check)),
-                       QString::fromUtf8("提示"), zo::MB_ICONERROR);
+                       zo::Tr("提示"), zo::MB_ICONERROR);
         return;  // stays open
     }
     if (m_password) *m_password = password;

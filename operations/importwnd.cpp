@@ -3,6 +3,7 @@
 
 #include "platform/fonts.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -36,8 +37,8 @@ bool CImportWnd::OnInitDialog() {
         if (QWidget* w = GetDlgItem(id)) w->setFont(font);
     }
     BindCommand(IDC_BROWSE, zo::Notify::Clicked, [this] {
-        const QString file = zo::ChooseOpenFile(this, QString::fromUtf8("配置文件"),
-                                                QString::fromUtf8("所有文件(*)"));
+        const QString file = zo::ChooseOpenFile(this, zo::Tr("配置文件"),
+                                                zo::Tr("所有文件(*)"));
         if (file.isEmpty()) return;
         SetDlgItemText(IDC_EDIT_PATH, file);
         if (m_path) *m_path = file;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <chrono>
+#include <cstring>
 
 #include "inventory/device.h"
 #include "link/broadcast.h"
@@ -12,10 +13,23 @@
 #include "operations/safefilename.h"
 #include "operations/operationprompt.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 #include "platform/threadcall.h"
 #include "platform/uiseam.h"
 
 namespace {
+
+// The worker's progress "下载:<percent>" in the interface's language; other texts stay as they
+// are (the list translates them when it shows them).
+std::string ShownProgress(const std::string& text) {
+    static const char* const format = "下载:%.2f";  // as the worker writes it
+    static const std::string prefix(format, std::strchr(format, '%'));
+    if (text.compare(0, prefix.size(), prefix) != 0) return text;
+    bool ok = false;
+    const double percent = QString::fromStdString(text.substr(prefix.size())).toDouble(&ok);
+    if (!ok) return text;
+    return QString::asprintf(zo::Tr(format).toUtf8().constData(), percent).toStdString();
+}
 
 const char* const kStart = "CVelmora::OnItemDownloadLogger";
 
@@ -79,7 +93,7 @@ int CLogDownloadJob::Start(int row) {
     options.requestSentMs = sentMs;
     options.status = [this, ui, run](const std::string& text) {
         zo::PostCall(ui, [this, run, text] {
-            if (run == m_run) m_host.SetStatusByRow(m_row, text);
+            if (run == m_run) m_host.SetStatusByRow(m_row, ShownProgress(text));
         });
     };
     m_download = std::make_unique<CLogDownload>(m_queue, m_host.TransferEnabled(), options);

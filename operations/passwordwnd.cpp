@@ -5,6 +5,7 @@
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -58,7 +59,7 @@ bool CPasswordWnd::OnInitDialog() {
                    static_cast<int>(IDC_COUNT)}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(font);
     }
-    SetDlgItemText(IDC_COUNT, QString::fromUtf8("已选设备数：%1").arg(m_count));
+    SetDlgItemText(IDC_COUNT, zo::Tr("已选设备数：%1").arg(m_count));
     AddPasswordEye(IDC_SEE_OLD, IDC_OLD, kTimerOld, kShowMs);
     AddPasswordEye(IDC_SEE_NEW, IDC_NEW, kTimerNew, kShowMs);
     AddPasswordEye(IDC_SEE_CONFIRM, IDC_CONFIRM, kTimerConfirm, kShowMs);
@@ -66,7 +67,7 @@ bool CPasswordWnd::OnInitDialog() {
 }
 
 void CPasswordWnd::OnOK() {
-    if (zo::MessageBox(this, QString::fromUtf8("确认修改密码！"), QString::fromUtf8("提示"),
+    if (zo::MessageBox(this, zo::Tr("确认修改密码！"), zo::Tr("提示"),
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         EndDialog(zo::IDCANCEL);
         return;
@@ -81,7 +82,7 @@ void CPasswordWnd::OnOK() {
                                           confirmation.toStdString());
     if (check != kPasswordChangeOk) {
         zo::MessageBox(this, QString::fromUtf8(PasswordChangeCheckText(check)),
-                       QString::fromUtf8("提示"), zo::MB_ICONERROR);
+                       zo::Tr("提示"), zo::MB_ICONERROR);
         return;  // stays open for correction
     }
     EndDialog(zo::IDOK);

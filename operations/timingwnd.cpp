@@ -7,6 +7,7 @@
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -62,9 +63,9 @@ bool CTimingWnd::OnInitDialog() {
     }
     // The two pickers share one label: say which half each one is.
     if (QWidget* w = GetDlgItem(IDC_DATE))
-        w->setAccessibleName(QString::fromUtf8("设置时间: 日期"));
+        w->setAccessibleName(zo::Tr("设置时间: 日期"));
     if (QWidget* w = GetDlgItem(IDC_TIME))
-        w->setAccessibleName(QString::fromUtf8("设置时间: 时间"));
+        w->setAccessibleName(zo::Tr("设置时间: 时间"));
     CheckDlgButton(IDC_NTP, 1);
     CheckDlgButton(IDC_MANUAL, 0);
     SetManual(false);
@@ -94,7 +95,7 @@ void CTimingWnd::OnOK() {
     // An application message box: captioned with the program's name.
     QString caption = QCoreApplication::applicationName();
     if (caption.isEmpty()) caption = QStringLiteral("ZOBatchConfiguration");
-    if (zo::MessageBox(this, QString::fromUtf8("是否同步当前时间"), caption,
+    if (zo::MessageBox(this, zo::Tr("是否同步当前时间"), caption,
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         EndDialog(zo::IDCANCEL);
         return;

@@ -5,6 +5,7 @@
 
 #include "platform/fonts.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -44,8 +45,8 @@ bool CUpdateAPKWnd::OnInitDialog() {
         if (QWidget* w = GetDlgItem(id)) w->setFont(font);
     }
     BindCommand(IDC_BROWSE, zo::Notify::Clicked, [this] {
-        const QString file = zo::ChooseOpenFile(this, QString::fromUtf8("升级文件"),
-                                                QString::fromUtf8("所有文件(*)"));
+        const QString file = zo::ChooseOpenFile(this, zo::Tr("升级文件"),
+                                                zo::Tr("所有文件(*)"));
         if (!file.isEmpty()) SetDlgItemText(IDC_EDIT_FILE, file);
     });
     return true;
@@ -55,7 +56,7 @@ void CUpdateAPKWnd::OnOK() {
     // An application message box: captioned with the program's name.
     QString caption = QCoreApplication::applicationName();
     if (caption.isEmpty()) caption = QStringLiteral("ZOBatchConfiguration");
-    if (zo::MessageBox(this, QString::fromUtf8("确认升级！"), caption,
+    if (zo::MessageBox(this, zo::Tr("确认升级！"), caption,
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         EndDialog(zo::IDCANCEL);
         return;

@@ -17,6 +17,7 @@
 #include "platform/dialog.h"
 #include "platform/threadcall.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -229,8 +230,10 @@ void CUpgradeJob::Summarise(UpgradeEnd end, bool showBox) {
     ZOLOG(32, "CVelmora::UpgradeSummary", "%s", counts.c_str());
     if (showBox) {
         zo::MessageBox(m_host.DialogParent(),
-                       QString::fromUtf8("升级结束\n") + QString::fromStdString(counts),
-                       QString::fromUtf8("提示"), zo::MB_ICONINFORMATION);
+                       zo::Tr("升级结束\n") +
+                           QString::asprintf(zo::Tr("成功:%d, 失败:%d, 未应答:%d").toUtf8().constData(),
+                                             summary.succeeded, summary.failed, summary.noAnswer),
+                       zo::Tr("提示"), zo::MB_ICONINFORMATION);
     }
 }
 
@@ -240,9 +243,10 @@ void CUpgradeJob::OnTimer() {
         return;
     }
     const float progress = m_stream->Progress();
-    char text[48];
-    std::snprintf(text, sizeof text, "升级[%.2f%%]", static_cast<double>(progress));
-    SetRowsStatus(text);
+    // The progress is shown in the interface's language; the rows take it as it is.
+    SetRowsStatus(QString::asprintf(zo::Tr("升级[%.2f%%]").toUtf8().constData(),
+                                    static_cast<double>(progress))
+                      .toStdString());
     if (progress >= 100.0f) {
         m_host.EnableControls(true);
         m_host.StopWindowTimer(kUpgradeTimer);

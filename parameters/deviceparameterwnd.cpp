@@ -4,6 +4,7 @@
 #include "platform/fonts.h"
 #include "platform/skin.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -120,12 +121,12 @@ void CDeviceParameterWnd::ShowPage(int index) {
 void CDeviceParameterWnd::OnSave() {
     const bool saved = Page(m_current).Save() == 0;
     zo::MessageBox(this, QString::fromUtf8(saved ? "保存成功" : "保存失败"),
-                   QString::fromUtf8("提示"), zo::MB_OK);
+                   zo::Tr("提示"), zo::MB_OK);
 }
 
 void CDeviceParameterWnd::OnSend() {
-    if (zo::MessageBox(this, QString::fromUtf8("下发全部参数，设备自动重启APP生效"),
-                       QString::fromUtf8("提示"), zo::MB_YESNO) == zo::IDYES) {
+    if (zo::MessageBox(this, zo::Tr("下发全部参数，设备自动重启APP生效"),
+                       zo::Tr("提示"), zo::MB_YESNO) == zo::IDYES) {
         EndDialog(zo::IDOK);
     }
 }

@@ -30,6 +30,7 @@
 #include "parameters/parameterrequest.h"
 #include "platform/dialog.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr std::size_t kChunkSize = 32768;
 constexpr int kChunkPauseMs = 50;
 
 void ErrorBox(IParameterHost& host, const char* text) {
-    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
+    zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), zo::Tr("提示"),
                    zo::MB_ICONERROR);
 }
 
@@ -297,9 +298,9 @@ bool UploadPromptFile(IParameterHost& host, const std::string& path, std::uint8_
         if (file != nullptr) {
             const qint64 total = QFileInfo(QString::fromStdString(path)).size();
             QWidget* parent = QApplication::activeModalWidget();
-            QProgressDialog progress(QString::fromUtf8("正在上传音频文件"), QString(), 0, 100,
+            QProgressDialog progress(zo::Tr("正在上传音频文件"), QString(), 0, 100,
                                      parent ? parent : host.DialogParent());
-            progress.setWindowTitle(QString::fromUtf8("提示"));
+            progress.setWindowTitle(zo::Tr("提示"));
             progress.setWindowModality(Qt::ApplicationModal);
             progress.setCancelButton(nullptr);
             progress.setMinimumDuration(0);
@@ -325,7 +326,7 @@ bool UploadPromptFile(IParameterHost& host, const std::string& path, std::uint8_
                 sent += static_cast<qint64>(read);
                 progress.setValue(total > 0 ? static_cast<int>(sent * 100 / total) : 100);
                 progress.setLabelText(
-                    QString::fromUtf8("正在上传音频文件 %1%").arg(progress.value()));
+                    zo::Tr("正在上传音频文件 %1%").arg(progress.value()));
                 PauseRepainting(kChunkPauseMs);
             }
             progress.setValue(100);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "platform/fonts.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -57,7 +58,7 @@ void CompareParameterWnd::Show(bool defaults) {
         // A code without a name (12 and above) is listed by its number.
         QStringList names;
         m_codes = mode.range;
-        for (std::uint8_t code : m_codes) names << QString::fromStdString(CompareModeLabel(code));
+        for (std::uint8_t code : m_codes) names << zo::Tr(QString::fromStdString(CompareModeLabel(code)));
         SetChoices(IDC_MODE, names);
         const std::uint8_t wanted = defaults ? mode.defaultValue : mode.value;
         int selected = 0;

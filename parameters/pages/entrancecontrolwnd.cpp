@@ -5,6 +5,7 @@
 
 #include "platform/fonts.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -89,7 +90,7 @@ const zo::ControlSkin kInputSkins[] = {zo::ColorButtonSkin(I::IDC_RESTORE_DOOR, 
 bool InRange(QWidget* page, int value, const RangeItem& item) {
     if (item.min <= value && value <= item.max) return true;
     zo::MessageBox(page, Format("无效输入；最小值:%d；最大值:%d", item.min, item.max),
-                   QString::fromUtf8("提示"), zo::MB_ICONERROR);
+                   zo::Tr("提示"), zo::MB_ICONERROR);
     return false;
 }
 
@@ -252,10 +253,10 @@ void CEntranceControlInput::ShowDoorSignal(bool defaults) {
                      v(e.openDoorElectricalLevel) == 0 ? IDC_LEVEL_LOW : IDC_LEVEL_HIGH);
     SetDlgItemInt(IDC_TIMEOUT,
                   defaults ? e.openDoorTimeout.defaultValue : e.openDoorTimeout.value);
-    SetDlgItemText(IDC_CURRENT_LEVEL, QString::fromUtf8(v(e.currentElectricalLevel) == 0
+    SetDlgItemText(IDC_CURRENT_LEVEL, zo::Tr(v(e.currentElectricalLevel) == 0
                                                             ? "低电平"
                                                             : "高电平"));
-    SetDlgItemText(IDC_ALARM, QString::fromUtf8(v(e.currentAlarmStatus) == 0 ? "正常状态"
+    SetDlgItemText(IDC_ALARM, zo::Tr(v(e.currentAlarmStatus) == 0 ? "正常状态"
                                                                               : "门开超时告警"));
     Check(IDC_DOOR_DETECT, v(e.doorStatusDetectSwitch));
 }
@@ -263,15 +264,15 @@ void CEntranceControlInput::ShowDoorSignal(bool defaults) {
 int CEntranceControlInput::Fill() {
     if (!m_entity) return -1;
     const EntranceControlEntity& e = *m_entity;
-    const QStringList functions{QString::fromUtf8("不开启"), QString::fromUtf8("安全报警"),
-                                QString::fromUtf8("开门信号检测"), QString::fromUtf8("开门按钮")};
+    const QStringList functions{zo::Tr("不开启"), zo::Tr("安全报警"),
+                                zo::Tr("开门信号检测"), zo::Tr("开门按钮")};
     SetChoices(IDC_IN0, functions);
     SetChoices(IDC_IN1, functions);
     SelectOrNone(IDC_IN0, e.inputIN0Setting.present ? e.inputIN0Setting.value : 0);
     SelectOrNone(IDC_IN1, e.inputIN1Setting.present ? e.inputIN1Setting.value : 0);
     UpdateDoorSection();
     ShowDoorSignal(false);
-    SetChoices(IDC_ORDER, {QString::fromUtf8("正向"), QString::fromUtf8("反向")});
+    SetChoices(IDC_ORDER, {zo::Tr("正向"), zo::Tr("反向")});
     SelectOrNone(IDC_ORDER, e.icCardOutputOrder.value);
     SetDlgItemInt(IDC_CARD_START, e.icCardNumStartOutput.value);
     SetDlgItemInt(IDC_CARD_END, e.icCardNumEndOutput.value);
@@ -314,8 +315,8 @@ CEntranceControlWnd::CEntranceControlWnd(EntranceControlEntity* entity, QWidget*
 bool CEntranceControlWnd::OnInitDialog() {
     if (QWidget* tab = GetDlgItem(IDC_TAB)) tab->setFont(zo::MakeFont("新宋体", 150));
     const QString pad(16, QLatin1Char(' '));
-    InsertTab(IDC_TAB, 0, QString::fromUtf8("输出") + pad);
-    InsertTab(IDC_TAB, 1, QString::fromUtf8("输入") + pad);
+    InsertTab(IDC_TAB, 0, zo::Tr("输出") + pad);
+    InsertTab(IDC_TAB, 1, zo::Tr("输入") + pad);
     // Both sub-pages sit below the tabs, 25 units down.
     const QRect place = MapDialogRect(0, 25, Template().cx, Template().cy - 25);
     m_output.CreateIn(this, place);

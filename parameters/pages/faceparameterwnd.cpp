@@ -6,6 +6,7 @@
 
 #include "platform/fonts.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -112,8 +113,8 @@ void CFaceParameterWnd::Show(bool defaults) {
     check(IDC_LIVE, e.liveStateSwitch);
     EnableDlgItem(IDC_LEVEL, e.currentLiveLevel.present);
     if (e.currentLiveLevel.present) {
-        SetChoices(IDC_LEVEL, {QString::fromUtf8("高"), QString::fromUtf8("中"),
-                               QString::fromUtf8("低")});
+        SetChoices(IDC_LEVEL, {zo::Tr("高"), zo::Tr("中"),
+                               zo::Tr("低")});
         SelectOrNone(IDC_LEVEL, sw(e.currentLiveLevel));
     }
     EnableDlgItem(IDC_PERIOD_START, e.liveDetectionTime.present);

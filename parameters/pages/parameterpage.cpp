@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 void CParameterPage::SetFont(std::initializer_list<int> ids, const QFont& font) {
     for (int id : ids) {
@@ -25,7 +26,7 @@ void CParameterPage::EnableIds(std::initializer_list<int> ids, bool enable) {
 }
 
 void CParameterPage::Error(const QString& text, unsigned flags) {
-    zo::MessageBox(this, text, QString::fromUtf8("提示"), flags);
+    zo::MessageBox(this, text, zo::Tr("提示"), flags);
 }
 
 int CParameterPage::TextInt(int id) const {
@@ -57,7 +58,7 @@ void CParameterPage::SelectOrNone(int id, int index) {
 QString Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const QString text = QString::vasprintf(format, args);
+    const QString text = QString::vasprintf(zo::Tr(format).toUtf8().constData(), args);
     va_end(args);
     return text;
 }

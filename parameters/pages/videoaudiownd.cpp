@@ -7,6 +7,7 @@
 #include "platform/fonts.h"
 #include "platform/text.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -174,10 +175,10 @@ void CVideoAudioWnd::UploadPrompt(std::uint8_t type) {
     const int list = type == 0 ? IDC_SUCCESS_LIST : IDC_FAIL_LIST;
     TipsItem& tips = type == 0 ? m_entity->audioVolumeSuccessTips : m_entity->audioVolumeFailTips;
     const QString path =
-        zo::ChooseOpenFile(this, QString(), QString::fromUtf8("所有文件 (*)"));
+        zo::ChooseOpenFile(this, QString(), zo::Tr("所有文件 (*)"));
     if (path.isEmpty()) return;
     if (!path.contains(QStringLiteral(".mp3")) && !path.contains(QStringLiteral(".wav"))) {
-        Error(QString::fromUtf8("无效的音频文件"));
+        Error(zo::Tr("无效的音频文件"));
         return;
     }
     const int noted = GetCurSel(list);
@@ -185,11 +186,11 @@ void CVideoAudioWnd::UploadPrompt(std::uint8_t type) {
     // name it could play back.
     const std::string narrow = zo::ToAnsi(path);
     if (narrow.empty() || zo::FromAnsi(narrow) != path) {
-        Error(QString::fromUtf8("无效数据"));
+        Error(zo::Tr("无效数据"));
         return;
     }
     if (!m_observer || !m_observer->UploadFile(path.toStdString(), type, m_device)) {
-        Error(QString::fromUtf8("上传音频文件失败"));
+        Error(zo::Tr("上传音频文件失败"));
         return;
     }
     AppendUploadedPrompt(&tips, narrow, GetCount(list));

@@ -7,6 +7,7 @@
 #include "platform/fonts.h"
 #include "platform/text.h"
 #include "platform/uiseam.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -72,12 +73,12 @@ void CWorkParameterWnd::Show(bool defaults) {
     const WorkModelEntity& e = *m_entity;
     EnableDlgItem(IDC_MODE, e.workModel.present);
     if (e.workModel.present) {
-        SetChoices(IDC_MODE, {QString::fromUtf8("单机模式"), QString::fromUtf8("联网模式")});
+        SetChoices(IDC_MODE, {zo::Tr("单机模式"), zo::Tr("联网模式")});
         SelectOrNone(IDC_MODE, defaults ? e.workModel.defaultValue : e.workModel.value);
     }
     EnableDlgItem(IDC_PROTOCOL, e.transportProtocol.present);
     if (e.transportProtocol.present) {
-        SetChoices(IDC_PROTOCOL, {QString::fromUtf8("ZOOS2.0协议")});
+        SetChoices(IDC_PROTOCOL, {zo::Tr("ZOOS2.0协议")});
         SetCurSel(IDC_PROTOCOL, 0);
     }
     auto text = [&](int id, const TextItem& item) {
@@ -116,11 +117,11 @@ int CWorkParameterWnd::Save() {
         std::string narrow = zo::ToAnsi(typed);
         if (zo::FromAnsi(narrow) != typed) {
             // A character the code page lacks would reach the device as '?'.
-            Error(QString::fromUtf8("读取设置错误"));
+            Error(zo::Tr("读取设置错误"));
             narrow.clear();
         }
         if (narrow.empty()) {
-            Error(QString::fromUtf8("输入错误"), zo::MB_OK);
+            Error(zo::Tr("输入错误"), zo::MB_OK);
             return false;
         }
         item.value = narrow;
