@@ -348,9 +348,24 @@ QString CListCtrlEx::GetColumnTitle(int column) const {
 }
 
 void CListCtrlEx::InsertDeviceColumns() {
+    // The table's widths hold the Chinese texts; translated ones may need more: the row
+    // buttons their widest caption, the status column its longer results.
+    const QFontMetrics buttons(ButtonFont());
+    const auto& captions = DeviceButtons()->texts;
+    int widest = 0;
+    for (const QString& caption : captions) widest = std::max(widest, buttons.horizontalAdvance(caption));
+    const int n = static_cast<int>(captions.size());
+    const int actionsWidth = 8 + n * (widest + 6) + 3 * (n - 1);
+    const QFontMetrics list(ListFont());
+    int statusWidth = 0;
+    for (const char* status : {"在线", "密码错误", "用户名错误", "升级失败", "发送失败", "下载超时"}) {
+        statusWidth = std::max(statusWidth, list.horizontalAdvance(zo::Tr(status)) + 12);
+    }
     for (int c = 0; c < kDeviceListColumns; ++c) {
-        InsertColumn(GetColumnCount(), zo::Tr(kDeviceColumns[c].title),
-                     kDeviceColumns[c].width);
+        int width = kDeviceColumns[c].width;
+        if (c == kColumnOperations) width = std::max(width, actionsWidth);
+        if (c == kColumnStatus) width = std::max(width, statusWidth);
+        InsertColumn(GetColumnCount(), zo::Tr(kDeviceColumns[c].title), width);
     }
 }
 

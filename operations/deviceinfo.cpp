@@ -6,6 +6,7 @@
 #include "inventory/device.h"
 #include "operations/deviceopsrequest.h"
 #include "platform/fonts.h"
+#include "platform/language.h"
 
 namespace {
 using zo::ControlSpec;
@@ -71,7 +72,8 @@ bool CDeviceInfo::OnInitDialog() {
     }
     if (m_device) {
         for (const DeviceInfoField& field : DeviceInfoFields(*m_device)) {
-            SetDlgItemText(field.controlId, QString::fromStdString(field.text));
+            // Fixed texts among the values (the product name, the licence) are shown translated.
+            SetDlgItemText(field.controlId, zo::Tr(QString::fromStdString(field.text)));
         }
     }
     return true;

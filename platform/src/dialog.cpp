@@ -1,6 +1,7 @@
 // Dialog base: widgets from a control table, lookup by id, message map, timers, modal runs.
 #include "platform/dialog.h"
 #include "platform/language.h"
+#include "platform/textfit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -221,7 +222,45 @@ int ZoDialog::Create() {
     NameAndOrder(built);
     m_initialised = true;
     OnInitDialog();
+    FitCaptions();
     return 0;
+}
+
+void ZoDialog::FitCaptions() {
+    // A translated caption can be longer than the table's source: the control grows into free
+    // room beside it (to the left for right-aligned text), else a label wraps when its height
+    // holds the lines; nothing is moved over another control.
+    const QRect client(QPoint(0, 0), size());
+    for (QWidget* w : m_controls) {
+        const int need = CaptionWidth(w);
+        if (need <= 0 || CaptionRoom(w) >= need) continue;
+        const QRect at = w->geometry();
+        auto* label = qobject_cast<QLabel*>(w);
+        const bool growLeft = label && (label->alignment() & Qt::AlignRight);
+        int width = at.width();
+        while (CaptionRoom(w, width) < need && width < client.width()) ++width;
+        QRect grown = at;
+        if (growLeft) {
+            grown.setLeft(at.right() + 1 - width);
+        } else {
+            grown.setWidth(width);
+        }
+        bool free = client.contains(grown);
+        for (QWidget* other : m_controls) {
+            if (!free) break;
+            if (other == w || other->isHidden()) continue;
+            const QRect o = other->geometry();
+            // A group box or frame around the control is no obstacle, nor is one it lies on.
+            if (o.contains(at) || at.contains(o)) continue;
+            if (o.intersects(grown)) free = false;
+        }
+        if (free) {
+            w->setGeometry(grown);
+        } else if (label) {
+            label->setWordWrap(true);
+            if (label->heightForWidth(at.width()) > at.height()) label->setWordWrap(false);
+        }
+    }
 }
 
 QWidget* ZoDialog::CreateControl(const ControlSpec&, QWidget*, const QRect&) {

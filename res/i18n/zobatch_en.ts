@@ -9,6 +9,26 @@
       <translation>Already running</translation>
     </message>
     <message>
+      <location filename="../../app/velmoracredentials.cpp" />
+      <source>读取IP地址错误</source>
+      <translation>Cannot read the IP address</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoracredentials.cpp" />
+      <source>提示</source>
+      <translation>Notice</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoracredentials.cpp" />
+      <source>用户名错误</source>
+      <translation>Wrong user name</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoracredentials.cpp" />
+      <source>密码错误</source>
+      <translation>Wrong password</translation>
+    </message>
+    <message>
       <location filename="../../app/velmorawin.cpp" />
       <source>设备批量配置工具_V1.1.1.230518</source>
       <translation>Device Batch Configuration Tool_V1.1.1.230518</translation>
@@ -167,11 +187,6 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
-      <source>提示</source>
-      <translation>Notice</translation>
-    </message>
-    <message>
-      <location filename="../../app/velmorawin.cpp" />
       <source>3秒内无设备应答</source>
       <translation>No device answered within 3 s</translation>
     </message>
@@ -179,21 +194,6 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>设备应答已结束</source>
       <translation>Device answers ended</translation>
-    </message>
-    <message>
-      <location filename="../../app/velmorawin.cpp" />
-      <source>读取IP地址错误</source>
-      <translation>Cannot read the IP address</translation>
-    </message>
-    <message>
-      <location filename="../../app/velmorawin.cpp" />
-      <source>用户名错误</source>
-      <translation>Wrong user name</translation>
-    </message>
-    <message>
-      <location filename="../../app/velmorawin.cpp" />
-      <source>密码错误</source>
-      <translation>Wrong password</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -329,6 +329,16 @@
       <location filename="../../inventory/listctrlex.cpp" />
       <source>在线</source>
       <translation>Online</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/listctrlex.cpp" />
+      <source>发送失败</source>
+      <translation>Send failed</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/listctrlex.cpp" />
+      <source>下载超时</source>
+      <translation>Download timed out</translation>
     </message>
     <message>
       <location filename="../../operations/address.cpp" />
@@ -577,7 +587,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../operations/deviceopswnd.cpp" />
       <source>使用公用密码</source>
-      <translation>Use the common password</translation>
+      <translation>Shared password</translation>
     </message>
     <message>
       <location filename="../../operations/deviceopswnd.cpp" />
@@ -630,11 +640,6 @@ Change them anyway?</translation>
       <translation>Download: %.2f</translation>
     </message>
     <message>
-      <location filename="../../operations/logdownload.h" />
-      <source>下载超时</source>
-      <translation>Download timed out</translation>
-    </message>
-    <message>
       <location filename="../../operations/logdownloadflow.cpp" />
       <source>上一次日志下载尚未结束</source>
       <translation>The previous log download has not finished</translation>
@@ -658,11 +663,6 @@ Change them anyway?</translation>
       <location filename="../../operations/operationprompt.cpp" />
       <source>文件保存路径过长</source>
       <translation>The save folder path is too long</translation>
-    </message>
-    <message>
-      <location filename="../../operations/operationresult.h" />
-      <source>发送失败</source>
-      <translation>Send failed</translation>
     </message>
     <message>
       <location filename="../../operations/password.cpp" />
@@ -823,6 +823,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
+      <source>成功:%d, 失败:%d, 未应答:%d</source>
+      <translation>Succeeded: %d, failed: %d, no answer: %d</translation>
+    </message>
+    <message>
+      <location filename="../../operations/upgrade.cpp" />
       <source>升级[%.2f%%]</source>
       <translation>Upgrade [%.2f%%]</translation>
     </message>
@@ -877,11 +882,6 @@ Change them anyway?</translation>
       <translation>No answer</translation>
     </message>
     <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>成功:%d, 失败:%d, 未应答:%d</source>
-      <translation>Succeeded: %d, failed: %d, no answer: %d</translation>
-    </message>
-    <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>算法配置</source>
       <translation>Algorithm</translation>
@@ -899,12 +899,12 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>门禁设置</source>
-      <translation>Access control</translation>
+      <translation>Access</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>音视频设置</source>
-      <translation>Audio and video</translation>
+      <translation>Audio/video</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -1114,7 +1114,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>外接设备</source>
-      <translation>External device</translation>
+      <translation>Device</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
@@ -1139,12 +1139,12 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>常开</source>
-      <translation>Normally open</translation>
+      <translation>NO</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>常闭</source>
-      <translation>Normally closed</translation>
+      <translation>NC</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
@@ -1164,7 +1164,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>比对成功直接开门</source>
-      <translation>Open on a successful match</translation>
+      <translation>Open on match</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
@@ -1574,7 +1574,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/pages/temperaturesettingwnd.cpp" />
       <source>可视对讲测温时间间隔(秒)</source>
-      <translation>Intercom measurement interval (s)</translation>
+      <translation>Intercom interval (s)</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/temperaturesettingwnd.cpp" />

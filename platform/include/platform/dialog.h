@@ -360,6 +360,8 @@ protected:
 
 private:
     QWidget* BuildStandard(const ControlSpec& spec, QWidget* parent, const QRect& pixels);
+    // Grows or wraps controls whose caption would be cut (after OnInitDialog).
+    void FitCaptions();
     void WireNotifications(const ControlSpec& spec, QWidget* widget);
     void JoinRadioGroup(QAbstractButton* radio);
     // Accessible names from the table's labels and captions, and the tab order of the table.

@@ -1,0 +1,186 @@
+// The interface in English, offscreen: the main window and every dialog show no Chinese text and
+// no caption wider than the room its control gives it; the main window is photographed in both
+// languages into the test's output folder.
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QtTest>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "appfixture.h"
+#include "inventory/exportwnd.h"
+#include "operations/addresswnd.h"
+#include "operations/deviceinfo.h"
+#include "operations/deviceopswnd.h"
+#include "operations/importwnd.h"
+#include "operations/passwordwnd.h"
+#include "operations/timingwnd.h"
+#include "operations/updateapkwnd.h"
+#include "parameters/deviceparameterwnd.h"
+#include "parameters/panelparamsreader.h"
+#include "platform/dialog.h"
+#include "platform/language.h"
+#include "platform/textfit.h"
+
+namespace {
+
+bool HasChinese(const QString& text) {
+    static const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}\\x{f900}-\\x{faff}]"));
+    return han.match(text).hasMatch();
+}
+
+// Everything a person can read in root, with what is wrong with it.
+QStringList Faults(QWidget* root) {
+    QStringList faults;
+    auto where = [](const QWidget* w) {
+        const QVariant id = w->property("zoControlId");
+        return QStringLiteral("%1 #%2 in %3")
+            .arg(QString::fromLatin1(w->metaObject()->className()), id.toString(),
+                 w->window()->windowTitle());
+    };
+    auto read = [&](const QWidget* w, const QString& text) {
+        if (HasChinese(text)) faults << QStringLiteral("Chinese \"%1\" (%2)").arg(text, where(w));
+    };
+    read(root, root->windowTitle());
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        // Shown once its page is chosen: every page of a tabbed window counts.
+        QWidget* page = w;
+        while (page->parentWidget() && !dynamic_cast<zo::ZoDialog*>(page)) page = page->parentWidget();
+        if (!w->isVisibleTo(page) && w != page) continue;
+        const QString caption = zo::CaptionText(w);
+        read(w, caption);
+        const int need = zo::CaptionWidth(w);
+        if (need > 0 && need > zo::CaptionRoom(w)) {
+            faults << QStringLiteral("cut \"%1\": needs %2 px, has %3 (%4)")
+                          .arg(caption)
+                          .arg(need)
+                          .arg(zo::CaptionRoom(w))
+                          .arg(where(w));
+        }
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() &&
+                                                 l->heightForWidth(l->width()) > l->height()) {
+            faults << QStringLiteral("wrapped \"%1\" taller than its label (%2)").arg(caption, where(w));
+        }
+        // Edits and device lists hold the devices' own values; of the lists only the headers
+        // and the status texts are the program's.
+        if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable()) {
+            for (int i = 0; i < c->count(); ++i) read(w, c->itemText(i));
+        }
+        if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i) read(w, t->tabText(i));
+        }
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            const QAbstractItemModel* m = v->model();
+            for (int c = 0; c < m->columnCount(); ++c) read(w, m->headerData(c, Qt::Horizontal).toString());
+        }
+        if (auto* list = dynamic_cast<CListCtrlEx*>(w)) {
+            for (int r = 0; r < list->GetItemCount(); ++r) read(w, list->ShownText(r, kColumnStatus));
+        }
+    }
+    return faults;
+}
+
+PanelParams& Params() {
+    static PanelParams params = [] {
+        PanelParams p;
+        std::ifstream in(ZO_PARAMS_REPLY, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ReadPanelParamsReply(text.str(), &p);
+        return p;
+    }();
+    return params;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<zo::ZoDialog*()>)
+
+class EnglishTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(zo::InstallTranslations(zo::Language::English) == 0,
+                 "the English catalogue is not beside the test");
+    }
+    void cleanupTestCase() { zo::InstallTranslations(zo::Language::Chinese); }
+
+    void dialogs_data() {
+        QTest::addColumn<std::function<zo::ZoDialog*()>>("make");
+        static QString text;
+        static AddressSetting address;
+        static QString user, password;
+        static std::uint8_t operation = 0;
+        static TimingSetting timing;
+        static SVelmoraDevice device = *std::unique_ptr<SVelmoraDevice>(MakeDevice(3));
+        using Make = std::function<zo::ZoDialog*()>;
+        QTest::newRow("main window") << Make([] {
+            auto* w = new CVelmora;
+            w->Create();
+            AppendDevice(*w, MakeDevice(1));
+            AppendDevice(*w, MakeDevice(2));
+            w->List()->SetItemText(1, kColumnStatus, QString::fromUtf8("密码错误"));
+            return w;
+        });
+        QTest::newRow("export folder") << Make([] {
+            text = QString::fromUtf8("配置导出");
+            return new CExportWnd(&text);
+        });
+        QTest::newRow("address") << Make([] { return new CAddressWnd(3, &address); });
+        QTest::newRow("device info") << Make([] { return new CDeviceInfo(&device); });
+        QTest::newRow("device settings") << Make([] {
+            return new CDeviceOpsWnd(&user, &password, &operation);
+        });
+        QTest::newRow("import") << Make([] { return new CImportWnd(&text); });
+        QTest::newRow("password") << Make([] { return new CPasswordWnd(&user, &password, 4); });
+        QTest::newRow("time") << Make([] { return new CTimingWnd(&timing); });
+        QTest::newRow("upgrade") << Make([] { return new CUpdateAPKWnd(&text); });
+        QTest::newRow("parameters, nine pages") << Make([] {
+            return new CDeviceParameterWnd(&Params());
+        });
+    }
+    void dialogs() {
+        QFETCH(std::function<zo::ZoDialog*()>, make);
+        AppFixture fixture;
+        std::unique_ptr<zo::ZoDialog> dialog(make());
+        QVERIFY(dialog->Create() == 0);
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QStringList faults = Faults(dialog.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The main window in both languages, for a person to look at.
+    void screenshots() {
+        for (zo::Language language : {zo::Language::Chinese, zo::Language::English}) {
+            QCOMPARE(zo::InstallTranslations(language), 0);
+            AppFixture fixture;
+            CVelmora w;
+            w.Create();
+            for (int i = 1; i <= 4; ++i) AppendDevice(w, MakeDevice(i));
+            w.List()->SetItemText(2, kColumnStatus, QString::fromUtf8("密码错误"));
+            w.show();
+            QCoreApplication::processEvents();
+            const QString file =
+                QDir(QStringLiteral(ZO_TEST_OUTPUT))
+                    .filePath(language == zo::Language::English ? QStringLiteral("main-en.png")
+                                                                : QStringLiteral("main-zh.png"));
+            QVERIFY2(w.grab().save(file), qPrintable(file));
+            qInfo("screenshot: %s", qPrintable(file));
+        }
+    }
+};
+
+QTEST_MAIN(EnglishTest)
+#include "english_test.moc"
