@@ -1,5 +1,6 @@
 // Printing zobatch's results.
 #include "batchoutput.h"
+#include "statustext.h"
 
 #include <algorithm>
 
@@ -127,7 +128,9 @@ int PrintRows(std::vector<SBatchRow>& rows, BatchFormat format, std::FILE* out) 
                     ",\"sn\":" + JsonQuoted(r.sn) + ",\"answered\":" +
                     (r.answered ? "true" : "false") + ",\"code\":" +
                     (r.answered ? std::to_string(r.code) : std::string("null")) +
-                    ",\"status\":" + JsonQuoted(r.status) + ",\"detail\":" + JsonQuoted(r.detail) +
+                    ",\"status\":" + JsonQuoted(r.status) +
+                    ",\"statusText\":" + JsonQuoted(EnglishStatusText(r.status)) +
+                    ",\"detail\":" + JsonQuoted(r.detail) +
                     "}";
         }
         text += "],\n\"succeeded\":" + std::to_string(succeeded) +
@@ -139,12 +142,13 @@ int PrintRows(std::vector<SBatchRow>& rows, BatchFormat format, std::FILE* out) 
         lines.push_back({"MAC", "IP", "SN", "CODE", "STATUS", "DETAIL"});
         for (const SBatchRow& r : rows)
             lines.push_back({r.mac, r.ip, r.sn, r.answered ? std::to_string(r.code) : "-",
-                             r.status, r.detail});
+                             EnglishStatusText(r.status), r.detail});
         if (format == BatchFormat::Csv) {
             PrintCsv(lines, out);
         } else {
             PrintTable(lines, out);
-            std::fprintf(out, "成功:%d, 失败:%d, 无响应:%d\n", succeeded, failed, noAnswer);
+            std::fprintf(out, "succeeded: %d, failed: %d, no answer: %d\n", succeeded, failed,
+                         noAnswer);
         }
     }
     std::fflush(out);
@@ -205,7 +209,7 @@ void PrintDevices(const std::vector<const SVelmoraDevice*>& devices, BatchFormat
         PrintCsv(lines, out);
     } else {
         PrintTable(lines, out);
-        std::fprintf(out, "设备总数:%zu\n", devices.size());
+        std::fprintf(out, "devices: %zu\n", devices.size());
     }
     if (summary) {
         // Diagnostics go beside the list, never into a CSV meant for another program.

@@ -333,6 +333,7 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     ASSERT_EQ(2u, rows.size()) << r.out;
     for (const Json::Value& row : rows) {
         EXPECT_EQ("密码错误", row["status"].asString());
+        EXPECT_EQ("Wrong password", row["statusText"].asString());
         EXPECT_EQ(2, row["code"].asInt());
     }
     // A MAC that exists nowhere: no answer, beside a device that succeeds.
@@ -342,6 +343,8 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     ASSERT_EQ(2u, rows.size()) << r.out;
     EXPECT_EQ("成功", rows[0]["status"].asString());
     EXPECT_EQ("无响应", rows[1]["status"].asString());
+    EXPECT_EQ("Success", rows[0]["statusText"].asString());
+    EXPECT_EQ("No answer", rows[1]["statusText"].asString());
     EXPECT_TRUE(rows[1]["code"].isNull());
     // A selection that matches nothing is an error, not a silent success; so is none at all.
     EXPECT_RAN(Run({"restart", "--model", "no-such-model"}), 2);

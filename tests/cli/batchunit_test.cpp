@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batchoptions.h"
 #include "batchoutput.h"
 #include "batchparams.h"
+#include "statustext.h"
 
 namespace {
 
@@ -80,6 +82,18 @@ TEST(BatchOutput, AnyFailureOrSilenceGivesExitOneAndJsonCarriesEveryRow) {
     EXPECT_EQ("\"a\\\"b\\\\\\u0001\"", JsonQuoted("a\"b\\\x01"));
     EXPECT_EQ("\"x,y\"", CsvField("x,y"));
     EXPECT_EQ(6u, DisplayWidth("无响应"));
+}
+
+// zobatch speaks English: the status texts of the cores and of its own failures, a device's
+// unknown code by its number, and anything else as it came.
+TEST(BatchOutput, StatusTextsInEnglish) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"成功", "Success"},           {"密码错误", "Wrong password"},
+        {"无响应", "No answer"},       {"发送失败", "Send failed"},
+        {"版本未变", "Version unchanged"}, {"错误码12", "error code 12"},
+        {"设备自定义", "设备自定义"},  {"", ""},
+    };
+    for (const auto& [chinese, english] : cases) EXPECT_EQ(english, EnglishStatusText(chinese));
 }
 
 TEST(BatchParams, DiffNamesEachChangedFieldAndItemsPresentOnOneSide) {
