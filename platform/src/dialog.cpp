@@ -248,7 +248,7 @@ void ZoDialog::FitCaptions() {
         bool free = client.contains(grown);
         for (QWidget* other : m_controls) {
             if (!free) break;
-            if (other == w || other->isHidden()) continue;
+            if (other == w) continue;  // hidden ones too: they may be shown later
             const QRect o = other->geometry();
             // A group box or frame around the control is no obstacle, nor is one it lies on.
             if (o.contains(at) || at.contains(o)) continue;
