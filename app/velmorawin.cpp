@@ -164,10 +164,6 @@ QSize CaptionFitSize(const QWidget& window) {
         }
         factor = std::max(factor, needed);
     }
-    // Never more than the size the window opens at: a caption that does not fit there (a longer
-    // translation, say) is the layout's to make room for, not a reason for a window larger than
-    // the screen.
-    factor = std::min(factor, 1.0);
     return QSize(static_cast<int>(std::ceil(window.width() * factor)),
                  static_cast<int>(std::ceil(window.height() * factor)));
 }
