@@ -263,6 +263,9 @@ CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     setHighlightSections(false);
     setSectionResizeMode(QHeaderView::Fixed);
     setStretchLastSection(false);
+    // Columns are exactly as wide as they are made (the check box column is 18 pixels), not as
+    // wide as the style's smallest section for the header's font.
+    setMinimumSectionSize(1);
     setDefaultAlignment(Qt::AlignCenter);
     setEnabled(false);  // columns can be neither resized nor clicked
 }
