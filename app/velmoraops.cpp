@@ -52,7 +52,8 @@ void CVelmora::ParseTimingCmd(const char* body, int isFinal) {
     ForwardResult("ParseTimingCmd", nullptr, body, isFinal);
 }
 
-// Handlers whose operations join the window later: they log what arrived.
+// Replies that their operation units take whole: the upgrade, the export, the parameters, the
+// log pieces and the prompt upload.
 void CVelmora::ParseUpdateAPKCmd(const char* body, int) { upgradeJob->OnReply(body); }
 void CVelmora::ParseExportConfigCmd(const char* body, int isFinal) {
     ParseExportConfigCmd(body, isFinal, sockaddr_in{});
