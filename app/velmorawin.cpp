@@ -1,5 +1,6 @@
 // The main window: construction, initialisation order, controls and skins, enabling, resizing,
-// closing, discovery, reply dispatch, paging, filter, selection and the CSV export.
+// closing, discovery, reply dispatch, paging, filter and selection. The operations' host and
+// forwards are in velmoraops.cpp, the credentials and settings in velmoracredentials.cpp.
 #include "app/velmorawin.h"
 
 #include <arpa/inet.h>
