@@ -28,6 +28,8 @@ constexpr std::size_t kSlotBytes = 65536;  // larger than any IPv4 UDP payload
 constexpr int kBatch = 32;
 // Batches per drain pass: under a flood the listening thread still notifies between passes.
 constexpr int kBatchesPerPass = 16;
+// Datagrams the consumer takes between two looks of its own into the system's queue.
+constexpr unsigned kTakesPerHelpingDrain = 8;
 constexpr int kSelectTimeoutMs = 500;
 constexpr int kRecvWaitMs = 1000;
 constexpr int kWantedRcvBuf = 16 << 20;
@@ -441,11 +443,26 @@ bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length
 }
 
 int BroadcastSocket::Drain(const char* function) {
-    std::unique_lock<std::mutex> drain(drainMutex_);
-    if (staged_ == nullptr || socket_ < 0) return 0;
+    return DrainPasses(function, false);
+}
+
+int BroadcastSocket::TryDrain(const char* function) {
+    return DrainPasses(function, true);
+}
+
+int BroadcastSocket::DrainPasses(const char* function, bool helping) {
     std::uint32_t dropped = 0;
     int read = 0;
+    // The staging area is held for one batch at a time: a drainer that loses its CPU between
+    // batches does not keep the other from reading meanwhile.
     for (int pass = 0; pass < kBatchesPerPass; ++pass) {
+        std::unique_lock<std::mutex> drain(drainMutex_, std::defer_lock);
+        if (helping) {
+            if (!drain.try_lock()) break;  // the other drainer is reading: nothing to help
+        } else {
+            drain.lock();
+        }
+        if (staged_ == nullptr || socket_ < 0) break;
         // Read without the ring's lock: the consumer takes meanwhile.
         const int n = ReadBatch(staged_);
         read += n;
@@ -465,15 +482,18 @@ int BroadcastSocket::Drain(const char* function) {
         }
         if (n < kBatch) break;
     }
+    if (read == 0 && dropped == 0 && helping) return 0;
     // A burst of drops is reported once, by the first pass that drops nothing more.
     std::uint32_t report = 0;
-    if (dropped > 0) {
-        droppedInBurst_ += dropped;
-    } else {
-        report = droppedInBurst_;
-        droppedInBurst_ = 0;
+    {
+        std::lock_guard<std::mutex> drain(drainMutex_);
+        if (dropped > 0) {
+            droppedInBurst_ += dropped;
+        } else {
+            report = droppedInBurst_;
+            droppedInBurst_ = 0;
+        }
     }
-    drain.unlock();
     ReportDrops(report, function);
     return read;
 }
@@ -564,13 +584,20 @@ int BroadcastSocket::TryRecvFrom(SockBuffer* buffer, sockaddr_in* from) {
     } else if (socket_ < 0) {
         result = EBADF;
     } else {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (count_ == 0 && !running_.load()) {
+        if (!running_.load()) {
             // No listening thread: this call drains what is waiting.
+            std::unique_lock<std::mutex> lock(mutex_);
+            const bool empty = count_ == 0;
             lock.unlock();
-            Drain("BroadcastSocket::TryRecvFrom");
-            lock.lock();
+            if (empty) Drain("BroadcastSocket::TryRecvFrom");
+        } else if (++takesSinceDrain_ >= kTakesPerHelpingDrain) {
+            // During a burst the consumer holds a CPU while the listening thread may wait for
+            // one longer than the system's queue lasts: the consumer empties it too, now and
+            // then, unless the listening thread is at it.
+            takesSinceDrain_ = 0;
+            TryDrain("BroadcastSocket::TryRecvFrom");
         }
+        std::unique_lock<std::mutex> lock(mutex_);
         result = TakeLocked(buffer, from, &count);
         // Decided under the ring's lock: whatever is queued after this is notified anew.
         if (result == EAGAIN) notified_ = false;

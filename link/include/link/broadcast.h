@@ -37,7 +37,10 @@ using ReadableCallback = void (*)(void* userValue);
 //
 // The receive queue. The listening thread drains the system's queue (recvmmsg) into a bounded
 // ring of reusable storage continuously, whatever the consumer is doing, so a burst of thousands
-// of answers is not lost while the UI thread is busy. When the ring is full further datagrams
+// of answers is not lost while the UI thread is busy. The consumer's TryRecvFrom also empties
+// the system's queue into the ring every few datagrams it takes (unless the listening thread is
+// at it), so a burst is not lost while the listening thread waits for a CPU that the busy
+// consumer holds. When the ring is full further datagrams
 // are dropped, and one line per burst says how many ("receive queue full, N datagrams dropped").
 // Nothing is allocated per datagram: the ring is made by the first successful OpenSocket and
 // kept. The system's receive buffer is made as large as allowed (SetReceiveBufferRequest).
@@ -121,6 +124,9 @@ private:
     // batches), dropping what does not fit; returns the count read. `function` names the
     // operation a drop report is logged under.
     int Drain(const char* function);
+    // As Drain, but gives up at once when the other drainer is at it (the consumer helps).
+    int TryDrain(const char* function);
+    int DrainPasses(const char* function, bool helping);
     int ReadBatch(Staged* staged);
     bool PushLocked(const unsigned char* data, std::uint32_t length, const sockaddr_in& from);
     // Takes the oldest entry into buffer; the ring lock is held. EAGAIN when empty.
@@ -152,6 +158,7 @@ private:
     std::mutex drainMutex_;
     Staged* staged_ = nullptr;         // recvmmsg staging, made with the pool
     std::uint32_t droppedInBurst_ = 0;
+    unsigned takesSinceDrain_ = 0;  // consumer only
 
     // The ring: records packed into a ring of bytes, indexed by a ring of entries.
     std::mutex mutex_;
