@@ -466,6 +466,64 @@ TEST_F(BroadcastSocketTest, BusyConsumerWithAnOrdinaryBufferLosesNothing) {
     EXPECT_EQ(tool.ui.Doubled(), 0);
 }
 
+// The listening thread gets no CPU for the whole burst (here: it sits in its callback) while the
+// consumer keeps taking: the consumer's takes empty the system's queue themselves, so with the
+// receive buffer an ordinary user gets nothing is lost and the order holds.
+TEST_F(BroadcastSocketTest, ConsumerDrainsWhileTheListeningThreadIsStalled) {
+    struct Stall {
+        BroadcastSocket* socket;
+        std::atomic<bool> release{false};
+        std::atomic<int> calls{0};
+    };
+    BroadcastSocket socket;
+    Stall stall{&socket};
+    socket.SetReceiveBufferRequest(212992);  // Debian's rmem_max
+    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
+    socket.SetCallback(
+        [](void* value) {
+            auto* s = static_cast<Stall*>(value);
+            ++s->calls;
+            while (!s->release.load() && s->socket->IsRunning()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        },
+        &stall);
+    const int device = Peer(devNs_, devAddr_, 9090);
+    const long kernelDropsBefore = RcvbufErrors();
+
+    constexpr int kCount = 3000;
+    constexpr std::size_t kSize = 640;  // a search answer
+    SendText(device, toolAddr_, zolink::kLocalPort, Numbered(0, kSize));
+    for (int i = 0; i < 3000 && stall.calls.load() == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(stall.calls.load(), 1) << "the listening thread never called back";
+    std::thread sender([&] {
+        for (int i = 1; i < kCount; ++i) {
+            SendText(device, toolAddr_, zolink::kLocalPort, Numbered(i, kSize));
+            std::this_thread::sleep_for(20us);
+        }
+    });
+    int received = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (received < kCount && std::chrono::steady_clock::now() < deadline) {
+        ClearSockBuffer(buffer_);
+        const int rc = socket.TryRecvFrom(buffer_);
+        if (rc == EAGAIN) {
+            std::this_thread::sleep_for(50us);
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        const std::string got(reinterpret_cast<char*>(buffer_->data), buffer_->length);
+        ASSERT_EQ(NumberOf(got), received) << "out of order";
+        ++received;
+    }
+    sender.join();
+    EXPECT_EQ(stall.calls.load(), 1) << "the listening thread stayed in its callback";
+    stall.release.store(true);
+    socket.CloseSocket();
+    EXPECT_EQ(received, kCount);
+    EXPECT_EQ(RcvbufErrors(), kernelDropsBefore) << "the system dropped answers";
+}
+
 // While the consumer takes nothing, more datagrams arrive than the queue holds (by its count of
 // entries, by the bytes of its storage): the rest is dropped, the drop reported once per burst,
 // and what was kept comes out in order.
