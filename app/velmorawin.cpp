@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -45,6 +46,7 @@
 #include "platform/skin.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
+#include "platform/textfit.h"
 #include "platform/threadcall.h"
 #include "platform/uiseam.h"
 
@@ -133,31 +135,61 @@ const ControlSkin kButtonSkins[] = {
     PictureButtonSkin(IDC_ENCRYPT, nullptr),
 };
 
-// The smallest size of the window at which every button caption still fits: the controls scale
-// with the window, their fonts do not. A picture button draws its caption centred in half its
-// width right of its square image, a colour button centred on its face, a check box beside its
-// box.
+// Length of a control's span [pos, pos + length) once the window goes from `from` to `to`
+// pixels along it, rounded as OnSize rounds it.
+int ScaledLength(int pos, int length, int from, int to) {
+    const float f = static_cast<float>(to) / static_cast<float>(from);
+    return static_cast<int>(static_cast<float>(pos + length) * f) -
+           static_cast<int>(static_cast<float>(pos) * f);
+}
+
+// The smallest factor by which the window can shrink while a picture button with an image keeps
+// its caption in the form it has at the opening size (1 when it is cut already).
+double PictureFitFactor(const QWidget& window, const CPicButton& button) {
+    const CPicButton::CaptionFit opening = button.CaptionFitAt(button.size());
+    if (opening == CPicButton::CaptionFit::Cut) return 1.0;
+    const QRect at = button.geometry();
+    const auto holds = [&](double f) {
+        const int cx = static_cast<int>(std::ceil(window.width() * f));
+        const int cy = static_cast<int>(std::ceil(window.height() * f));
+        const QSize size(ScaledLength(at.x(), at.width(), window.width(), cx),
+                         ScaledLength(at.y(), at.height(), window.height(), cy));
+        return button.CaptionFitAt(size) <= opening;
+    };
+    double cut = 0.0, holding = 1.0;
+    while (holding - cut > 1e-4) {
+        const double mid = (cut + holding) / 2;
+        (holds(mid) ? holding : cut) = mid;
+    }
+    return holding;
+}
+
+// The smallest size of the window at which every caption still fits, never more than the size
+// it opens at: the controls scale with the window, their fonts do not. A picture button keeps
+// its caption where it has it at the opening size (in the half of its face right of its image,
+// or spread over all the face right of it); a colour button centres its caption on its face, a
+// check box draws it beside its box, a label within its width.
 QSize CaptionFitSize(const QWidget& window) {
     double factor = 0;
     for (QObject* child : window.children()) {
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            const int need = CaptionWidth(label);  // 0 for a label that wraps
+            if (!label->isHidden() && need > 0 && label->width() > 0) {
+                // A pixel more: the window's resizing rounds the label's width down.
+                factor = std::max(factor, (need + 1) / static_cast<double>(label->width()));
+            }
+            continue;
+        }
         auto* button = qobject_cast<QAbstractButton*>(child);
         if (!button || button->isHidden() || button->text().isEmpty() || button->width() <= 0) {
             continue;
         }
         const double width = button->width();
-        const double height = button->height();
         const double text = button->fontMetrics().horizontalAdvance(button->text());
         double needed = 0;
         if (auto* picture = dynamic_cast<CPicButton*>(button)) {
             if (!picture->ShowsCaption()) continue;
-            if (!picture->HasImage()) {
-                needed = (text + 8) / width;
-            } else if (0.75 * width > height) {
-                // Right edge h + 10 + w/4 + t/2 within w - 2; left edge h + 10 + w/4 - t/2 not
-                // over the image.
-                needed = std::max((12 + text / 2) / (0.75 * width - height),
-                                  (text / 2 - 10) / (width / 4));
-            }
+            needed = picture->HasImage() ? PictureFitFactor(window, *picture) : (text + 8) / width;
         } else if (qobject_cast<QCheckBox*>(button)) {
             needed = button->sizeHint().width() / width;
         } else {
@@ -165,6 +197,9 @@ QSize CaptionFitSize(const QWidget& window) {
         }
         factor = std::max(factor, needed);
     }
+    // A caption that does not fit even at the opening size is the layout's fault, not a reason
+    // for a window larger than the screen.
+    factor = std::min(factor, 1.0);
     return QSize(static_cast<int>(std::ceil(window.width() * factor)),
                  static_cast<int>(std::ceil(window.height() * factor)));
 }
@@ -229,6 +264,8 @@ bool CVelmora::OnInitDialog() {
     GetLocalIp();
     m_clientWidth = width();
     m_clientHeight = height();
+    // The minimum follows from the captions as the dialog base fits them.
+    FitCaptions();
     setMinimumSize(CaptionFitSize(*this));
     EnableButton(false);
     ReadConfig();

@@ -40,6 +40,8 @@ namespace zo {
 namespace {
 
 const char* kIdProperty = "zoControlId";
+// Set on a control whose caption is shown translated, not as the table writes it.
+const char* kTranslatedProperty = "zoTranslated";
 
 // Dialog base units of a template font: average character width and line height in pixels.
 void BaseUnits(int points, int* x, int* y) {
@@ -127,12 +129,14 @@ ZoDialog::ZoDialog(const DialogTemplate& tpl, QWidget* parent) : QDialog(parent)
     m_shownTexts.reserve(tpl.controlCount + 1);
     m_shownTexts.push_back(tpl.caption ? Tr(tpl.caption).toUtf8() : QByteArray());
     m_shownControls.assign(tpl.controls, tpl.controls + tpl.controlCount);
+    m_translated.assign(tpl.controlCount, false);
     for (ControlSpec& spec : m_shownControls) {
         m_shownTexts.push_back(spec.text && *spec.text ? Tr(spec.text).toUtf8() : QByteArray());
     }
     if (tpl.caption) m_template.caption = m_shownTexts[0].constData();
     for (std::size_t i = 0; i < m_shownControls.size(); ++i) {
         if (m_shownControls[i].text && *m_shownControls[i].text) {
+            m_translated[i] = m_shownTexts[i + 1] != QByteArray(m_shownControls[i].text);
             m_shownControls[i].text = m_shownTexts[i + 1].constData();
         }
     }
@@ -208,6 +212,7 @@ int ZoDialog::Create() {
         }
         w->setGeometry(geometry);
         w->setProperty(kIdProperty, spec.id);
+        if (m_translated[i]) w->setProperty(kTranslatedProperty, true);
         if (auto* b = dynamic_cast<QPushButton*>(w)) {
             b->setAutoDefault(false);
             b->setDefault((spec.style & CS_DEFAULT) != 0);
@@ -229,33 +234,56 @@ int ZoDialog::Create() {
 void ZoDialog::FitCaptions() {
     // A translated caption can be longer than the table's source: the control grows into free
     // room beside it (to the left for right-aligned text), else a label wraps when its height
-    // holds the lines; nothing is moved over another control.
+    // holds the lines and a picture button spreads its caption over the face right of its image
+    // (CPicButton::CaptionFitAt); nothing is moved over another control.
     const QRect client(QPoint(0, 0), size());
+    // A window that resizes scales its controls but not their fonts: a control grown for a
+    // translated caption gets up to a tenth more where that is free, so the window can shrink
+    // about as far as with the source texts.
+    const bool resizes = (m_template.style & (DS_SIZABLE | DS_MAXIMIZEBOX)) != 0;
     for (QWidget* w : m_controls) {
         const int need = CaptionWidth(w);
         if (need <= 0 || CaptionRoom(w) >= need) continue;
+        // A translated caption that its control shows whole as it stands (a picture button's
+        // spread over the face) keeps the table's size, so a row of buttons stays even.
+        const bool translated = w->property(kTranslatedProperty).toBool();
+        if (translated && CaptionFits(w)) continue;
         const QRect at = w->geometry();
         auto* label = qobject_cast<QLabel*>(w);
         const bool growLeft = label && (label->alignment() & Qt::AlignRight);
+        const auto grownTo = [&](int width) {
+            QRect grown = at;
+            if (growLeft) {
+                grown.setLeft(at.right() + 1 - width);
+            } else {
+                grown.setWidth(width);
+            }
+            return grown;
+        };
+        const auto isFree = [&](const QRect& grown) {
+            if (!client.contains(grown)) return false;
+            for (QWidget* other : m_controls) {
+                if (other == w) continue;  // hidden ones too: they may be shown later
+                const QRect o = other->geometry();
+                // A group box or frame around the control is no obstacle, nor is one it lies on.
+                if (o.contains(at) || at.contains(o)) continue;
+                if (o.intersects(grown)) return false;
+            }
+            return true;
+        };
         int width = at.width();
         while (CaptionRoom(w, width) < need && width < client.width()) ++width;
-        QRect grown = at;
-        if (growLeft) {
-            grown.setLeft(at.right() + 1 - width);
-        } else {
-            grown.setWidth(width);
-        }
-        bool free = client.contains(grown);
-        for (QWidget* other : m_controls) {
-            if (!free) break;
-            if (other == w) continue;  // hidden ones too: they may be shown later
-            const QRect o = other->geometry();
-            // A group box or frame around the control is no obstacle, nor is one it lies on.
-            if (o.contains(at) || at.contains(o)) continue;
-            if (o.intersects(grown)) free = false;
+        bool free = isFree(grownTo(width));
+        if (free && resizes && translated) {
+            for (int wide = (width * 11 + 9) / 10; wide > width; --wide) {
+                if (isFree(grownTo(wide))) {
+                    width = wide;
+                    break;
+                }
+            }
         }
         if (free) {
-            w->setGeometry(grown);
+            w->setGeometry(grownTo(width));
         } else if (label) {
             label->setWordWrap(true);
             if (label->heightForWidth(at.width()) > at.height()) label->setWordWrap(false);

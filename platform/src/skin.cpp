@@ -2,12 +2,14 @@
 #include "platform/skin.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <algorithm>
 
 #include "platform/fonts.h"
 
@@ -26,6 +28,19 @@ void DrawFocusRect(QPainter& p, const QRect& r) {
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.restore();
 }
+
+// The caption's area beside the image: the right half of the face, from just past the image.
+QRect BesideRect(const QRect& face) {
+    return QRect(face.left() + face.height() + 10, face.top(), face.width() / 2, face.height());
+}
+
+// All the face right of the image, clear of the image and of the rounded frame.
+QRect SpreadRect(const QRect& face) {
+    return QRect(face.left() + face.height() + 4, face.top() + 1,
+                 face.width() - face.height() - 10, face.height() - 2);
+}
+
+constexpr int kSpreadFlags = Qt::AlignCenter | Qt::TextWordWrap;
 
 }  // namespace
 
@@ -61,12 +76,28 @@ void CPicButton::SetBackColor(const QColor& color) {
     update();
 }
 
+CPicButton::CaptionFit CPicButton::CaptionFitAt(const QSize& size) const {
+    if (!m_showCaption || text().isEmpty()) return CaptionFit::Beside;
+    const QFontMetrics metrics(font());
+    const int t = metrics.horizontalAdvance(text());
+    if (m_image.isNull()) return t + 8 <= size.width() ? CaptionFit::Beside : CaptionFit::Cut;
+    // The single line is drawn within its half, which ends at the face's edge at most.
+    const QRect beside = BesideRect(QRect(QPoint(0, 0), size));
+    if (t <= std::min(beside.width(), size.width() - beside.left())) return CaptionFit::Beside;
+    const QRect area = SpreadRect(QRect(QPoint(0, 0), size));
+    if (area.width() <= 0 || area.height() <= 0) return CaptionFit::Cut;
+    const QRect needed = metrics.boundingRect(area, kSpreadFlags, text());
+    const bool twoLinesAtMost = needed.height() <= 2 * metrics.lineSpacing();
+    return needed.width() <= area.width() && needed.height() <= area.height() && twoLinesAtMost
+               ? CaptionFit::Spread
+               : CaptionFit::Cut;
+}
+
 void CPicButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QRect r = rect();
-    const int imageAreaWidth = m_showCaption ? r.width() / 2 : r.width();
 
     p.setPen(QPen(kFrameGrey, 1));
     p.setBrush(m_back);
@@ -80,12 +111,17 @@ void CPicButton::paintEvent(QPaintEvent*) {
     }
     if (m_showCaption) {
         QRect textRect = r;
+        int flags = Qt::AlignCenter | Qt::TextSingleLine;
         if (!m_image.isNull()) {
-            textRect = QRect(r.left() + r.height() + 10, r.top(), imageAreaWidth, r.height());
+            textRect = BesideRect(r);
+            if (CaptionFitAt(r.size()) == CaptionFit::Spread) {
+                textRect = SpreadRect(r);
+                flags = kSpreadFlags;
+            }
         }
         p.setFont(font());
         p.setPen(isEnabled() ? QColor(0, 0, 0) : kDisabledText);
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text());
+        p.drawText(textRect, flags, text());
     }
 }
 

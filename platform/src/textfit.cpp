@@ -66,4 +66,11 @@ int CaptionRoom(const QWidget* w, int width) {
     return width;
 }
 
+bool CaptionFits(const QWidget* w) {
+    if (auto* pic = dynamic_cast<const CPicButton*>(w); pic && pic->HasImage()) {
+        return pic->CaptionFitAt(pic->size()) != CPicButton::CaptionFit::Cut;
+    }
+    return CaptionWidth(w) <= CaptionRoom(w);
+}
+
 }  // namespace zo

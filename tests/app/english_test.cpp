@@ -28,6 +28,7 @@
 #include "parameters/panelparamsreader.h"
 #include "platform/dialog.h"
 #include "platform/language.h"
+#include "platform/skin.h"
 #include "platform/textfit.h"
 
 namespace {
@@ -37,8 +38,9 @@ bool HasChinese(const QString& text) {
     return han.match(text).hasMatch();
 }
 
-// Everything a person can read in root, with what is wrong with it.
-QStringList Faults(QWidget* root) {
+// Everything a person can read in root, with what is wrong with it: a cut caption always, a
+// Chinese text when the interface is to speak English.
+QStringList Faults(QWidget* root, bool english = true) {
     QStringList faults;
     auto where = [](const QWidget* w) {
         const QVariant id = w->property("zoControlId");
@@ -47,7 +49,7 @@ QStringList Faults(QWidget* root) {
                  w->window()->windowTitle());
     };
     auto read = [&](const QWidget* w, const QString& text) {
-        if (HasChinese(text)) faults << QStringLiteral("Chinese \"%1\" (%2)").arg(text, where(w));
+        if (english && HasChinese(text)) faults << QStringLiteral("Chinese \"%1\" (%2)").arg(text, where(w));
     };
     read(root, root->windowTitle());
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -59,12 +61,13 @@ QStringList Faults(QWidget* root) {
         if (!w->isVisibleTo(page) && w != page) continue;
         const QString caption = zo::CaptionText(w);
         read(w, caption);
-        const int need = zo::CaptionWidth(w);
-        if (need > 0 && need > zo::CaptionRoom(w)) {
-            faults << QStringLiteral("cut \"%1\": needs %2 px, has %3 (%4)")
+        if (!zo::CaptionFits(w)) {
+            faults << QStringLiteral("cut \"%1\": needs %2 px on one line, has %3 at %4x%5 (%6)")
                           .arg(caption)
-                          .arg(need)
+                          .arg(zo::CaptionWidth(w))
                           .arg(zo::CaptionRoom(w))
+                          .arg(w->width())
+                          .arg(w->height())
                           .arg(where(w));
         }
         if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() &&
@@ -159,6 +162,81 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QStringList faults = Faults(dialog.get());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The checks above find a cut caption: a picture button keeps its caption beside its image
+    // while it fits there, else spreads it over the face on one line or two, else it is cut.
+    void pictureButtonCaptions_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("fit");
+        using Fit = zo::CPicButton::CaptionFit;
+        QTest::newRow("short") << QStringLiteral("Sync time") << int(Fit::Beside);
+        QTest::newRow("one line") << QStringLiteral("Restore defaults") << int(Fit::Spread);
+        QTest::newRow("two lines") << QStringLiteral("Restore all defaults") << int(Fit::Spread);
+        QTest::newRow("three lines")
+            << QStringLiteral("Restore every default of the panels") << int(Fit::Cut);
+        QTest::newRow("one long word")
+            << QStringLiteral("Werkseinstellungswiederherstellung") << int(Fit::Cut);
+    }
+    void pictureButtonCaptions() {
+        QFETCH(QString, caption);
+        QFETCH(int, fit);
+        QWidget window;
+        window.resize(400, 100);
+        auto* button = new zo::CPicButton(caption, &window);
+        QImage image(30, 30, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        button->SetImage(image);
+        button->setGeometry(10, 10, 147, 30);  // a batch button at the window's opening size
+        window.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(int(button->CaptionFitAt(button->size())), fit);
+        const QStringList faults = Faults(&window);
+        QCOMPARE(faults.size(), fit == int(zo::CPicButton::CaptionFit::Cut) ? 1 : 0);
+        // Without its image the caption has the whole face.
+        button->SetImage(QImage());
+        QVERIFY(zo::CaptionFits(button) ==
+                (QFontMetrics(button->font()).horizontalAdvance(caption) + 6 <= button->width()));
+    }
+
+    // The main window's minimum size is no larger than the size it opens at, and every caption
+    // still fits there; the Chinese captions are drawn beside their images as they always were.
+    void mainWindowMinimum_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << int(zo::Language::English);
+        QTest::newRow("Chinese") << int(zo::Language::Chinese);
+    }
+    void mainWindowMinimum() {
+        QFETCH(int, language);
+        const bool english = language == int(zo::Language::English);
+        QCOMPARE(zo::InstallTranslations(zo::Language(language)), 0);
+        AppFixture fixture;
+        CVelmora w;
+        w.Create();
+        w.show();
+        QCoreApplication::processEvents();
+        const QSize opening = w.size();
+        QVERIFY2(w.minimumSize().width() <= opening.width() &&
+                     w.minimumSize().height() <= opening.height(),
+                 qPrintable(QStringLiteral("minimum %1x%2, opens at %3x%4")
+                                .arg(w.minimumSize().width())
+                                .arg(w.minimumSize().height())
+                                .arg(opening.width())
+                                .arg(opening.height())));
+        for (const QSize size : {opening, w.minimumSize()}) {
+            w.resize(size);
+            QTRY_COMPARE(w.size(), size);
+            const QStringList faults = Faults(&w, english);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+            if (english) continue;
+            for (auto* button : w.findChildren<zo::CPicButton*>()) {
+                QVERIFY2(!button->HasImage() ||
+                             button->CaptionFitAt(button->size()) == zo::CPicButton::CaptionFit::Beside,
+                         qPrintable(button->text()));
+            }
+        }
+        qInfo("minimum size %dx%d", w.minimumSize().width(), w.minimumSize().height());
+        QCOMPARE(zo::InstallTranslations(zo::Language::English), 0);
     }
 
     // The main window in both languages, for a person to look at.

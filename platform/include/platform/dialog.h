@@ -358,10 +358,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+    // Grows or wraps controls whose caption would be cut. Create runs it after OnInitDialog; a
+    // dialog whose sizes follow from its fitted captions may run it first itself, as a second run
+    // changes nothing.
+    void FitCaptions();
+
 private:
     QWidget* BuildStandard(const ControlSpec& spec, QWidget* parent, const QRect& pixels);
-    // Grows or wraps controls whose caption would be cut (after OnInitDialog).
-    void FitCaptions();
     void WireNotifications(const ControlSpec& spec, QWidget* widget);
     void JoinRadioGroup(QAbstractButton* radio);
     // Accessible names from the table's labels and captions, and the tab order of the table.
@@ -377,6 +380,7 @@ private:
 
     DialogTemplate m_template;  // caption and texts in the interface's language (language.h)
     std::vector<ControlSpec> m_shownControls;
+    std::vector<bool> m_translated;  // by table row: its text is shown in another form
     std::vector<QByteArray> m_shownTexts;  // UTF-8 behind m_template's caption and texts
     bool m_built = false;
     bool m_initialised = false;

@@ -14,6 +14,12 @@ namespace zo {
 // Owner-drawn push button with a PNG image beside (or instead of) its caption.
 class CPicButton : public QPushButton {
 public:
+    // Where the caption of a button with an image goes, from the best form to the worst.
+    // Beside: centred in the half of the face right of the image, as the button has always
+    // drawn it (the half cuts what is wider). Spread: a caption too long for that uses all the
+    // face right of the image, on one line or wrapped onto two. Cut: neither holds it.
+    enum class CaptionFit { Beside, Spread, Cut };
+
     explicit CPicButton(const QString& text = QString(), QWidget* parent = nullptr);
 
     // Loads the image from a file; a missing or unreadable file leaves the button without one.
@@ -26,6 +32,9 @@ public:
     bool HasImage() const { return !m_image.isNull(); }
     bool IsHovering() const { return m_hover; }
     bool ShowsCaption() const { return m_showCaption; }
+    // The form the caption takes when the button is size large (Beside for a button that shows
+    // no caption; without an image, Beside when the caption fits the face, else Cut).
+    CaptionFit CaptionFitAt(const QSize& size) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

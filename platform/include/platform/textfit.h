@@ -13,6 +13,10 @@ namespace zo {
 int CaptionWidth(const QWidget* w);
 // Width the caption of w has when w is width pixels wide (-1: its current width).
 int CaptionRoom(const QWidget* w, int width = -1);
+// Whether w shows its whole caption at its current size: the caption's width within its room,
+// or for a picture button with an image, a caption beside the image or spread over the face
+// right of it (CPicButton::CaptionFitAt).
+bool CaptionFits(const QWidget* w);
 // The caption of w, for a check of what it shows.
 QString CaptionText(const QWidget* w);
 
