@@ -239,7 +239,8 @@ private Q_SLOTS:
         QCOMPARE(zo::InstallTranslations(zo::Language::English), 0);
     }
 
-    // The main window in both languages, for a person to look at.
+    // The main window in both languages, at the size it opens at and at its minimum, for a
+    // person to look at.
     void screenshots() {
         for (zo::Language language : {zo::Language::Chinese, zo::Language::English}) {
             QCOMPARE(zo::InstallTranslations(language), 0);
@@ -250,12 +251,16 @@ private Q_SLOTS:
             w.List()->SetItemText(2, kColumnStatus, QString::fromUtf8("密码错误"));
             w.show();
             QCoreApplication::processEvents();
-            const QString file =
-                QDir(QStringLiteral(ZO_TEST_OUTPUT))
-                    .filePath(language == zo::Language::English ? QStringLiteral("main-en.png")
-                                                                : QStringLiteral("main-zh.png"));
-            QVERIFY2(w.grab().save(file), qPrintable(file));
-            qInfo("screenshot: %s", qPrintable(file));
+            const QString name = language == zo::Language::English ? QStringLiteral("main-en")
+                                                                   : QStringLiteral("main-zh");
+            const QDir folder(QStringLiteral(ZO_TEST_OUTPUT));
+            for (const QString& file : {folder.filePath(name + QStringLiteral(".png")),
+                                        folder.filePath(name + QStringLiteral("-minimum.png"))}) {
+                QVERIFY2(w.grab().save(file), qPrintable(file));
+                qInfo("screenshot: %s", qPrintable(file));
+                w.resize(w.minimumSize());
+                QTRY_COMPARE(w.size(), w.minimumSize());
+            }
         }
     }
 };
