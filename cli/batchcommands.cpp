@@ -24,6 +24,7 @@
 #include "batchoutput.h"
 #include "batchparams.h"
 #include "batchsession.h"
+#include "messagetext.h"
 #include "inventory/devicefilter.h"
 #include "inventory/deviceresult.h"
 #include "link/replyjson.h"
@@ -232,6 +233,9 @@ struct SRun {
     }
 };
 
+// The cores' Chinese text templates, as zobatch prints them.
+std::string EnglishForm(const char* chineseTemplate) { return EnglishMessage(chineseTemplate); }
+
 int Usage(const std::string& why) {
     std::fprintf(stderr, "zobatch: %s\n", why.c_str());
     return kExitUsage;
@@ -370,14 +374,15 @@ int Address(SRun& run) {
     AddressPlan plan;
     if (PlanAddressBatch(setting, batch, &plan) != 0) {
         if (plan.firstOverflow < batch.size())
-            return Usage(AddressOverflowText(setting, batch[plan.firstOverflow]));
+            return Usage(AddressOverflowText(setting, batch[plan.firstOverflow], EnglishForm));
         return Usage("the address batch cannot be planned");
     }
     std::vector<const SVelmoraDevice*> discovered;
     for (std::size_t i = 0; i < run.store.Size(); ++i) discovered.push_back(run.store.At(i));
-    const std::vector<std::string> conflicts = FindAddressConflicts(setting, batch, discovered);
+    const std::vector<std::string> conflicts =
+        FindAddressConflicts(setting, batch, discovered, EnglishForm);
     if (!conflicts.empty()) {
-        std::fprintf(stderr, "以下地址存在冲突：\n%s\n", JoinConflictLines(conflicts).c_str());
+        std::fprintf(stderr, "%s\n%s\n", kAddressConflictsHeading, JoinConflictLines(conflicts).c_str());
         if (!o.force) return Usage("address conflicts; give --force to change the addresses anyway");
     }
     return RunResultCommand(run, DeviceCommand::ResetAddress,
@@ -408,7 +413,7 @@ int Password(SRun& run) {
     change.newPassword = Utf8ToCp936(fresh);
     const int check =
         CheckPasswordChange(change.oldPassword, change.newPassword, Utf8ToCp936(confirmation));
-    if (check != kPasswordChangeOk) return Usage(PasswordChangeCheckText(check));
+    if (check != kPasswordChangeOk) return Usage(EnglishMessage(PasswordChangeCheckText(check)));
     return RunResultCommand(run, DeviceCommand::ResetPassword,
                             [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
                                 return BuildPasswordRequest(b, change,
@@ -451,7 +456,7 @@ int Import(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("import takes one FILE");
     std::string text;
     const int loaded = LoadImportFile(run.o.arguments[0], &text);
-    if (loaded == kImportTooLarge) return Usage(std::string(kImportTooLargeMessage));
+    if (loaded == kImportTooLarge) return Usage(EnglishMessage(kImportTooLargeMessage));
     if (loaded != 0)
         return Usage("cannot read " + run.o.arguments[0] +
                      (loaded > 0 ? std::string(": ") + std::strerror(loaded) : ": empty"));
@@ -461,7 +466,7 @@ int Import(SRun& run) {
     for (const SVelmoraDevice& d : run.targets)
         targets.push_back({d.netWorkMacAddress, d.productModel});
     if (CheckImportFits(run.identity, targets, text) != 0)
-        return Usage(std::string(kImportTooLargeMessage));
+        return Usage(EnglishMessage(kImportTooLargeMessage));
     return RunResultCommand(run, DeviceCommand::ImportConfig,
                             [&](SockBuffer* b, const SVelmoraDevice&, std::size_t i) {
                                 return BuildImportRequest(b, run.identity, targets[i], text) == 0
@@ -633,7 +638,7 @@ int Upgrade(SRun& run) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return Usage("cannot read the package " + path);
-    if (info.st_size == 0) return Usage(UpgradeFailureMessage(UpgradeFailure::EmptyFile));
+    if (info.st_size == 0) return Usage(EnglishMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
     int code = Prepare(run);
     if (code != 0) return code;
     std::unordered_map<std::string, std::string> before;
@@ -684,7 +689,7 @@ int Upgrade(SRun& run) {
             worker.join();
         }
         if (stream.End() == UpgradeEnd::WorkerError)
-            Note(o, "zobatch: %s\n", UpgradeFailureMessage(stream.Failure()));
+            Note(o, "zobatch: %s\n", EnglishMessage(UpgradeFailureMessage(stream.Failure())));
         // The devices answer once they hold the whole package.
         if (stream.End() == UpgradeEnd::Completed)
             run.session.Receive(dispatcher, run.WaitEnd(), everyAnswered);

@@ -89,8 +89,8 @@ const char* BatchHelpText() {
            "  audio FILE --type success|fail\n"
            "                         upload a custom prompt (.mp3 or .wav)\n"
            "\n"
-           "Results: one row per panel: MAC, IP, SN, result code and status (\"无响应\" when\n"
-           "it did not answer within --wait).\n"
+           "Results: one row per panel: MAC, IP, SN, result code and status (\"No answer\"\n"
+           "when it did not answer within --wait).\n"
            "Exit status: 0 every panel succeeded, 1 a panel failed or did not answer,\n"
            "2 usage error or empty selection, 3 the address or port 9999 cannot be used.\n";
 }

@@ -7,6 +7,7 @@
 #include <json/json.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -346,6 +347,17 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     EXPECT_EQ("Success", rows[0]["statusText"].asString());
     EXPECT_EQ("No answer", rows[1]["statusText"].asString());
     EXPECT_TRUE(rows[1]["code"].isNull());
+    // An address held by the other panel: the conflict is told in English and nothing changes
+    // without --force.
+    r = Run({"address", "--mac", kMacs[0], "--static", "10.77.1.6", "--mask", "255.255.0.0",
+             "--gateway", "10.77.0.1"});
+    EXPECT_RAN(r, 2);
+    EXPECT_EQ(0u, r.err.find("These addresses conflict:\nDevice 02:5A:00:00:01:01: address "
+                             "10.77.1.6 is used by device 02:5A:00:00:01:02\n"))
+        << r.err;
+    EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << r.err;
     // A selection that matches nothing is an error, not a silent success; so is none at all.
     EXPECT_RAN(Run({"restart", "--model", "no-such-model"}), 2);
     EXPECT_RAN(Run({"restart"}), 2);

@@ -2,7 +2,10 @@
 // comparison of two parameter documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +13,12 @@
 #include "batchoptions.h"
 #include "batchoutput.h"
 #include "batchparams.h"
+#include "inventory/device.h"
+#include "messagetext.h"
+#include "operations/addressplan.h"
+#include "operations/importconfig.h"
+#include "operations/passwordrequest.h"
+#include "operations/upgradestream.h"
 #include "statustext.h"
 
 namespace {
@@ -19,6 +28,21 @@ int Parse(std::vector<const char*> args, SBatchOptions* o, std::string* error = 
     std::string ignored;
     return ParseBatchOptions(static_cast<int>(args.size()), args.data(), o,
                              error ? error : &ignored);
+}
+
+bool IsAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+std::multiset<std::string> Placeholders(const std::string& text) {
+    static const std::regex placeholder("%[0-9]");
+    std::multiset<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder);
+         it != std::sregex_iterator(); ++it)
+        found.insert(it->str());
+    return found;
 }
 
 }  // namespace
@@ -111,4 +135,64 @@ TEST(BatchParams, DiffNamesEachChangedFieldAndItemsPresentOnOneSide) {
     EXPECT_EQ("1", diff[0].right);
     EXPECT_EQ("audioVolumeValue", diff[1].item);
     EXPECT_EQ("absent", diff[1].left);
+}
+
+// Every operator text the cores hand zobatch has an English form, and a template keeps each of
+// its placeholders there; the conflict lines come out filled in and in English.
+TEST(BatchMessages, CoreTextsInEnglish) {
+    std::vector<std::string> texts = {PasswordChangeCheckText(kPasswordChangeMismatch),
+                                      PasswordChangeCheckText(kPasswordChangeUnchanged),
+                                      kImportTooLargeMessage};
+    for (UpgradeFailure f :
+         {UpgradeFailure::NoTargets, UpgradeFailure::EmptyFile, UpgradeFailure::TooManyTargets,
+          UpgradeFailure::OpenFile, UpgradeFailure::Memory, UpgradeFailure::SendStart,
+          UpgradeFailure::Read, UpgradeFailure::Encode})
+        texts.push_back(UpgradeFailureMessage(f));
+    EXPECT_EQ("", EnglishMessage(UpgradeFailureMessage(UpgradeFailure::None)));
+
+    // Address batches that meet every kind of conflict, and one refused whole.
+    SVelmoraDevice a, b, other;
+    a.netWorkMacAddress = "A";
+    b.netWorkMacAddress = "B";
+    other.netWorkMacAddress = "O";
+    other.netWorkIpAddress = "192.168.1.101";
+    AddressSetting s;
+    s.start = {192, 168, 1, 100};
+    s.mask = {255, 255, 255, 128};
+    s.gateway = {192, 168, 1, 126};
+    const std::vector<std::pair<AddressSetting, std::vector<AddressBatchRow>>> batches = {
+        {s, {{1, &a}, {1, &b}}},    // held by another device, repeated
+        {s, {{26, &a}, {27, &b}}},  // the gateway, the subnet's broadcast address
+        {s, {{28, &a}, {200, &b}}}, // outside the subnet, past .255
+        {[&] {
+             AddressSetting bad = s;
+             bad.mask = {255, 0, 255, 0};
+             return bad;
+         }(),
+         {{0, &a}}},
+    };
+    std::vector<std::string> lines;
+    const AddressTextForm recording = [&](const char* chinese) {
+        texts.push_back(chinese);
+        return EnglishMessage(chinese);
+    };
+    for (const auto& [setting, rows] : batches) {
+        for (const std::string& line : FindAddressConflicts(setting, rows, {&other}, recording))
+            lines.push_back(line);
+    }
+    AddressOverflowText(s, {200, &b}, recording);
+    EXPECT_EQ(8u, lines.size());
+
+    for (const std::string& chinese : texts) {
+        const std::string english = EnglishMessage(chinese);
+        EXPECT_TRUE(IsAscii(english)) << chinese;
+        EXPECT_EQ(Placeholders(chinese), Placeholders(english)) << chinese;
+    }
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(IsAscii(line)) << line;
+        EXPECT_EQ(std::string::npos, line.find('%')) << line;
+    }
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                     "Device B: address 192.168.1.101 repeats device A"));
+    EXPECT_TRUE(IsAscii(BatchHelpText()));
 }
