@@ -382,7 +382,8 @@ int Address(SRun& run) {
     const std::vector<std::string> conflicts =
         FindAddressConflicts(setting, batch, discovered, EnglishForm);
     if (!conflicts.empty()) {
-        std::fprintf(stderr, "%s\n%s\n", kAddressConflictsHeading, JoinConflictLines(conflicts).c_str());
+        std::fprintf(stderr, "%s\n%s\n", kAddressConflictsHeading,
+                     JoinConflictLines(conflicts).c_str());
         if (!o.force) return Usage("address conflicts; give --force to change the addresses anyway");
     }
     return RunResultCommand(run, DeviceCommand::ResetAddress,
@@ -638,7 +639,8 @@ int Upgrade(SRun& run) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return Usage("cannot read the package " + path);
-    if (info.st_size == 0) return Usage(EnglishMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
+    if (info.st_size == 0)
+        return Usage(EnglishMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
     int code = Prepare(run);
     if (code != 0) return code;
     std::unordered_map<std::string, std::string> before;

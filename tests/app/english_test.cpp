@@ -49,7 +49,8 @@ QStringList Faults(QWidget* root, bool english = true) {
                  w->window()->windowTitle());
     };
     auto read = [&](const QWidget* w, const QString& text) {
-        if (english && HasChinese(text)) faults << QStringLiteral("Chinese \"%1\" (%2)").arg(text, where(w));
+        if (english && HasChinese(text))
+            faults << QStringLiteral("Chinese \"%1\" (%2)").arg(text, where(w));
     };
     read(root, root->windowTitle());
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -229,9 +230,9 @@ private Q_SLOTS:
             const QStringList faults = Faults(&w, english);
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
             if (english) continue;
+            using Fit = zo::CPicButton::CaptionFit;
             for (auto* button : w.findChildren<zo::CPicButton*>()) {
-                QVERIFY2(!button->HasImage() ||
-                             button->CaptionFitAt(button->size()) == zo::CPicButton::CaptionFit::Beside,
+                QVERIFY2(!button->HasImage() || button->CaptionFitAt(button->size()) == Fit::Beside,
                          qPrintable(button->text()));
             }
         }
