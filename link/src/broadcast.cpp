@@ -28,6 +28,8 @@ constexpr std::size_t kSlotBytes = 65536;  // larger than any IPv4 UDP payload
 constexpr int kBatch = 32;
 // Batches per drain pass: under a flood the listening thread still notifies between passes.
 constexpr int kBatchesPerPass = 16;
+// Far shorter than the few milliseconds of a burst an ordinary user's receive buffer holds.
+constexpr std::chrono::microseconds kBurstNap{300};
 // Datagrams the consumer takes between two looks of its own into the system's queue.
 constexpr unsigned kTakesPerHelpingDrain = 8;
 constexpr int kSelectTimeoutMs = 500;
@@ -626,7 +628,7 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
 void BroadcastSocket::OnListen() {
     ZOLOG(32, "BroadcastSocket::OnListen", "OnListen before");
     while (running_.load()) {
-        Drain("BroadcastSocket::OnListen");
+        const int read = Drain("BroadcastSocket::OnListen");
         bool notify = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -638,6 +640,9 @@ void BroadcastSocket::OnListen() {
         // Outside the lock: the callback may take datagrams itself.
         if (notify) callback_(userValue_);
         if (!running_.load()) break;
+        // In a burst a wake-up per datagram takes the CPU from the consumer again and again;
+        // after a drain that found something, a short nap lets the system gather the next ones.
+        if (read > 0) std::this_thread::sleep_for(kBurstNap);
         WaitReadable(kSelectTimeoutMs);
         if (wakeFd_ >= 0) {
             std::uint64_t value = 0;

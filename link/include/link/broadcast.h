@@ -40,7 +40,9 @@ using ReadableCallback = void (*)(void* userValue);
 // of answers is not lost while the UI thread is busy. The consumer's TryRecvFrom also empties
 // the system's queue into the ring every few datagrams it takes (unless the listening thread is
 // at it), so a burst is not lost while the listening thread waits for a CPU that the busy
-// consumer holds. When the ring is full further datagrams
+// consumer holds. After a drain that found datagrams the listening thread pauses briefly
+// (a fraction of a millisecond) before it waits again, so a burst costs a wake-up per handful
+// of datagrams rather than per datagram. When the ring is full further datagrams
 // are dropped, and one line per burst says how many ("receive queue full, N datagrams dropped").
 // Nothing is allocated per datagram: the ring is made by the first successful OpenSocket and
 // kept. The system's receive buffer is made as large as allowed (SetReceiveBufferRequest).
