@@ -140,6 +140,13 @@ protected:
         return hex;
     }
 
+    // The devices are served in the order they answered the search: one request each is
+    // compared as a set.
+    static std::vector<std::string> Sorted(std::vector<std::string> hex) {
+        std::sort(hex.begin(), hex.end());
+        return hex;
+    }
+
     // The built datagram of each call, as hex.
     template <typename Build>
     std::vector<std::string> Expected(Build build) {
@@ -148,6 +155,7 @@ protected:
             EXPECT_EQ(0, build(buffer, i));
             hex.push_back(Hex(buffer));
         }
+        std::sort(hex.begin(), hex.end());
         return hex;
     }
 
@@ -187,12 +195,12 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildIdentityRequest(b, DeviceCommand::Restart, identity, kMacs[i]);
               }),
-              Received(2));
+              Sorted(Received(2)));
     EXPECT_RAN(with({"restore"}), 0);
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildIdentityRequest(b, DeviceCommand::RestoreDefaults, identity, kMacs[i]);
               }),
-              Received(1));
+              Sorted(Received(1)));
 
     EXPECT_RAN(with({"time", "--at", "2024-02-29 23:59:58", "--platform-time"}), 0);
     TimingSetting timing;
@@ -202,24 +210,29 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildTimingRequest(b, identity, device[i], timing);
               }),
-              Received(7));
+              Sorted(Received(7)));
 
     const std::string packageFile = dir + "/package.apk";
     WriteText(packageFile, std::string(40000, 'p'));
     EXPECT_RAN(with({"upgrade", packageFile}), 0);
     {
-        std::string list;
-        BuildUpgradeMacList({kMacs[0], kMacs[1]}, &list);
-        std::vector<std::string> expected;
-        BuildUpgradeStartRequest(buffer, identity, list);
-        expected.push_back(Hex(buffer));
+        // One stream for both, its MAC list in the order the devices answered the search.
         const std::string bytes = ReadText(packageFile);
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        BuildUpgradeChunkRequest(buffer, list, 0, false, data, 32768);
-        expected.push_back(Hex(buffer));
-        BuildUpgradeChunkRequest(buffer, list, 1, true, data + 32768, 40000 - 32768);
-        expected.push_back(Hex(buffer));
-        EXPECT_EQ(expected, Received(4));
+        auto stream = [&](const std::vector<std::string>& macs) {
+            std::string list;
+            BuildUpgradeMacList(macs, &list);
+            std::vector<std::string> expected;
+            BuildUpgradeStartRequest(buffer, identity, list);
+            expected.push_back(Hex(buffer));
+            BuildUpgradeChunkRequest(buffer, list, 0, false, data, 32768);
+            expected.push_back(Hex(buffer));
+            BuildUpgradeChunkRequest(buffer, list, 1, true, data + 32768, 40000 - 32768);
+            expected.push_back(Hex(buffer));
+            return expected;
+        };
+        const std::vector<std::string> got = Received(4);
+        EXPECT_TRUE(got == stream({kMacs[0], kMacs[1]}) || got == stream({kMacs[1], kMacs[0]}));
     }
 
     const std::string exportDir = dir + "/export";
@@ -228,7 +241,7 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildExportRequest(b, identity, kMacs[i], "FRT710");
               }),
-              Received(8));
+              Sorted(Received(8)));
     const std::string exported = exportDir + "/FRT-710_SN0.json";
     ASSERT_FALSE(ReadText(exported).empty()) << r.out;
 
@@ -237,23 +250,21 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildImportRequest(b, identity, {kMacs[i], "FRT710"}, importText);
               }),
-              Received(6));
+              Sorted(Received(6)));
 
     const std::string logDir = dir + "/logs";
     r = with({"--json", "log", logDir});
     EXPECT_RAN(r, 0);
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) { return BuildLogRequest(b, identity, kMacs[i]); }),
-              Received(10));
+              Sorted(Received(10)));
     const Json::Value logs = ParseJson(r.out);
     ASSERT_EQ(2u, logs["results"].size()) << r.out;
     EXPECT_EQ(70000u, ReadText(logs["results"][0]["detail"].asString()).size());
 
     const std::string paramsFile = dir + "/params.json";
     EXPECT_RAN(Run({"params", "get", "--mac", kMacs[0], "--out", paramsFile}), 0);
-    EXPECT_EQ(std::vector<std::string>{Expected([&](SockBuffer* b, int i) {
-                  return BuildGetParamsRequest(b, {"admin", kPassword, kLocal, kMacs[i]});
-              })[0]},
-              Received(9));
+    ASSERT_EQ(0, BuildGetParamsRequest(buffer, {"admin", kPassword, kLocal, kMacs[0]}));
+    EXPECT_EQ(std::vector<std::string>{Hex(buffer)}, Received(9));
     PanelParams params;
     ASSERT_EQ(0, PanelParamsFromJson(ReadText(paramsFile), &params));
     params.videoAudio.audioVolumeValue.value = 3;
@@ -262,7 +273,7 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildSetParamsRequest(b, {"admin", kPassword, kLocal, kMacs[i]}, params);
               }),
-              Received(9));
+              Sorted(Received(9)));
     r = Run({"--json", "params", "diff", "--mac", std::string(kMacs[0]) + "," + kMacs[1]});
     EXPECT_RAN(r, 0);
     EXPECT_EQ(0u, ParseJson(r.out)["differences"].size()) << r.out;
@@ -272,10 +283,11 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     WriteText(prompt, std::string(32768 * 2, 'a'));
     EXPECT_RAN(with({"audio", prompt, "--type", "fail"}), 0);
     {
-        std::vector<std::string> expected;
+        // Device after device, in the order they answered the search.
         const std::string bytes = ReadText(prompt);
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        for (int i = 0; i < 2; ++i) {
+        auto upload = [&](int i) {
+            std::vector<std::string> expected;
             BuildAudioStartRequest(buffer, {"admin", kPassword, kLocal, kMacs[i]},
                                    AudioFileType::Fail, "welcome.mp3");
             expected.push_back(Hex(buffer));
@@ -284,8 +296,14 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
             expected.push_back(Hex(buffer));
             BuildAudioChunkRequest(buffer, kMacs[i], 1, true, data + 32768, 32768);
             expected.push_back(Hex(buffer));
-        }
-        EXPECT_EQ(expected, Received(11));
+            return expected;
+        };
+        std::vector<std::string> inOrder = upload(0), reversed = upload(1);
+        const std::vector<std::string> first(inOrder), second(reversed);
+        inOrder.insert(inOrder.end(), second.begin(), second.end());
+        reversed.insert(reversed.end(), first.begin(), first.end());
+        const std::vector<std::string> got = Received(11);
+        EXPECT_TRUE(got == inOrder || got == reversed);
     }
 
     EXPECT_RAN(with({"address", "--static", "10.77.3.1", "--mask", "255.255.0.0", "--gateway",
@@ -299,7 +317,7 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildAddressRequest(b, identity, device[i], setting, i);
               }),
-              Received(3));
+              Sorted(Received(3)));
 
     const std::string newPasswordFile = dir + "/new";
     WriteText(newPasswordFile, "n3w\n");
@@ -307,7 +325,7 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ(Expected([&](SockBuffer* b, int i) {
                   return BuildPasswordRequest(b, {"admin", kPassword, "n3w"}, kLocal, device[i]);
               }),
-              Received(5));
+              Sorted(Received(5)));
 
     const Json::Value state = State();
     ASSERT_EQ(2u, state["devices"].size());
