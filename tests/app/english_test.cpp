@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QPushButton>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -231,7 +232,11 @@ private Q_SLOTS:
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
             if (english) continue;
             using Fit = zo::CPicButton::CaptionFit;
-            for (auto* button : w.findChildren<zo::CPicButton*>()) {
+            // CPicButton has no meta-object of its own: findChildren would hand out every
+            // push button as one.
+            for (auto* pushButton : w.findChildren<QPushButton*>()) {
+                auto* button = dynamic_cast<zo::CPicButton*>(pushButton);
+                if (!button) continue;
                 QVERIFY2(!button->HasImage() || button->CaptionFitAt(button->size()) == Fit::Beside,
                          qPrintable(button->text()));
             }

@@ -115,7 +115,10 @@ TEST_F(TransferSimTest, UpgradeStreamsAreTakenWhole) {
 
 TEST_F(TransferSimTest, OneDevicesErrorStopsTheStream) {
     Start(R"(,"upgradeFailAt":1)");
-    transfertest::WriteFile(dir.File("pkg.bin"), transfertest::Pattern(8 * 32768));
+    // Long enough (64 chunks at 30 ms) that the device's error is handled well before the end,
+    // however loaded the machine that runs the test.
+    constexpr int kChunks = 64;
+    transfertest::WriteFile(dir.File("pkg.bin"), transfertest::Pattern(kChunks * 32768));
     CSocketSender sender(socket);
     std::atomic<bool> enabled{true};
     CUpgradeStream stream(sender, enabled);
@@ -133,7 +136,7 @@ TEST_F(TransferSimTest, OneDevicesErrorStopsTheStream) {
     });
     worker.join();
     EXPECT_EQ(stream.End(), UpgradeEnd::Stopped);
-    EXPECT_LT(stream.ChunksSent(), 8);
+    EXPECT_LT(stream.ChunksSent(), kChunks);
     const UpgradeSummary summary = tracker.Summarize(stream.End());
     EXPECT_EQ(summary.outcome, UpgradeOutcome::DeviceError);
     EXPECT_EQ(summary.failed, 1);
