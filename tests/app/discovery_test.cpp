@@ -85,6 +85,8 @@ private Q_SLOTS:
 private:
     // A window whose selector chose the tool's address, refreshed; waits for count devices.
     bool Refresh(CVelmora& w, std::size_t count);
+    // Starts count simulated panels and the window, and refreshes it until all are listed.
+    bool StartWithPanels(panelsim::SimProcess& sim, CVelmora& w, int count);
 };
 
 void DiscoveryTest::initTestCase() {
@@ -101,6 +103,12 @@ bool DiscoveryTest::Refresh(CVelmora& w, std::size_t count) {
         qWarning("%zu devices listed, %zu expected", w.deviceStore.Size(), count);
     }
     return w.deviceStore.Size() == count;
+}
+
+bool DiscoveryTest::StartWithPanels(panelsim::SimProcess& sim, CVelmora& w, int count) {
+    if (sim.Start(SimArgs(count, {}), Env("ZO_NETNS_DEV")) != 0) return false;
+    w.Create();
+    return Refresh(w, static_cast<std::size_t>(count));
 }
 
 void DiscoveryTest::twelveDevicesPaged() {
@@ -280,10 +288,8 @@ void DiscoveryTest::failedBindIsRetried() {
 void DiscoveryTest::nothingIsDispatchedInsideAModalHandler() {
     AppFixture fx;
     panelsim::SimProcess sim;
-    QCOMPARE(sim.Start(SimArgs(1, {}), Env("ZO_NETNS_DEV")), 0);
     CVelmora w;
-    w.Create();
-    QVERIFY(Refresh(w, 1));
+    QVERIFY(StartWithPanels(sim, w, 1));
     // The first handler runs an event loop of its own, as a modal window does; the other
     // datagrams arrive meanwhile.
     std::vector<std::string> handled;
@@ -314,10 +320,8 @@ void DiscoveryTest::nothingIsDispatchedInsideAModalHandler() {
 void DiscoveryTest::secondCopyOnThePortIsRefused() {
     AppFixture fx;
     panelsim::SimProcess sim;
-    QCOMPARE(sim.Start(SimArgs(2, {}), Env("ZO_NETNS_DEV")), 0);
     CVelmora first;
-    first.Create();
-    QVERIFY(Refresh(first, 2));
+    QVERIFY(StartWithPanels(sim, first, 2));
     // Another copy binding beside it would take the unicast answers: it is refused, and says why.
     CVelmora second;
     second.Create();
@@ -335,10 +339,8 @@ void DiscoveryTest::secondCopyOnThePortIsRefused() {
 void DiscoveryTest::aHandlersBodyOutlivesItsOwnSends() {
     AppFixture fx;
     panelsim::SimProcess sim;
-    QCOMPARE(sim.Start(SimArgs(1, {}), Env("ZO_NETNS_DEV")), 0);
     CVelmora w;
-    w.Create();
-    QVERIFY(Refresh(w, 1));
+    QVERIFY(StartWithPanels(sim, w, 1));
     // A handler that builds and sends requests in the window's buffer, as the parameter window
     // does while it runs inside the parameter reply's handler, still reads its own body.
     std::string before;
