@@ -396,7 +396,7 @@ void CVelmora::BindMessageMap() {
     m_dispatcher.Bind({
         {DeviceCommand::Search,
          [this](const ReplyDatagram& reply) {
-             ParseSearchCmd(reply.body, reply.isFinal, reply.from);
+             ParseSearchCmd(reply.body, reply.isFinal, reply.from, reply.work);
          }},
         {DeviceCommand::RestoreDefaults, result(&CVelmora::ParseRecoveCmd)},
         {DeviceCommand::Restart, result(&CVelmora::ParseReStartCmd)},
@@ -516,6 +516,10 @@ void CVelmora::OnBnClickedButton_Refresh() {
         }
         const int opened = m_socket.OpenSocket(inet_addr(text), zolink::kLocalPort);
         if (opened == 0) {
+            m_socket.SetPreparer([this](const unsigned char* data, std::size_t length,
+                                        const sockaddr_in& from) {
+                return m_searchPreparer.Prepare(data, length, from);
+            });
             m_socket.SetCallback(&CVelmora::NotifySocketReadable, this);
         } else {
             // Not bound: the next refresh tries again instead of searching on a closed socket
@@ -535,6 +539,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
     }
     // A new search: half-received answers of the last one mean nothing any more.
     m_discovery.Clear();
+    m_searchPreparer.Clear();
     EnumDevice();
 }
 
@@ -577,11 +582,13 @@ int CVelmora::EnumDevice() {
     return result;
 }
 
-void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from) {
+void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
+                              DatagramWork* prepared) {
     // The discovery core writes this handler's log lines.
     const std::string_view text = body ? std::string_view(body) : std::string_view();
     std::unique_ptr<SVelmoraDevice> device = m_discovery.OnSearchDatagram(
-        from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore);
+        from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore,
+        dynamic_cast<SPreparedSearchAnswer*>(prepared));
     if (device) OnAppendDevice(std::move(device));
 }
 
@@ -638,7 +645,8 @@ std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
     for (;;) {
         ClearSockBuffer(buffer);
         sockaddr_in from{};
-        const int result = m_socket.TryRecvFrom(buffer, &from);
+        std::unique_ptr<DatagramWork> prepared;
+        const int result = m_socket.TryRecvFrom(buffer, &from, &prepared);
         // An empty queue ends the wake-up (the socket notifies again for the next datagram).
         if (result == EAGAIN) break;
         ZOLOG_SCOPE(scope, "CVelmora::OnSocketMessage");
@@ -647,7 +655,8 @@ std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
             ZOLOG(64, "CVelmora::OnSocketMessage", "RecvFrom fail");
             break;
         }
-        m_dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
+        m_dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from,
+                              prepared.get());
         if (slice.hasExpired(kDispatchSliceMs)) {
             // A long burst: let the window paint and take input, then go on where it stopped.
             QMetaObject::invokeMethod(

@@ -120,7 +120,9 @@ public:
     void OnBnClickedButton_Refresh();
     int EnumDevice();
     // from: the sender of the datagram, as the socket reported it.
-    void ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from);
+    // prepared: what the socket's preparing thread made of the datagram, if anything.
+    void ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
+                        DatagramWork* prepared);
     // Takes a new record into the store (which refuses a MAC it holds) and, while the
     // first page has room, into the list. Null is logged and dropped.
     void OnAppendDevice(std::unique_ptr<SVelmoraDevice> device);
@@ -260,6 +262,9 @@ private:
     // closing log line when it differs from name (null: name).
     void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
 
+    // Reads search answers ahead on the socket's preparing thread; made before the socket, so it
+    // outlives that thread.
+    CSearchPreparer m_searchPreparer;
     BroadcastSocket m_socket;
     SockBufferOwner m_sockBuffer;
     // Datagrams are received into a buffer of their own: a handler may build and send requests

@@ -52,9 +52,10 @@ constexpr std::size_t kDeviceId = 2;
 constexpr std::size_t kSearchMemberCount = std::size(kSearchMembers);
 }  // namespace
 
-int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelmoraDevice* device) {
+void ReadSearchAnswerText(std::string_view text, SSearchAnswerRead* read) {
+    *read = SSearchAnswerRead{};
     Json::Value parsed;
-    if (!ParseJsonObject(text, &parsed)) return kSearchAnswerNotObject;
+    if (!ParseJsonObject(text, &parsed)) return;  // kSearchAnswerNotObject
     const Json::Value& root = parsed;  // read only: no look-up inserts a member
 
     // One walk over the answer's members instead of a look-up per field; other members are
@@ -76,18 +77,46 @@ int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelm
         return members[i] != nullptr ? *members[i] : Json::Value::nullSingleton();
     };
 
-    if (member(kDeviceId).isNull()) return kSearchAnswerNoDeviceId;
-    if (!IsLocalAddress(member(kPcServerIp), localAddress)) return kSearchAnswerOtherPc;
-    SVelmoraDevice read;
+    if (member(kDeviceId).isNull()) {
+        read->result = kSearchAnswerNoDeviceId;
+        return;
+    }
+    const Json::Value& pc = member(kPcServerIp);
+    const char* pcBegin = nullptr;
+    const char* pcEnd = nullptr;
+    if (pc.isString() && pc.getString(&pcBegin, &pcEnd)) {
+        read->pcServerIpIsText = true;
+        read->pcServerIp.assign(pcBegin, pcEnd);
+    }
+    read->result = kSearchAnswerBadMember;
     int type = 0;
-    if (!JsonMemberInt(member(kNetWorkType), &type)) return kSearchAnswerBadMember;
-    read.netWorkType = type;
+    if (!JsonMemberInt(member(kNetWorkType), &type)) return;
+    read->device.netWorkType = type;
     for (std::size_t i = 0; i < kSearchMemberCount; ++i) {
         if (kSearchMembers[i].field == nullptr) continue;
-        if (!JsonMemberText(member(i), &(read.*kSearchMembers[i].field))) {
-            return kSearchAnswerBadMember;
+        if (!JsonMemberText(member(i), &(read->device.*kSearchMembers[i].field))) {
+            read->device = SVelmoraDevice{};
+            return;
         }
     }
-    if (device != nullptr) *device = std::move(read);
-    return kSearchAnswerOk;
+    read->result = kSearchAnswerOk;
+}
+
+int JudgeSearchAnswer(SSearchAnswerRead* read, std::string_view localAddress,
+                      SVelmoraDevice* device) {
+    if (read->result == kSearchAnswerNotObject || read->result == kSearchAnswerNoDeviceId) {
+        return read->result;
+    }
+    // Only a JSON string can name this PC.
+    if (!read->pcServerIpIsText || localAddress.empty() || read->pcServerIp != localAddress) {
+        return kSearchAnswerOtherPc;
+    }
+    if (read->result == kSearchAnswerOk && device != nullptr) *device = std::move(read->device);
+    return read->result;
+}
+
+int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelmoraDevice* device) {
+    SSearchAnswerRead read;
+    ReadSearchAnswerText(text, &read);
+    return JudgeSearchAnswer(&read, localAddress, device);
 }

@@ -50,3 +50,17 @@ enum SearchAnswerResult : int {
 // Reads one complete answer text into *device (number left at -1). Pure: logs nothing.
 // On any result but kSearchAnswerOk *device is left untouched.
 int ReadSearchAnswer(std::string_view text, std::string_view localAddress, SVelmoraDevice* device);
+
+// ReadSearchAnswer in two steps, so that the costly one can run on another thread: the text is
+// read without knowing this PC's address, and judged against it later. Judging what was read
+// from a text gives what ReadSearchAnswer gives for that text.
+struct SSearchAnswerRead {
+    int result = kSearchAnswerNotObject;  // never kSearchAnswerOtherPc: that is the judgement's
+    bool pcServerIpIsText = false;        // pcServerIp is a JSON string
+    std::string pcServerIp;
+    SVelmoraDevice device;  // read when result is kSearchAnswerOk
+};
+void ReadSearchAnswerText(std::string_view text, SSearchAnswerRead* read);
+// Moves the record out of *read into *device when the answer is valid and for localAddress.
+int JudgeSearchAnswer(SSearchAnswerRead* read, std::string_view localAddress,
+                      SVelmoraDevice* device);

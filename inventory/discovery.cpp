@@ -3,6 +3,10 @@
 
 #include <zolog/zologmacro.h>
 
+#include <cstring>
+
+#include "link/datagram.h"
+
 #include "inventory/devicestore.h"
 
 namespace {
@@ -38,9 +42,35 @@ void CDeviceDiscovery::Clear() {
     std::string().swap(m_answer);
 }
 
+CSearchPreparer::CSearchPreparer(const SDiscoveryLimits& limits)
+    : m_accumulator(limits.maxAnswerBytes, limits.maxTotalBytes) {}
+
+std::unique_ptr<DatagramWork> CSearchPreparer::Prepare(const unsigned char* data,
+                                                       std::size_t length,
+                                                       const sockaddr_in& from) {
+    if (m_clear.exchange(false, std::memory_order_relaxed)) m_accumulator.Clear();
+    if (data == nullptr || length < zolink::kHeaderSize) return nullptr;
+    const DatagramHeader header = ReadDatagramHeader(data);
+    if (header.direction == zolink::kDirectionRequest ||
+        header.command != static_cast<std::uint8_t>(DeviceCommand::Search)) {
+        return nullptr;
+    }
+    // The body as the handler sees it: up to its first zero byte.
+    const char* body = reinterpret_cast<const char*>(data + zolink::kHeaderSize);
+    const std::size_t bodyLength = ::strnlen(body, length - zolink::kHeaderSize);
+    auto prepared = std::make_unique<SPreparedSearchAnswer>();
+    if (m_accumulator.Append(from.sin_addr.s_addr, from.sin_port,
+                             std::string_view(body, bodyLength), header.isFinal != 0,
+                             &prepared->text) != kSearchFragmentComplete) {
+        return nullptr;
+    }
+    ReadSearchAnswerText(prepared->text, &prepared->read);
+    return prepared;
+}
+
 std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
     uint32_t senderAddress, uint16_t senderPort, std::string_view body, bool isFinal,
-    std::string_view localAddress, const CDeviceStore& store) {
+    std::string_view localAddress, const CDeviceStore& store, SPreparedSearchAnswer* prepared) {
     const bool entryExit = MayLog(kLineEntryExit);
     if (entryExit) ZOLOG(32, kOperation, "InsertDevice before");
     std::unique_ptr<SVelmoraDevice> device;
@@ -52,7 +82,13 @@ std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
         if (MayLog(kLineFailure)) ZOLOG(64, kOperation, "answer too long, dropped");
     } else {
         device = std::make_unique<SVelmoraDevice>();
-        const int read = ReadSearchAnswer(m_answer, localAddress, device.get());
+        int read;
+        if (prepared != nullptr && prepared->text == m_answer) {
+            read = JudgeSearchAnswer(&prepared->read, localAddress, device.get());
+            ++m_stats.readAhead;
+        } else {
+            read = ReadSearchAnswer(m_answer, localAddress, device.get());
+        }
         ++m_stats.answers;
         if (read == kSearchAnswerOtherPc) {
             ++m_stats.otherPc;

@@ -3,6 +3,9 @@
 // lines. Qt-free; UI thread.
 #pragma once
 
+#include <netinet/in.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "inventory/device.h"
 #include "inventory/searchaccumulator.h"
+#include "link/broadcast.h"
 
 class CDeviceStore;
 
@@ -36,6 +40,35 @@ struct SDiscoveryStats {
     std::size_t unparsable = 0;   // not JSON, no deviceId, or a member of an unusable type
     std::size_t oversized = 0;    // answers dropped for passing a bound
     std::size_t fullStore = 0;    // valid answers refused because the store was full
+    std::size_t readAhead = 0;    // answers whose reading came from CSearchPreparer
+};
+
+// A search answer joined and read ahead, on the socket's preparing thread (CSearchPreparer).
+struct SPreparedSearchAnswer : DatagramWork {
+    std::string text;  // the whole answer text this datagram completed there
+    SSearchAnswerRead read;
+};
+
+// Reads search answers ahead of the UI thread: the socket's preparer (BroadcastSocket::
+// SetPreparer) for the window. It joins fragments per sender as the handler does, with a
+// joiner of its own, and reads each completed text; the handler uses what was read when its own
+// joined text is the same, and reads the text itself otherwise (so the outcome never depends on
+// it). Prepare runs on the preparing thread only; Clear may be called from any thread.
+class CSearchPreparer {
+public:
+    CSearchPreparer() : CSearchPreparer(SDiscoveryLimits{}) {}
+    explicit CSearchPreparer(const SDiscoveryLimits& limits);
+
+    // One received datagram (header and body, as the socket gives it): the answer it completes,
+    // read, or null (not a search answer, or the answer goes on).
+    std::unique_ptr<DatagramWork> Prepare(const unsigned char* data, std::size_t length,
+                                          const sockaddr_in& from);
+    // A new search starts: the next Prepare forgets half-received answers first.
+    void Clear() { m_clear.store(true, std::memory_order_relaxed); }
+
+private:
+    CSearchAccumulator m_accumulator;
+    std::atomic<bool> m_clear{false};
 };
 
 class CDeviceDiscovery {
@@ -51,10 +84,13 @@ public:
     // hold yet, and the store has room; null otherwise. This is the one place where duplicates
     // and the store's size are checked: the caller appends the record it gets (under the store's
     // mutex, before the next datagram) and can rely on Append taking it.
+    // prepared, when given, is what CSearchPreparer made of this datagram: its reading is used
+    // (and moved from) when its text is the answer joined here.
     std::unique_ptr<SVelmoraDevice> OnSearchDatagram(uint32_t senderAddress, uint16_t senderPort,
                                                      std::string_view body, bool isFinal,
                                                      std::string_view localAddress,
-                                                     const CDeviceStore& store);
+                                                     const CDeviceStore& store,
+                                                     SPreparedSearchAnswer* prepared = nullptr);
 
     // A new search starts: forgets half-received answers, logs how many lines the last search
     // held back, and starts the log bounds and the full-store line afresh.

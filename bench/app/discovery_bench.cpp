@@ -24,7 +24,9 @@
 //                  call that stored the last record (which needs no tap).
 //   RcvbufErrors   Udp RcvbufErrors of /proc/net/snmp in the tool's namespace, after less before.
 //   handler        time inside OnSocketMessage divided by the search answers it handled (answers
-//                  = datagrams with the final flag set), and by the datagrams it handled.
+//                  = datagrams with the final flag set), and by the datagrams it handled;
+//                  "read ahead" counts the answers whose text the socket's preparing thread had
+//                  read already (none where the tool may use fewer than four CPUs).
 //
 // Run inside the harness, as root:
 //   scripts/netns-run --topology pair -- bench_app_discovery [--cpus N] [--runs N]
@@ -139,6 +141,7 @@ struct Result {
     long tapDrops = 0;
     long handledDatagrams = 0;
     long handledAnswers = 0;
+    long readAhead = 0;  // answers that came read by the socket's preparing thread
     // NaN where there is nothing to measure (no answer seen, final count never painted).
     double lastReplyMs = std::nan("");         // after the search
     double shownMs = std::nan("");             // final count painted, after the last reply
@@ -379,7 +382,7 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         if (m.bufferRequest > 0) w.Socket().SetReceiveBufferRequest(m.bufferRequest);
 
         double handlerUs = 0;
-        long handledDatagrams = 0, handledAnswers = 0;
+        long handledDatagrams = 0, handledAnswers = 0, readAhead = 0;
         std::size_t stored = 0;
         std::int64_t grewNs = 0;
         w.BindMessage(WM_SOCKET_MESSAGE, [&](std::uintptr_t wp, std::intptr_t lp) {
@@ -398,7 +401,8 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         w.Dispatcher().Bind(DeviceCommand::Search, [&](const ReplyDatagram& reply) {
             ++handledDatagrams;
             if (reply.isFinal) ++handledAnswers;
-            w.ParseSearchCmd(reply.body, reply.isFinal, reply.from);
+            if (reply.work != nullptr) ++readAhead;
+            w.ParseSearchCmd(reply.body, reply.isFinal, reply.from, reply.work);
         });
 
         w.show();
@@ -448,6 +452,7 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         result.tapDrops = arrivals.drops;
         result.handledDatagrams = handledDatagrams;
         result.handledAnswers = handledAnswers;
+        result.readAhead = readAhead;
         std::int64_t shownNs = 0;
         for (const auto& paint : watch.paints) {
             if (paint.count == result.found && result.found > 0) {
@@ -490,11 +495,12 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
         "%s | %s (uid %d), %s, %s: found %d/%d, lost %d; receive buffer %d B; "
         "RcvbufErrors +%ld (InErrors +%ld); %ld datagrams read by the socket, %ld handled; %s; "
         "final total shown %.1f ms after the last record was stored; handler %.2f us per answer "
-        "(%ld answers), %.2f us per datagram; peak resident %ld KiB%s\n",
+        "(%ld answers, %ld read ahead), %.2f us per datagram; peak resident %ld KiB%s\n",
         c.name, m.key, static_cast<int>(getuid()), cpus, opt.platform.c_str(), result.found,
         c.count, c.count - result.found, result.receiveBuffer, result.rcvbufErrors, result.inErrors,
         result.socketRead, result.handledDatagrams, arrival, result.shownAfterStoredMs,
-        result.handlerUsPerAnswer, result.handledAnswers, result.handlerUsPerDatagram,
+        result.handlerUsPerAnswer, result.handledAnswers, result.readAhead,
+        result.handlerUsPerDatagram,
         result.peakKiB, result.tapDrops ? " (the tap lost copies: last reply may be early)" : "");
     std::fflush(stdout);
     if (::write(resultFd, &result, sizeof result) != static_cast<ssize_t>(sizeof result)) return 2;

@@ -128,6 +128,51 @@ double RefreshThroughBuffer(const std::vector<Datagram>& datagrams, const char* 
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The refresh with the answers read ahead as the socket's preparing thread does: first every
+// datagram through CSearchPreparer (its seconds in *preparing), then the handler's core given
+// what was prepared (the seconds returned). *readAhead counts the answers that used it.
+double RefreshReadAhead(const std::vector<Datagram>& datagrams, const char* local,
+                        double* preparing, std::size_t* readAhead) {
+    static CDeviceStore store;
+    static CDeviceDiscovery discovery;
+    static CSearchPreparer preparer;
+    store.Clear();
+    discovery.Clear();
+    preparer.Clear();
+    std::vector<std::vector<unsigned char>> wires;
+    wires.reserve(datagrams.size());
+    for (const Datagram& d : datagrams) {
+        std::vector<unsigned char> wire(zolink::kHeaderSize + d.body.size());
+        DatagramHeader header;
+        header.isFinal = d.isFinal ? 1 : 0;
+        header.bodyLength = static_cast<uint32_t>(d.body.size());
+        WriteDatagramHeader(header, wire.data());
+        std::memcpy(wire.data() + zolink::kHeaderSize, d.body.data(), d.body.size());
+        wires.push_back(std::move(wire));
+    }
+    std::vector<std::unique_ptr<DatagramWork>> works(datagrams.size());
+    auto start = Clock::now();
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        sockaddr_in from{};
+        from.sin_addr.s_addr = datagrams[i].address;
+        from.sin_port = 9090;
+        works[i] = preparer.Prepare(wires[i].data(), wires[i].size(), from);
+    }
+    *preparing = std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        const Datagram& d = datagrams[i];
+        std::unique_ptr<SVelmoraDevice> device = discovery.OnSearchDatagram(
+            d.address, 9090, d.body, d.isFinal, local, store,
+            static_cast<SPreparedSearchAnswer*>(works[i].get()));
+        if (device) store.Append(std::move(device));
+        works[i].reset();  // the handler's caller frees the work, as the window does
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *readAhead = discovery.Stats().readAhead;
+    return seconds;
+}
+
 // The reference: each answer read by a reader built for it, members looked up with operator[].
 double Reference(const std::vector<Datagram>& datagrams) {
     static const char* const kMembers[] = {
@@ -185,6 +230,14 @@ int main(int argc, char** argv) {
             bestBuffer = std::min(bestBuffer, RefreshThroughBuffer(datagrams, local, false));
             bestFull = std::min(bestFull, RefreshThroughBuffer(datagrams, local, true));
         }
+        double bestHandler = 1e9, bestPreparing = 1e9;
+        std::size_t readAhead = 0;
+        for (int r = 0; r < rounds; ++r) {
+            double preparing = 0;
+            bestHandler =
+                std::min(bestHandler, RefreshReadAhead(datagrams, local, &preparing, &readAhead));
+            bestPreparing = std::min(bestPreparing, preparing);
+        }
         const double perAnswer = best * 1e6 / count;
         const double reference = bestReference * 1e6 / count;
         std::printf(
@@ -198,6 +251,11 @@ int main(int argc, char** argv) {
             "clearing all 65536 bytes per datagram %7.2f us; ratio %.2f\n",
             fragments, fragments == 1 ? " " : "s", bestBuffer * 1e6 / count, bestFull * 1e6 / count,
             bestBuffer / bestFull);
+        std::printf(
+            "  %d fragment%s read ahead: the handler %7.2f us per answer (%zu of %d read ahead), "
+            "the preparing thread %7.2f us per answer; ratio to reading on the UI thread %.2f\n",
+            fragments, fragments == 1 ? " " : "s", bestHandler * 1e6 / count, readAhead, count,
+            bestPreparing * 1e6 / count, bestHandler / best);
     }
     LogExit();
     std::filesystem::remove_all(folder);  // the bench's own log files

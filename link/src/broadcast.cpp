@@ -8,6 +8,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <shared_mutex>
+#include <vector>
 
 namespace {
 
@@ -30,8 +33,41 @@ constexpr int kBatch = 32;
 constexpr int kBatchesPerPass = 16;
 // Far shorter than the few milliseconds of a burst an ordinary user's receive buffer holds.
 constexpr std::chrono::microseconds kBurstNap{300};
-// Datagrams the consumer takes between two looks of its own into the system's queue.
+// Datagrams the consumer takes (or the preparing thread prepares) between two looks of its own
+// into the system's queue.
 constexpr unsigned kTakesPerHelpingDrain = 8;
+// Where CPUs are plenty they look only when the listening thread has not finished a drain for
+// this long: it is then waiting for a CPU. An ordinary user's receive buffer holds a few
+// milliseconds of a burst. With few CPUs they always look.
+constexpr std::int64_t kListenerLateNs = 1'000'000;
+// CPUs the process must be allowed to use for a preparing thread to run: with fewer, one more
+// busy thread takes CPU time the listening thread needs, and the system's queue overflows.
+constexpr int kCpusForPreparing = 4;
+
+int UsableCpus() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+    return CPU_COUNT(&allowed);
+}
+
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+// Prepared datagrams that make the preparing thread notify while more wait to be prepared: a
+// consumer faster than the preparer is then not woken for every single one.
+constexpr std::size_t kPreparedPerNotification = 8;
+// Unprepared datagrams beyond which, or an age of the oldest beyond which, the consumer stops
+// waiting for the preparing thread and takes them as they are (the preparer is behind: it runs at
+// a lower priority, and on a loaded machine gets little CPU).
+constexpr std::size_t kStealBacklog = 256;
+constexpr std::int64_t kStealAgeNs = 5'000'000;
+// How much lower the preparing thread's priority is than the process's (a nice increment, which
+// needs no privilege): it only ever saves the consumer work, so it must not take a CPU from the
+// listening thread or the consumer.
+constexpr int kPreparerNiceIncrement = 10;
 constexpr int kSelectTimeoutMs = 500;
 constexpr int kRecvWaitMs = 1000;
 constexpr int kWantedRcvBuf = 16 << 20;
@@ -114,7 +150,9 @@ bool BroadcastSocket::AllocatePool() {
     std::unique_ptr<Staged> staged(new (std::nothrow) Staged);
     std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[kRingBytes]);
     std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[kMaxEntries]);
-    if (!staged || !ring || !entries) return false;
+    std::unique_ptr<std::unique_ptr<DatagramWork>[]> works(
+        new (std::nothrow) std::unique_ptr<DatagramWork>[kMaxEntries]);
+    if (!staged || !ring || !entries || !works) return false;
     // Touched now, once: the first burst must not meet a page fault at every new page of the
     // queue while the system's receive buffer fills.
     std::memset(ring.get(), 0, kRingBytes);
@@ -123,6 +161,7 @@ bool BroadcastSocket::AllocatePool() {
     std::lock_guard<std::mutex> lock(mutex_);
     ring_ = std::move(ring);
     entries_ = std::move(entries);
+    works_ = std::move(works);
     ringSize_ = static_cast<std::uint32_t>(kRingBytes);
     entryCount_ = kMaxEntries;
     staged_ = staged.release();
@@ -146,8 +185,13 @@ void BroadcastSocket::CloseSockets() {
         droppedInBurst_ = 0;
     }
     ReportDrops(dropped, "BroadcastSocket::CloseSocket");
+    std::vector<std::unique_ptr<DatagramWork>> discarded;  // destroyed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
-    head_ = count_ = 0;
+    for (std::size_t i = 0; i < count_ && works_; ++i) {
+        std::unique_ptr<DatagramWork>& work = works_[(head_ + i) % entryCount_];
+        if (work) discarded.push_back(std::move(work));
+    }
+    head_ = count_ = prepared_ = 0;
     ringHead_ = ringTail_ = 0;
     notified_ = false;
 }
@@ -303,16 +347,27 @@ void BroadcastSocket::Wake() {
 }
 
 void BroadcastSocket::StopListening() {
-    running_.store(false);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);  // the preparing thread tests it waiting
+        running_.store(false);
+    }
     stop_.request_stop();
     Wake();
-    if (listenThread_.joinable()) {
-        if (listenThread_.get_id() == std::this_thread::get_id()) {
+    toPrepare_.notify_all();
+    for (std::thread* thread : {&listenThread_, &prepareThread_}) {
+        if (!thread->joinable()) continue;
+        if (thread->get_id() == std::this_thread::get_id()) {
             // Called from the callback: the thread ends when the callback returns.
-            listenThread_.detach();
+            thread->detach();
         } else {
-            listenThread_.join();
+            thread->join();
         }
+    }
+    {
+        // What is queued stays, prepared or not, for RecvFrom and the next listening thread.
+        std::lock_guard<std::mutex> lock(mutex_);
+        preparing_ = false;
+        prepared_ = 0;
     }
     if (wakeFd_ >= 0) {
         std::uint64_t value = 0;
@@ -414,7 +469,7 @@ int BroadcastSocket::ReadBatch(Staged* staged) {
 }
 
 bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length,
-                                 const sockaddr_in& from) {
+                                 const sockaddr_in& from, std::int64_t queuedNs) {
     if (count_ == entryCount_) return false;
     if (count_ == 0) ringHead_ = ringTail_ = 0;
     std::uint32_t at;
@@ -440,6 +495,7 @@ bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length
     e.offset = at;
     e.length = length;
     e.from = from;
+    e.queuedNs = queuedNs;
     ++count_;
     return true;
 }
@@ -450,6 +506,15 @@ int BroadcastSocket::Drain(const char* function) {
 
 int BroadcastSocket::TryDrain(const char* function) {
     return DrainPasses(function, true);
+}
+
+void BroadcastSocket::HelpDrain(unsigned* sinceLast, const char* function) {
+    if (++*sinceLast < kTakesPerHelpingDrain) return;
+    *sinceLast = 0;
+    if (!cpuRich_ ||
+        SteadyNs() - lastListenerDrainNs_.load(std::memory_order_relaxed) > kListenerLateNs) {
+        TryDrain(function);
+    }
 }
 
 int BroadcastSocket::DrainPasses(const char* function, bool helping) {
@@ -470,17 +535,21 @@ int BroadcastSocket::DrainPasses(const char* function, bool helping) {
         read += n;
         if (n > 0) {
             bool added = false;
+            const std::int64_t now = SteadyNs();
             std::lock_guard<std::mutex> lock(mutex_);
             for (int i = 0; i < n; ++i) {
                 if (!staged_->keep[i]) continue;
                 if (PushLocked(staged_->bytes + static_cast<std::size_t>(i) * kSlotBytes,
-                               staged_->msgs[i].msg_len, staged_->names[i])) {
+                               staged_->msgs[i].msg_len, staged_->names[i], now)) {
                     added = true;
                 } else {
                     ++dropped;
                 }
             }
-            if (added) queued_.notify_all();
+            if (added) {
+                queued_.notify_all();
+                if (preparing_) toPrepare_.notify_one();
+            }
         }
         if (n < kBatch) break;
     }
@@ -508,11 +577,24 @@ void BroadcastSocket::WaitReadable(int timeoutMs) const {
     ::poll(fds, n, timeoutMs);
 }
 
-int BroadcastSocket::TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* count) {
-    if (count_ == 0) return EAGAIN;
+std::size_t BroadcastSocket::ReadyLocked() const {
+    if (!preparing_) return count_;
+    if (prepared_ > 0) return prepared_;
+    if (count_ == 0) return 0;
+    const bool behind =
+        count_ > kStealBacklog || SteadyNs() - entries_[head_].queuedNs > kStealAgeNs;
+    return behind ? 1 : 0;
+}
+
+int BroadcastSocket::TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* count,
+                                std::unique_ptr<DatagramWork>* work) {
+    if (ReadyLocked() == 0) return EAGAIN;
     const Entry e = entries_[head_];
+    *work = std::move(works_[head_]);  // null for one taken unprepared
     head_ = (head_ + 1) % entryCount_;
     --count_;
+    ++taken_;
+    if (prepared_ > 0) --prepared_;
     if (count_ > 0) {
         ringHead_ = entries_[head_].offset;
     } else {
@@ -549,7 +631,7 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
                 Drain("BroadcastSocket::RecvFrom");
                 lock.lock();
             }
-            if (count_ > 0) break;
+            if (ReadyLocked() > 0) break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
@@ -564,19 +646,28 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
                 lock.lock();
             }
         }
-        result = TakeLocked(buffer, from, &count);
+        std::unique_ptr<DatagramWork> work;
+        result = TakeLocked(buffer, from, &count, &work);
         // Acknowledges the notification; what is still queued is notified anew.
         notified_ = false;
         const bool more = count_ > 0;
+        const bool preparing = preparing_;
         lock.unlock();
-        if (more && running_.load()) Wake();
+        if (more && running_.load()) {
+            if (preparing) {
+                toPrepare_.notify_one();
+            } else {
+                Wake();
+            }
+        }
     }
     ZOLOG(32, "BroadcastSocket::RecvFrom", "recv length:%d", count);
     ZOLOG(32, "BroadcastSocket::RecvFrom", "RecvFrom after, ERROR:%d", result);
     return result;
 }
 
-int BroadcastSocket::TryRecvFrom(SockBuffer* buffer, sockaddr_in* from) {
+int BroadcastSocket::TryRecvFrom(SockBuffer* buffer, sockaddr_in* from,
+                                 std::unique_ptr<DatagramWork>* work) {
     ZOLOG(32, "BroadcastSocket::TryRecvFrom", "TryRecvFrom before");
     int result = 0;
     int count = -1;
@@ -592,17 +683,19 @@ int BroadcastSocket::TryRecvFrom(SockBuffer* buffer, sockaddr_in* from) {
             const bool empty = count_ == 0;
             lock.unlock();
             if (empty) Drain("BroadcastSocket::TryRecvFrom");
-        } else if (++takesSinceDrain_ >= kTakesPerHelpingDrain) {
+        } else {
             // During a burst the consumer holds a CPU while the listening thread may wait for
             // one longer than the system's queue lasts: the consumer empties it too, now and
-            // then, unless the listening thread is at it.
-            takesSinceDrain_ = 0;
-            TryDrain("BroadcastSocket::TryRecvFrom");
+            // then, when the listening thread is late and not at it.
+            HelpDrain(&takesSinceDrain_, "BroadcastSocket::TryRecvFrom");
         }
+        std::unique_ptr<DatagramWork> taken;  // a discarded one is destroyed outside the lock
         std::unique_lock<std::mutex> lock(mutex_);
-        result = TakeLocked(buffer, from, &count);
+        result = TakeLocked(buffer, from, &count, &taken);
         // Decided under the ring's lock: whatever is queued after this is notified anew.
         if (result == EAGAIN) notified_ = false;
+        lock.unlock();
+        if (work != nullptr) *work = std::move(taken);
     }
     ZOLOG(32, "BroadcastSocket::TryRecvFrom", "recv length:%d", count);
     ZOLOG(32, "BroadcastSocket::TryRecvFrom", "TryRecvFrom after, ERROR:%d", result);
@@ -618,10 +711,15 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         notified_ = false;  // a new callback has nothing outstanding
+        // What is queued already is prepared first.
+        cpuRich_ = UsableCpus() >= kCpusForPreparing;
+        preparing_ = preparer_ && cpuRich_;
+        prepared_ = 0;
     }
     stop_ = std::stop_source();
     running_.store(true);
     listenThread_ = std::thread(&BroadcastSocket::OnListen, this);
+    if (preparing_) prepareThread_ = std::thread(&BroadcastSocket::OnPrepare, this);
     ZOLOG(32, "BroadcastSocket::SetCallback", "SetCallback after");
 }
 
@@ -629,10 +727,11 @@ void BroadcastSocket::OnListen() {
     ZOLOG(32, "BroadcastSocket::OnListen", "OnListen before");
     while (running_.load()) {
         const int read = Drain("BroadcastSocket::OnListen");
+        lastListenerDrainNs_.store(SteadyNs(), std::memory_order_relaxed);
         bool notify = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (count_ > 0 && !notified_ && callback_ != nullptr) {
+            if (ReadyLocked() > 0 && !notified_ && callback_ != nullptr) {
                 notified_ = true;
                 notify = true;
             }
@@ -657,4 +756,78 @@ void BroadcastSocket::OnListen() {
     }
     ReportDrops(dropped, "BroadcastSocket::OnListen");
     ZOLOG(32, "BroadcastSocket::OnListen", "OnListen after");
+}
+
+bool BroadcastSocket::SetPreparer(DatagramPreparer preparer) {
+    if (listenThread_.joinable() || prepareThread_.joinable()) return false;
+    preparer_ = std::move(preparer);
+    return true;
+}
+
+bool BroadcastSocket::IsPreparing() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return preparing_;
+}
+
+void BroadcastSocket::OnPrepare() {
+    {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, 0);
+        if (errno == 0) {
+            // This thread only (Linux applies it per thread).
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
+                          std::min(19, nice + kPreparerNiceIncrement));
+        }
+    }
+    unsigned sinceDrain = 0;
+    // The datagram is prepared from a copy: the consumer may take it meanwhile (when this thread
+    // is behind) and its place in the ring be filled again.
+    std::vector<unsigned char> copy;
+    copy.reserve(kSlotBytes);
+    std::unique_ptr<DatagramWork> late;  // made for a datagram taken meanwhile
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (running_.load()) {
+        if (prepared_ < count_) {
+            const std::uint64_t sequence = taken_ + prepared_;
+            const Entry e = entries_[(head_ + prepared_) % entryCount_];
+            copy.assign(ring_.get() + e.offset, ring_.get() + e.offset + e.length);
+            lock.unlock();
+            late.reset();
+            std::unique_ptr<DatagramWork> work;
+            try {
+                work = preparer_(copy.data(), copy.size(), e.from);
+            } catch (...) {
+                work.reset();
+            }
+            // Busy in a burst like the consumer, so it helps drain like the consumer.
+            HelpDrain(&sinceDrain, "BroadcastSocket::OnPrepare");
+            lock.lock();
+            if (sequence >= taken_) {
+                // Still queued: the consumer took only prepared entries (head_ and prepared_
+                // moved together), so it is still the first unprepared one.
+                works_[(head_ + prepared_) % entryCount_] = std::move(work);
+                ++prepared_;
+                lock.unlock();
+                queued_.notify_all();  // RecvFrom may be waiting for it
+                lock.lock();
+            } else {
+                late = std::move(work);  // destroyed outside the lock
+            }
+        }
+        const bool due = prepared_ >= kPreparedPerNotification || prepared_ == count_;
+        if (prepared_ > 0 && due && !notified_ && callback_ != nullptr) {
+            notified_ = true;
+            lock.unlock();
+            queued_.notify_all();
+            callback_(userValue_);  // outside the lock: the callback may take datagrams itself
+            lock.lock();
+            continue;
+        }
+        if (prepared_ == count_) {
+            toPrepare_.wait(lock, [this] {
+                return !running_.load() || prepared_ < count_ ||
+                       (prepared_ > 0 && !notified_ && callback_ != nullptr);
+            });
+        }
+    }
 }

@@ -8,7 +8,7 @@ void CReplyDispatcher::Bind(std::uint8_t command, ReplyHandler handler) {
 }
 
 int CReplyDispatcher::Dispatch(unsigned char* data, std::size_t length, std::size_t capacity,
-                               const sockaddr_in& from) const {
+                               const sockaddr_in& from, DatagramWork* work) const {
     if (!data || length < zolink::kHeaderSize) return kReplyTooShort;
     if (length >= capacity) return kReplyNoRoom;
     const DatagramHeader header = ReadDatagramHeader(data);
@@ -17,7 +17,7 @@ int CReplyDispatcher::Dispatch(unsigned char* data, std::size_t length, std::siz
     data[length] = 0;
     ReplyDatagram reply{header.command, header.isFinal,
                         reinterpret_cast<const char*>(data + zolink::kHeaderSize),
-                        length - zolink::kHeaderSize, from};
+                        length - zolink::kHeaderSize, from, work};
     m_handlers[header.command](reply);
     return kReplyDispatched;
 }

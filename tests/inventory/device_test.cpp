@@ -98,7 +98,34 @@ TEST(SearchAnswer, RefusedAnswersLeaveTheRecordUntouched) {
         d.deviceModel = "untouched";
         EXPECT_EQ(c.expected, ReadSearchAnswer(c.text, kLocal, &d)) << c.name;
         EXPECT_EQ("untouched", d.deviceModel) << c.name;
+        // Read ahead on another thread and judged later: the same verdict.
+        SSearchAnswerRead ahead;
+        ReadSearchAnswerText(c.text, &ahead);
+        EXPECT_EQ(c.expected, JudgeSearchAnswer(&ahead, kLocal, &d)) << c.name;
+        EXPECT_EQ("untouched", d.deviceModel) << c.name;
     }
+}
+
+TEST(SearchAnswer, AnswerReadAheadIsJudgedAgainstTheAddressChosenLater) {
+    const std::string text = Text(Answer("00:1A:2B:3C:4D:5E", "192.168.1.77"));
+    SVelmoraDevice direct;
+    ASSERT_EQ(kSearchAnswerOk, ReadSearchAnswer(text, kLocal, &direct));
+    for (const char* local : {"10.77.0.2", "", "10.77.0.1 "}) {
+        SSearchAnswerRead ahead;
+        ReadSearchAnswerText(text, &ahead);
+        SVelmoraDevice d;
+        EXPECT_EQ(kSearchAnswerOtherPc, JudgeSearchAnswer(&ahead, local, &d)) << local;
+        EXPECT_EQ("", d.netWorkMacAddress) << local;
+    }
+    SSearchAnswerRead ahead;
+    ReadSearchAnswerText(text, &ahead);
+    SVelmoraDevice d;
+    ASSERT_EQ(kSearchAnswerOk, JudgeSearchAnswer(&ahead, kLocal, &d));
+    EXPECT_EQ(direct.netWorkMacAddress, d.netWorkMacAddress);
+    EXPECT_EQ(direct.netWorkIpAddress, d.netWorkIpAddress);
+    EXPECT_EQ(direct.deviceId, d.deviceId);
+    EXPECT_EQ(direct.netWorkType, d.netWorkType);
+    EXPECT_EQ(direct.productModel, d.productModel);
 }
 
 TEST(SearchAnswer, LocalAddressTestIsExactAndNeedsAnAddress) {

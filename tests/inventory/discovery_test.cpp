@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "inventory/devicestore.h"
@@ -51,10 +52,35 @@ struct Discovery {
     CDeviceStore store;
     CDeviceDiscovery discovery;
     int refused = 0;  // records the store would not take
+    // When set, every datagram is read ahead first, as the socket's preparing thread does.
+    CSearchPreparer* preparer = nullptr;
 
     void Datagram(uint32_t address, const std::string& body, bool isFinal) {
-        auto device = discovery.OnSearchDatagram(address, 9090, body, isFinal, kLocal, store);
+        std::unique_ptr<DatagramWork> work;
+        if (preparer != nullptr) {
+            const std::vector<unsigned char> wire = Wire(body, isFinal);
+            sockaddr_in from{};
+            from.sin_addr.s_addr = address;
+            from.sin_port = 9090;
+            work = preparer->Prepare(wire.data(), wire.size(), from);
+        }
+        // The window hands the body on up to its first zero byte.
+        auto device = discovery.OnSearchDatagram(address, 9090, body.c_str(), isFinal, kLocal,
+                                                 store,
+                                                 dynamic_cast<SPreparedSearchAnswer*>(work.get()));
         if (device && store.Append(std::move(device)) != kDeviceStoreAppended) ++refused;
+    }
+    // A search answer datagram as it arrives: header, then the body.
+    static std::vector<unsigned char> Wire(const std::string& body, bool isFinal,
+                                           DeviceCommand command = DeviceCommand::Search) {
+        std::vector<unsigned char> wire(zolink::kHeaderSize + body.size());
+        DatagramHeader header;
+        header.command = static_cast<std::uint8_t>(command);
+        header.isFinal = isFinal ? 1 : 0;
+        header.bodyLength = static_cast<std::uint32_t>(body.size());
+        WriteDatagramHeader(header, wire.data());
+        std::copy(body.begin(), body.end(), wire.begin() + zolink::kHeaderSize);
+        return wire;
     }
     void Whole(uint32_t address, const Json::Value& answer) {
         Datagram(address, Text(answer), true);
@@ -416,4 +442,92 @@ TEST(Discovery, StatsCountEachKindOfAnswerAndStartAfreshOnClear) {
     d.discovery.Clear();
     EXPECT_EQ(0u, d.discovery.Stats().datagrams);
     EXPECT_EQ(0u, d.discovery.Stats().devices);
+}
+
+// The mix of a real search and of what a flood brings, once read only on the UI thread and once
+// read ahead: the same records, numbers and log lines; only where the texts agree is the reading
+// ahead used.
+TEST(Discovery, AnswersReadAheadGiveTheSameRecordsAndLines) {
+    const auto run = [](CSearchPreparer* preparer) {
+        Discovery d(5);
+        d.preparer = preparer;
+        Json::Value other = Answer(Mac(1));
+        other["pcServerIp"] = "10.77.0.2";
+        d.Interleaved(3, 3);                       // 3 devices in 9 interleaved datagrams
+        d.Whole(Address(1), Answer(Mac(0)));       // duplicate
+        d.Whole(Address(5), other);                // another PC's
+        d.Datagram(Address(6), "{garbage", true);  // unparsable
+        d.Datagram(Address(6), std::string("{\"deviceId\":\"x\"}\0tail", 21), true);
+        d.Whole(Address(7), Answer(Mac(7)));
+        d.Whole(Address(8), Answer(Mac(8)));
+        d.Whole(Address(9), Answer(Mac(9)));  // the store of 5 is full
+        std::vector<std::string> lines;
+        for (const CapturedLine& l : LoggedLines()) lines.push_back(l.text);
+        std::vector<std::pair<std::string, int>> records;
+        for (std::size_t i = 0; i < d.store.Size(); ++i) {
+            records.emplace_back(d.store.At(i)->netWorkMacAddress, d.store.At(i)->number);
+        }
+        return std::make_tuple(lines, records, d.discovery.Stats());
+    };
+    CSearchPreparer preparer;
+    const auto [plainLines, plainRecords, plain] = run(nullptr);
+    const auto [aheadLines, aheadRecords, ahead] = run(&preparer);
+    EXPECT_EQ(plainLines, aheadLines);
+    EXPECT_EQ(plainRecords, aheadRecords);
+    EXPECT_EQ(5u, aheadRecords.size());
+    EXPECT_EQ(plain.answers, ahead.answers);
+    EXPECT_EQ(plain.duplicates, ahead.duplicates);
+    EXPECT_EQ(plain.otherPc, ahead.otherPc);
+    EXPECT_EQ(plain.unparsable, ahead.unparsable);
+    EXPECT_EQ(plain.fullStore, ahead.fullStore);
+    EXPECT_EQ(0u, plain.readAhead);
+    EXPECT_EQ(ahead.answers, ahead.readAhead);
+}
+
+// What was read ahead of another text (the preparer joined differently, or forgot a sender)
+// is never taken for this answer: the handler reads its own text.
+TEST(Discovery, ReadingAheadOfAnotherTextIsNotUsed) {
+    Discovery d;
+    const std::string text = Text(Answer(Mac(1), "192.168.1.1"));
+    SPreparedSearchAnswer stale;
+    stale.text = Text(Answer(Mac(2), "192.168.1.2"));
+    ReadSearchAnswerText(stale.text, &stale.read);
+    auto device =
+        d.discovery.OnSearchDatagram(Address(1), 9090, text, true, kLocal, d.store, &stale);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(Mac(1), device->netWorkMacAddress);
+    EXPECT_EQ("192.168.1.1", device->netWorkIpAddress);
+    EXPECT_EQ(0u, d.discovery.Stats().readAhead);
+}
+
+TEST(SearchPreparer, ReadsOnlySearchAnswersAndStartsAfreshOnClear) {
+    CSearchPreparer preparer;
+    sockaddr_in from{};
+    from.sin_addr.s_addr = Address(1);
+    const std::string text = Text(Answer(Mac(1)));
+    const auto parts = Split(text, 2);
+    const auto prepare = [&](const std::vector<unsigned char>& wire) {
+        return preparer.Prepare(wire.data(), wire.size(), from);
+    };
+    // Other commands, requests and runts carry no answer.
+    EXPECT_EQ(nullptr, prepare(Discovery::Wire(text, true, DeviceCommand::Restart)));
+    std::vector<unsigned char> request = Discovery::Wire(text, true);
+    request[2] = zolink::kDirectionRequest;
+    EXPECT_EQ(nullptr, prepare(request));
+    EXPECT_EQ(nullptr, preparer.Prepare(request.data(), 3, from));
+    // Fragments are joined per sender; the body ends at its first zero byte, as the handler's.
+    EXPECT_EQ(nullptr, prepare(Discovery::Wire(parts[0], false)));
+    auto work = prepare(Discovery::Wire(parts[1] + std::string(1, '\0') + "junk", true));
+    auto* answer = dynamic_cast<SPreparedSearchAnswer*>(work.get());
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(text, answer->text);
+    EXPECT_EQ(kSearchAnswerOk, answer->read.result);
+    EXPECT_EQ(Mac(1), answer->read.device.netWorkMacAddress);
+    // A new search: the half answer of the last one is forgotten.
+    EXPECT_EQ(nullptr, prepare(Discovery::Wire(parts[0], false)));
+    preparer.Clear();
+    work = prepare(Discovery::Wire(parts[1], true));
+    answer = dynamic_cast<SPreparedSearchAnswer*>(work.get());
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(parts[1], answer->text);
 }

@@ -94,12 +94,13 @@ public:
     // The next datagram: taken at once within an event, else after the next one; false when
     // none came within `wait`.
     bool Next(SockBuffer* buffer, std::string* text, sockaddr_in* from,
-              std::chrono::milliseconds wait = 3000ms) {
+              std::chrono::milliseconds wait = 3000ms,
+              std::unique_ptr<DatagramWork>* work = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             if (inEvent_) {
                 ClearSockBuffer(buffer);
-                const int rc = socket_.TryRecvFrom(buffer, from);
+                const int rc = socket_.TryRecvFrom(buffer, from, work);
                 if (rc == 0) {
                     if (text != nullptr) {
                         text->assign(reinterpret_cast<char*>(buffer->data), buffer->length);
@@ -820,6 +821,18 @@ protected:
     void Answer(const std::string& text) {
         SendText(device_, "127.0.0.1", zolink::kLocalPort, text);
     }
+    void RaceOnce(bool preparing);
+
+    // Work that names the datagram it was made of.
+    struct Numbering : DatagramWork {
+        int number = -1;
+        static std::unique_ptr<DatagramWork> Prepare(const unsigned char* data, std::size_t length,
+                                                     const sockaddr_in&) {
+            auto work = std::make_unique<Numbering>();
+            work->number = NumberOf(std::string(reinterpret_cast<const char*>(data), length));
+            return work;
+        }
+    };
 
     SockBufferOwner owner_;
     SockBuffer* buffer_ = nullptr;
@@ -863,9 +876,19 @@ TEST_F(BroadcastSocketThreads, OneNotificationOutstandingUntilEagain) {
 // irregular gaps, so datagrams land just before and just after its EAGAIN: none may wait
 // unnotified, and never are two notifications outstanding.
 TEST_F(BroadcastSocketThreads, NoWakeUpIsLostUnderARace) {
+    for (const bool preparing : {false, true}) {
+        SCOPED_TRACE(preparing ? "with a preparer" : "without a preparer");
+        RaceOnce(preparing);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void BroadcastSocketThreads::RaceOnce(bool preparing) {
     Tool tool;
     ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    if (preparing) tool.socket.SetPreparer(&Numbering::Prepare);
     tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
+    if (preparing && !tool.socket.IsPreparing()) return;  // too few CPUs for a preparing thread
     constexpr int kCount = 20000;
     std::thread sender([&] {
         std::mt19937 random(7);
@@ -879,16 +902,108 @@ TEST_F(BroadcastSocketThreads, NoWakeUpIsLostUnderARace) {
     });
     int received = 0;
     std::string got;
+    std::unique_ptr<DatagramWork> work;
     for (; received < kCount; ++received) {
-        if (!tool.ui.Next(buffer_, &got, nullptr, 2000ms)) break;
+        if (!tool.ui.Next(buffer_, &got, nullptr, 2000ms, &work)) break;
         if (NumberOf(got) != received) {
             ADD_FAILURE() << "datagram " << received << " is number " << NumberOf(got);
+            break;
+        }
+        if (work && static_cast<Numbering*>(work.get())->number != received) {
+            ADD_FAILURE() << "datagram " << received << " came with the work of "
+                          << static_cast<Numbering*>(work.get())->number;
             break;
         }
     }
     sender.join();
     EXPECT_EQ(received, kCount) << "a queued datagram was never notified";
     EXPECT_EQ(tool.ui.Doubled(), 0);
+}
+
+// With a preparer every datagram is prepared once, on a thread of the socket's own, in arrival
+// order, and reaches the consumer with its own work.
+TEST_F(BroadcastSocketThreads, PreparedDatagramsComeInOrderWithTheirOwnWork) {
+    Tool tool;
+    ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    std::mutex mutex;
+    std::vector<int> prepared;
+    std::vector<std::thread::id> threads;
+    EXPECT_TRUE(tool.socket.SetPreparer(
+        [&](const unsigned char* data, std::size_t length, const sockaddr_in& from) {
+            std::lock_guard<std::mutex> lock(mutex);
+            prepared.push_back(NumberOf(std::string(reinterpret_cast<const char*>(data), length)));
+            threads.push_back(std::this_thread::get_id());
+            return Numbering::Prepare(data, length, from);
+        }));
+    tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
+    if (!tool.socket.IsPreparing()) GTEST_SKIP() << "too few CPUs for a preparing thread";
+    EXPECT_FALSE(tool.socket.SetPreparer(nullptr)) << "not while the threads run";
+    constexpr int kCount = 300;
+    for (int i = 0; i < kCount; ++i) Answer(Numbered(i, 64));
+    std::string got;
+    std::unique_ptr<DatagramWork> work;
+    int withWork = 0;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(tool.ui.Next(buffer_, &got, nullptr, 3000ms, &work)) << i;
+        ASSERT_EQ(NumberOf(got), i);
+        if (work) {
+            ++withWork;
+            EXPECT_EQ(static_cast<Numbering*>(work.get())->number, i);
+        }
+    }
+    tool.socket.CloseSocket();
+    EXPECT_GT(withWork, 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    // Once each, in order; one the consumer took as it was (the preparer behind) may be missing.
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (i > 0) {
+            ASSERT_GT(prepared[i], prepared[i - 1]) << "prepared out of order or twice";
+        }
+        EXPECT_NE(threads[i], std::this_thread::get_id());
+    }
+    EXPECT_GE(prepared.size(), static_cast<std::size_t>(withWork));
+}
+
+// A preparer far behind holds nothing up: past a backlog the consumer takes datagrams as they
+// are, still in order, and what the preparer then makes of one already taken goes nowhere;
+// CloseSocket waits for the preparer's call in progress and none starts after it.
+TEST_F(BroadcastSocketThreads, SlowPreparerIsOvertakenAndStoppedByClose) {
+    Tool tool;
+    ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
+    std::atomic<int> calls{0};
+    std::atomic<bool> inside{false};
+    tool.socket.SetPreparer(
+        [&](const unsigned char* data, std::size_t length, const sockaddr_in& from) {
+            inside = true;
+            ++calls;
+            std::this_thread::sleep_for(20ms);
+            inside = false;
+            return Numbering::Prepare(data, length, from);
+        });
+    tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
+    if (!tool.socket.IsPreparing()) GTEST_SKIP() << "too few CPUs for a preparing thread";
+    constexpr int kCount = 200;  // 4 s of preparing
+    for (int i = 0; i < kCount; ++i) Answer(Numbered(i, 64));
+    std::string got;
+    std::unique_ptr<DatagramWork> work;
+    int unprepared = 0;
+    for (int i = 0; i < kCount - 40; ++i) {
+        ASSERT_TRUE(tool.ui.Next(buffer_, &got, nullptr, 3000ms, &work)) << i;
+        ASSERT_EQ(NumberOf(got), i);
+        if (work) {
+            EXPECT_EQ(static_cast<Numbering*>(work.get())->number, i);
+        } else {
+            ++unprepared;
+        }
+    }
+    EXPECT_GT(unprepared, 0);
+    EXPECT_LT(calls.load(), kCount - 40) << "the consumer waited for the preparer";
+    while (!inside.load()) std::this_thread::sleep_for(1ms);
+    tool.socket.CloseSocket();
+    EXPECT_FALSE(inside.load()) << "CloseSocket returned with the preparer still at work";
+    const int after = calls.load();
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(calls.load(), after);
 }
 
 // An upgrade worker sends while the UI thread refreshes (closes and reopens) the socket: each

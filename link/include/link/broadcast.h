@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -19,6 +21,20 @@
 // Called on the listening thread with the user value given to SetCallback when datagrams are
 // queued and no earlier notification is outstanding. It must not block (post an event and return).
 using ReadableCallback = void (*)(void* userValue);
+
+// What a preparer made of one datagram; it travels with the datagram to the consumer.
+class DatagramWork {
+public:
+    virtual ~DatagramWork() = default;
+};
+
+// Called on the socket's preparing thread for each queued datagram, one at a time and in arrival
+// order, before the consumer can take it. data[0, length) are the datagram's bytes as received,
+// valid and unchanged during the call; from is its sender. Returns what the consumer gets with
+// the datagram (null for nothing). It must not block and must not call the socket; an exception
+// counts as null.
+using DatagramPreparer = std::function<std::unique_ptr<DatagramWork>(
+    const unsigned char* data, std::size_t length, const sockaddr_in& from)>;
 
 // Results are 0 for success, -1 for a missing buffer argument, otherwise the errno of the
 // failing call (binding an address that is not one of this host's gives EADDRNOTAVAIL).
@@ -37,10 +53,10 @@ using ReadableCallback = void (*)(void* userValue);
 //
 // The receive queue. The listening thread drains the system's queue (recvmmsg) into a bounded
 // ring of reusable storage continuously, whatever the consumer is doing, so a burst of thousands
-// of answers is not lost while the UI thread is busy. The consumer's TryRecvFrom also empties
-// the system's queue into the ring every few datagrams it takes (unless the listening thread is
-// at it), so a burst is not lost while the listening thread waits for a CPU that the busy
-// consumer holds. After a drain that found datagrams the listening thread pauses briefly
+// of answers is not lost while the UI thread is busy. The consumer's TryRecvFrom (and the
+// preparing thread) also empty the system's queue into the ring every few datagrams they take,
+// when the listening thread has not drained for a millisecond and is not at it, so a burst is
+// not lost while the listening thread waits for a CPU that the busy consumer holds. After a drain that found datagrams the listening thread pauses briefly
 // (a fraction of a millisecond) before it waits again, so a burst costs a wake-up per handful
 // of datagrams rather than per datagram. When the ring is full further datagrams
 // are dropped, and one line per burst says how many ("receive queue full, N datagrams dropped").
@@ -57,6 +73,12 @@ using ReadableCallback = void (*)(void* userValue);
 //     consumer took early); TryRecvFrom then gives EAGAIN at once.
 //   - RecvFrom also acknowledges: after it returns the next queued datagram is notified again.
 //     It waits up to 1 s, so it is meant for callers without a listening thread.
+//   - With a preparer (SetPreparer) a second thread, the preparing thread, runs it on every
+//     datagram in arrival order; the consumer is then given only prepared datagrams, and the
+//     preparing thread, not the listening thread, runs the callback (same contract), once a
+//     handful of datagrams is prepared or none is left to prepare. So work that does not need
+//     the consumer's thread (reading an answer's text) is done beside it, while the listening
+//     thread goes on draining.
 //   - Datagrams come out in arrival order. Once CloseSocket has returned no callback runs, and
 //     none starts, until the next SetCallback. CloseSocket never waits on a callback that broke
 //     the rule and blocks, provided it gives up on StopToken() or when IsRunning() turns false.
@@ -64,7 +86,8 @@ using ReadableCallback = void (*)(void* userValue);
 // Threads: SendTo is safe from any thread (an upgrade worker sends while the UI thread
 // receives). A send racing CloseSocket or a reopening OpenSocket either goes out on the open
 // socket or fails with EBADF; it never touches a closed (possibly reused) descriptor. Every
-// other operation belongs to the UI thread; the listening thread runs only the callback.
+// other operation belongs to the UI thread; the listening and preparing threads run only the
+// callback (and the preparer).
 // CloseSocket must not be called from inside the callback.
 class BroadcastSocket {
 public:
@@ -90,9 +113,19 @@ public:
     int RecvFrom(SockBuffer* buffer, sockaddr_in* from = nullptr);
     // As RecvFrom, but never waits: EAGAIN at once when nothing is queued, which acknowledges
     // the outstanding notification (see the contract above).
-    int TryRecvFrom(SockBuffer* buffer, sockaddr_in* from = nullptr);
-    // Stores both and starts the listening thread (a previous one is stopped first).
+    // work, when given, gets what the preparer made of the datagram (null without one).
+    int TryRecvFrom(SockBuffer* buffer, sockaddr_in* from = nullptr,
+                    std::unique_ptr<DatagramWork>* work = nullptr);
+    // Stores both and starts the listening thread (a previous one is stopped first), and the
+    // preparing thread when a preparer is set.
     void SetCallback(ReadableCallback callback, void* userValue);
+    // The preparer the next SetCallback starts with (null: none). Only while no listening thread
+    // runs: false, and nothing changed, when one does. The preparing thread runs only where the
+    // process may use four CPUs or more: with fewer it would take CPU time the listening thread
+    // needs, and the consumer gets every datagram without work.
+    bool SetPreparer(DatagramPreparer preparer);
+    // True while a preparing thread runs.
+    bool IsPreparing() const;
 
     // Size of the system's receive buffer to ask for, used by the next OpenSocket. 0 (the
     // default): as large as allowed, beyond the system's limit where privileges permit. Any
@@ -114,10 +147,15 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
         sockaddr_in from;
+        std::int64_t queuedNs;  // steady clock, when it was put in the ring
     };
     struct Staged;
 
     void OnListen();
+    void OnPrepare();
+    // Datagrams the consumer may take now. While a preparing thread runs: those prepared, or,
+    // when the preparer is far behind, the oldest as it is.
+    std::size_t ReadyLocked() const;
     int MakeSocket(int* fd, bool kept);
     void StopListening();
     void CloseSockets();
@@ -128,11 +166,16 @@ private:
     int Drain(const char* function);
     // As Drain, but gives up at once when the other drainer is at it (the consumer helps).
     int TryDrain(const char* function);
+    // Counts one datagram taken or prepared in *sinceLast and, every few, drains with TryDrain
+    // when the listening thread is late.
+    void HelpDrain(unsigned* sinceLast, const char* function);
     int DrainPasses(const char* function, bool helping);
     int ReadBatch(Staged* staged);
-    bool PushLocked(const unsigned char* data, std::uint32_t length, const sockaddr_in& from);
+    bool PushLocked(const unsigned char* data, std::uint32_t length, const sockaddr_in& from,
+                    std::int64_t queuedNs);
     // Takes the oldest entry into buffer; the ring lock is held. EAGAIN when empty.
-    int TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* count);
+    int TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* count,
+                   std::unique_ptr<DatagramWork>* work);
     void Wake();
     void WaitReadable(int timeoutMs) const;
     void ReportDrops(std::uint32_t dropped, const char* function);
@@ -155,18 +198,23 @@ private:
     std::atomic<bool> running_{false};
     std::stop_source stop_;
     std::thread listenThread_;
+    DatagramPreparer preparer_;  // read by the preparing thread while it runs
+    std::thread prepareThread_;
 
     // One drainer at a time owns the staging area and the drop count of the current burst.
     std::mutex drainMutex_;
     Staged* staged_ = nullptr;         // recvmmsg staging, made with the pool
     std::uint32_t droppedInBurst_ = 0;
     unsigned takesSinceDrain_ = 0;  // consumer only
+    std::atomic<std::int64_t> lastListenerDrainNs_{0};  // steady clock, end of its last drain
 
     // The ring: records packed into a ring of bytes, indexed by a ring of entries.
-    std::mutex mutex_;
-    std::condition_variable queued_;  // a datagram was added (RecvFrom waits on it)
+    mutable std::mutex mutex_;
+    std::condition_variable queued_;  // a datagram was added or prepared (RecvFrom waits on it)
+    std::condition_variable toPrepare_;  // a datagram to prepare, a notification due, or a stop
     std::unique_ptr<unsigned char[]> ring_;
     std::unique_ptr<Entry[]> entries_;
+    std::unique_ptr<std::unique_ptr<DatagramWork>[]> works_;  // beside entries_, same slots
     std::uint32_t ringSize_ = 0;  // bytes of ring_, 0 until the pool is made
     std::size_t entryCount_ = 0;  // slots of entries_
     std::size_t head_ = 0;        // oldest entry
@@ -174,4 +222,8 @@ private:
     std::uint32_t ringHead_ = 0;  // first byte in use
     std::uint32_t ringTail_ = 0;  // first free byte
     bool notified_ = false;       // a notification is outstanding
+    bool preparing_ = false;      // the preparing thread runs
+    std::size_t prepared_ = 0;    // entries from head_ on that are prepared (while preparing_)
+    std::uint64_t taken_ = 0;     // entries the consumer has taken, ever
+    bool cpuRich_ = false;        // enough CPUs for a preparing thread (set by SetCallback)
 };

@@ -14,18 +14,22 @@
 
 #include "link/datagram.h"
 
+class DatagramWork;
+
 // What one reply handler receives. body is zero-terminated and stays valid, unchanged, for the
 // whole call, also while the handler sends or runs a modal window: the caller dispatches from a
 // buffer that nothing else writes into during the call (the main window receives into a buffer of
 // its own, apart from the one requests are built in);
 // bodyLength counts its bytes (the datagram length less the header); isFinal is header byte 1;
-// from is the sender as the socket reported it.
+// from is the sender as the socket reported it; work is what the socket's preparer made of the
+// datagram (null when nothing), the handler's to use up during the call.
 struct ReplyDatagram {
     std::uint8_t command;
     std::uint8_t isFinal;
     const char* body;
     std::size_t bodyLength;
     sockaddr_in from;
+    DatagramWork* work = nullptr;
 };
 
 using ReplyHandler = std::function<void(const ReplyDatagram&)>;
@@ -59,7 +63,7 @@ public:
     // capacity; otherwise the datagram is refused. bodyLength in the header is not consulted:
     // the datagram's own length is what counts.
     int Dispatch(unsigned char* data, std::size_t length, std::size_t capacity,
-                 const sockaddr_in& from) const;
+                 const sockaddr_in& from, DatagramWork* work = nullptr) const;
 
 private:
     std::array<ReplyHandler, kCommandCount> m_handlers;
