@@ -516,10 +516,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
         }
         const int opened = m_socket.OpenSocket(inet_addr(text), zolink::kLocalPort);
         if (opened == 0) {
-            m_socket.SetPreparer([this](const unsigned char* data, std::size_t length,
-                                        const sockaddr_in& from) {
-                return m_searchPreparer.Prepare(data, length, from);
-            });
+            m_socket.SetPreparer(&m_searchPreparer);
             m_socket.SetCallback(&CVelmora::NotifySocketReadable, this);
         } else {
             // Not bound: the next refresh tries again instead of searching on a closed socket

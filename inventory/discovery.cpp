@@ -45,9 +45,9 @@ void CDeviceDiscovery::Clear() {
 CSearchPreparer::CSearchPreparer(const SDiscoveryLimits& limits)
     : m_accumulator(limits.maxAnswerBytes, limits.maxTotalBytes) {}
 
-std::unique_ptr<DatagramWork> CSearchPreparer::Prepare(const unsigned char* data,
-                                                       std::size_t length,
-                                                       const sockaddr_in& from) {
+std::unique_ptr<DatagramWork> CSearchPreparer::Order(const unsigned char* data,
+                                                     std::size_t length,
+                                                     const sockaddr_in& from) {
     if (m_clear.exchange(false, std::memory_order_relaxed)) m_accumulator.Clear();
     if (data == nullptr || length < zolink::kHeaderSize) return nullptr;
     const DatagramHeader header = ReadDatagramHeader(data);
@@ -64,8 +64,12 @@ std::unique_ptr<DatagramWork> CSearchPreparer::Prepare(const unsigned char* data
                              &prepared->text) != kSearchFragmentComplete) {
         return nullptr;
     }
-    ReadSearchAnswerText(prepared->text, &prepared->read);
     return prepared;
+}
+
+void CSearchPreparer::Prepare(DatagramWork* work) {
+    auto* answer = dynamic_cast<SPreparedSearchAnswer*>(work);
+    if (answer != nullptr) ReadSearchAnswerText(answer->text, &answer->read);
 }
 
 std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(

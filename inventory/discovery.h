@@ -50,20 +50,22 @@ struct SPreparedSearchAnswer : DatagramWork {
 };
 
 // Reads search answers ahead of the UI thread: the socket's preparer (BroadcastSocket::
-// SetPreparer) for the window. It joins fragments per sender as the handler does, with a
-// joiner of its own, and reads each completed text; the handler uses what was read when its own
-// joined text is the same, and reads the text itself otherwise (so the outcome never depends on
-// it). Prepare runs on the preparing thread only; Clear may be called from any thread.
-class CSearchPreparer {
+// SetPreparer) for the window. Order joins fragments per sender as the handler does, with a
+// joiner of its own; Prepare reads each completed text. The handler uses what was read when its
+// own joined text is the same, and reads the text itself otherwise (so the outcome never depends
+// on it). Clear may be called from any thread.
+class CSearchPreparer : public DatagramPreparer {
 public:
     CSearchPreparer() : CSearchPreparer(SDiscoveryLimits{}) {}
     explicit CSearchPreparer(const SDiscoveryLimits& limits);
 
     // One received datagram (header and body, as the socket gives it): the answer it completes,
-    // read, or null (not a search answer, or the answer goes on).
-    std::unique_ptr<DatagramWork> Prepare(const unsigned char* data, std::size_t length,
-                                          const sockaddr_in& from);
-    // A new search starts: the next Prepare forgets half-received answers first.
+    // not read yet, or null (not a search answer, or the answer goes on).
+    std::unique_ptr<DatagramWork> Order(const unsigned char* data, std::size_t length,
+                                        const sockaddr_in& from) override;
+    // Reads the answer of a work Order made.
+    void Prepare(DatagramWork* work) override;
+    // A new search starts: the next Order forgets half-received answers first.
     void Clear() { m_clear.store(true, std::memory_order_relaxed); }
 
 private:

@@ -156,7 +156,8 @@ double RefreshReadAhead(const std::vector<Datagram>& datagrams, const char* loca
         sockaddr_in from{};
         from.sin_addr.s_addr = datagrams[i].address;
         from.sin_port = 9090;
-        works[i] = preparer.Prepare(wires[i].data(), wires[i].size(), from);
+        works[i] = preparer.Order(wires[i].data(), wires[i].size(), from);
+        if (works[i]) preparer.Prepare(works[i].get());
     }
     *preparing = std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();

@@ -43,6 +43,7 @@ constexpr std::int64_t kListenerLateNs = 1'000'000;
 // CPUs the process must be allowed to use for a preparing thread to run: with fewer, one more
 // busy thread takes CPU time the listening thread needs, and the system's queue overflows.
 constexpr int kCpusForPreparing = 4;
+constexpr int kCpusForTwoPreparers = 8;
 
 int UsableCpus() {
     cpu_set_t allowed;
@@ -152,7 +153,8 @@ bool BroadcastSocket::AllocatePool() {
     std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[kMaxEntries]);
     std::unique_ptr<std::unique_ptr<DatagramWork>[]> works(
         new (std::nothrow) std::unique_ptr<DatagramWork>[kMaxEntries]);
-    if (!staged || !ring || !entries || !works) return false;
+    std::unique_ptr<bool[]> ready(new (std::nothrow) bool[kMaxEntries]());
+    if (!staged || !ring || !entries || !works || !ready) return false;
     // Touched now, once: the first burst must not meet a page fault at every new page of the
     // queue while the system's receive buffer fills.
     std::memset(ring.get(), 0, kRingBytes);
@@ -162,6 +164,7 @@ bool BroadcastSocket::AllocatePool() {
     ring_ = std::move(ring);
     entries_ = std::move(entries);
     works_ = std::move(works);
+    ready_ = std::move(ready);
     ringSize_ = static_cast<std::uint32_t>(kRingBytes);
     entryCount_ = kMaxEntries;
     staged_ = staged.release();
@@ -188,10 +191,13 @@ void BroadcastSocket::CloseSockets() {
     std::vector<std::unique_ptr<DatagramWork>> discarded;  // destroyed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < count_ && works_; ++i) {
-        std::unique_ptr<DatagramWork>& work = works_[(head_ + i) % entryCount_];
-        if (work) discarded.push_back(std::move(work));
+        const std::size_t at = (head_ + i) % entryCount_;
+        if (works_[at]) discarded.push_back(std::move(works_[at]));
+        ready_[at] = false;
     }
-    head_ = count_ = prepared_ = 0;
+    taken_ += count_;  // gone as if taken: a late work for one of them goes nowhere
+    claimed_ = taken_;
+    head_ = count_ = 0;
     ringHead_ = ringTail_ = 0;
     notified_ = false;
 }
@@ -354,7 +360,9 @@ void BroadcastSocket::StopListening() {
     stop_.request_stop();
     Wake();
     toPrepare_.notify_all();
-    for (std::thread* thread : {&listenThread_, &prepareThread_}) {
+    std::vector<std::thread*> threads{&listenThread_};
+    for (std::thread& thread : prepareThreads_) threads.push_back(&thread);
+    for (std::thread* thread : threads) {
         if (!thread->joinable()) continue;
         if (thread->get_id() == std::this_thread::get_id()) {
             // Called from the callback: the thread ends when the callback returns.
@@ -363,11 +371,12 @@ void BroadcastSocket::StopListening() {
             thread->join();
         }
     }
+    prepareThreads_.clear();
     {
         // What is queued stays, prepared or not, for RecvFrom and the next listening thread.
         std::lock_guard<std::mutex> lock(mutex_);
         preparing_ = false;
-        prepared_ = 0;
+        claimed_ = taken_;  // a new preparing thread starts again at the oldest
     }
     if (wakeFd_ >= 0) {
         std::uint64_t value = 0;
@@ -548,7 +557,7 @@ int BroadcastSocket::DrainPasses(const char* function, bool helping) {
             }
             if (added) {
                 queued_.notify_all();
-                if (preparing_) toPrepare_.notify_one();
+                if (preparing_) toPrepare_.notify_all();
             }
         }
         if (n < kBatch) break;
@@ -578,12 +587,17 @@ void BroadcastSocket::WaitReadable(int timeoutMs) const {
 }
 
 std::size_t BroadcastSocket::ReadyLocked() const {
-    if (!preparing_) return count_;
-    if (prepared_ > 0) return prepared_;
-    if (count_ == 0) return 0;
+    if (!preparing_ || count_ == 0) return count_;
+    if (ready_[head_]) return 1;
     const bool behind =
         count_ > kStealBacklog || SteadyNs() - entries_[head_].queuedNs > kStealAgeNs;
     return behind ? 1 : 0;
+}
+
+std::size_t BroadcastSocket::ReadyRunLocked(std::size_t limit) const {
+    std::size_t run = 0;
+    while (run < count_ && run < limit && ready_[(head_ + run) % entryCount_]) ++run;
+    return run;
 }
 
 int BroadcastSocket::TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* count,
@@ -591,10 +605,10 @@ int BroadcastSocket::TakeLocked(SockBuffer* buffer, sockaddr_in* from, int* coun
     if (ReadyLocked() == 0) return EAGAIN;
     const Entry e = entries_[head_];
     *work = std::move(works_[head_]);  // null for one taken unprepared
+    ready_[head_] = false;
     head_ = (head_ + 1) % entryCount_;
     --count_;
     ++taken_;
-    if (prepared_ > 0) --prepared_;
     if (count_ > 0) {
         ringHead_ = entries_[head_].offset;
     } else {
@@ -651,15 +665,8 @@ int BroadcastSocket::RecvFrom(SockBuffer* buffer, sockaddr_in* from) {
         // Acknowledges the notification; what is still queued is notified anew.
         notified_ = false;
         const bool more = count_ > 0;
-        const bool preparing = preparing_;
         lock.unlock();
-        if (more && running_.load()) {
-            if (preparing) {
-                toPrepare_.notify_one();
-            } else {
-                Wake();
-            }
-        }
+        if (more && running_.load()) Wake();  // the listening thread notifies it
     }
     ZOLOG(32, "BroadcastSocket::RecvFrom", "recv length:%d", count);
     ZOLOG(32, "BroadcastSocket::RecvFrom", "RecvFrom after, ERROR:%d", result);
@@ -712,14 +719,20 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
         std::lock_guard<std::mutex> lock(mutex_);
         notified_ = false;  // a new callback has nothing outstanding
         // What is queued already is prepared first.
-        cpuRich_ = UsableCpus() >= kCpusForPreparing;
-        preparing_ = preparer_ && cpuRich_;
-        prepared_ = 0;
+        const int cpus = UsableCpus();
+        cpuRich_ = cpus >= kCpusForPreparing;
+        preparing_ = preparer_ != nullptr && cpuRich_;
+        claimed_ = taken_;
     }
     stop_ = std::stop_source();
     running_.store(true);
     listenThread_ = std::thread(&BroadcastSocket::OnListen, this);
-    if (preparing_) prepareThread_ = std::thread(&BroadcastSocket::OnPrepare, this);
+    if (preparing_) {
+        const int threads = UsableCpus() >= kCpusForTwoPreparers ? 2 : 1;
+        for (int i = 0; i < threads; ++i) {
+            prepareThreads_.emplace_back(&BroadcastSocket::OnPrepare, this);
+        }
+    }
     ZOLOG(32, "BroadcastSocket::SetCallback", "SetCallback after");
 }
 
@@ -758,9 +771,9 @@ void BroadcastSocket::OnListen() {
     ZOLOG(32, "BroadcastSocket::OnListen", "OnListen after");
 }
 
-bool BroadcastSocket::SetPreparer(DatagramPreparer preparer) {
-    if (listenThread_.joinable() || prepareThread_.joinable()) return false;
-    preparer_ = std::move(preparer);
+bool BroadcastSocket::SetPreparer(DatagramPreparer* preparer) {
+    if (listenThread_.joinable() || !prepareThreads_.empty()) return false;
+    preparer_ = preparer;
     return true;
 }
 
@@ -780,54 +793,64 @@ void BroadcastSocket::OnPrepare() {
         }
     }
     unsigned sinceDrain = 0;
-    // The datagram is prepared from a copy: the consumer may take it meanwhile (when this thread
-    // is behind) and its place in the ring be filled again.
+    // Each datagram is ordered from a copy: the consumer may take it meanwhile (when the
+    // preparers are behind) and its place in the ring be filled again.
     std::vector<unsigned char> copy;
     copy.reserve(kSlotBytes);
-    std::unique_ptr<DatagramWork> late;  // made for a datagram taken meanwhile
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (running_.load()) {
-        if (prepared_ < count_) {
-            const std::uint64_t sequence = taken_ + prepared_;
-            const Entry e = entries_[(head_ + prepared_) % entryCount_];
+    for (;;) {
+        std::uint64_t sequence = 0;
+        std::unique_ptr<DatagramWork> work;
+        {
+            // Claiming and ordering go together, one thread at a time: so Order sees the
+            // datagrams in arrival order.
+            std::lock_guard<std::mutex> order(orderMutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            toPrepare_.wait(lock, [this] {
+                return !running_.load() || std::max(claimed_, taken_) < taken_ + count_;
+            });
+            if (!running_.load()) break;
+            if (claimed_ < taken_) claimed_ = taken_;  // the consumer took those as they were
+            sequence = claimed_++;
+            const Entry e = entries_[(head_ + (sequence - taken_)) % entryCount_];
             copy.assign(ring_.get() + e.offset, ring_.get() + e.offset + e.length);
             lock.unlock();
-            late.reset();
-            std::unique_ptr<DatagramWork> work;
             try {
-                work = preparer_(copy.data(), copy.size(), e.from);
+                work = preparer_->Order(copy.data(), copy.size(), e.from);
             } catch (...) {
                 work.reset();
             }
-            // Busy in a burst like the consumer, so it helps drain like the consumer.
-            HelpDrain(&sinceDrain, "BroadcastSocket::OnPrepare");
-            lock.lock();
-            if (sequence >= taken_) {
-                // Still queued: the consumer took only prepared entries (head_ and prepared_
-                // moved together), so it is still the first unprepared one.
-                works_[(head_ + prepared_) % entryCount_] = std::move(work);
-                ++prepared_;
-                lock.unlock();
-                queued_.notify_all();  // RecvFrom may be waiting for it
-                lock.lock();
-            } else {
-                late = std::move(work);  // destroyed outside the lock
+        }
+        // The costly part, beside the other preparing threads.
+        if (work) {
+            try {
+                preparer_->Prepare(work.get());
+            } catch (...) {
+                work.reset();
             }
         }
-        const bool due = prepared_ >= kPreparedPerNotification || prepared_ == count_;
-        if (prepared_ > 0 && due && !notified_ && callback_ != nullptr) {
-            notified_ = true;
-            lock.unlock();
-            queued_.notify_all();
-            callback_(userValue_);  // outside the lock: the callback may take datagrams itself
-            lock.lock();
-            continue;
+        // Busy in a burst like the consumer, so it helps drain like the consumer.
+        HelpDrain(&sinceDrain, "BroadcastSocket::OnPrepare");
+        std::unique_ptr<DatagramWork> late;  // made for a datagram taken meanwhile
+        bool notify = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (sequence >= taken_) {
+                const std::size_t at = (head_ + (sequence - taken_)) % entryCount_;
+                works_[at] = std::move(work);
+                ready_[at] = true;
+                // Notified once a handful is ready at the head, or once all that is queued is.
+                const std::size_t run = ReadyRunLocked(kPreparedPerNotification);
+                const bool due = run >= kPreparedPerNotification ||
+                                 (run == count_ && claimed_ == taken_ + count_);
+                if (run > 0 && due && !notified_ && callback_ != nullptr) {
+                    notified_ = true;
+                    notify = true;
+                }
+            } else {
+                late = std::move(work);
+            }
         }
-        if (prepared_ == count_) {
-            toPrepare_.wait(lock, [this] {
-                return !running_.load() || prepared_ < count_ ||
-                       (prepared_ > 0 && !notified_ && callback_ != nullptr);
-            });
-        }
+        queued_.notify_all();  // RecvFrom may be waiting for it
+        if (notify) callback_(userValue_);  // outside the lock: it may take datagrams itself
     }
 }

@@ -62,7 +62,8 @@ struct Discovery {
             sockaddr_in from{};
             from.sin_addr.s_addr = address;
             from.sin_port = 9090;
-            work = preparer->Prepare(wire.data(), wire.size(), from);
+            work = preparer->Order(wire.data(), wire.size(), from);
+            if (work) preparer->Prepare(work.get());
         }
         // The window hands the body on up to its first zero byte.
         auto device = discovery.OnSearchDatagram(address, 9090, body.c_str(), isFinal, kLocal,
@@ -507,14 +508,16 @@ TEST(SearchPreparer, ReadsOnlySearchAnswersAndStartsAfreshOnClear) {
     const std::string text = Text(Answer(Mac(1)));
     const auto parts = Split(text, 2);
     const auto prepare = [&](const std::vector<unsigned char>& wire) {
-        return preparer.Prepare(wire.data(), wire.size(), from);
+        auto work = preparer.Order(wire.data(), wire.size(), from);
+        if (work) preparer.Prepare(work.get());
+        return work;
     };
     // Other commands, requests and runts carry no answer.
     EXPECT_EQ(nullptr, prepare(Discovery::Wire(text, true, DeviceCommand::Restart)));
     std::vector<unsigned char> request = Discovery::Wire(text, true);
     request[2] = zolink::kDirectionRequest;
     EXPECT_EQ(nullptr, prepare(request));
-    EXPECT_EQ(nullptr, preparer.Prepare(request.data(), 3, from));
+    EXPECT_EQ(nullptr, preparer.Order(request.data(), 3, from));
     // Fragments are joined per sender; the body ends at its first zero byte, as the handler's.
     EXPECT_EQ(nullptr, prepare(Discovery::Wire(parts[0], false)));
     auto work = prepare(Discovery::Wire(parts[1] + std::string(1, '\0') + "junk", true));

@@ -826,11 +826,35 @@ protected:
     // Work that names the datagram it was made of.
     struct Numbering : DatagramWork {
         int number = -1;
-        static std::unique_ptr<DatagramWork> Prepare(const unsigned char* data, std::size_t length,
-                                                     const sockaddr_in&) {
+        bool prepared = false;
+    };
+    // Makes it; records the order of the datagrams and the threads that prepare them, and
+    // prepares each for `prepareTime`.
+    struct NumberingPreparer : DatagramPreparer {
+        std::chrono::milliseconds prepareTime{0};
+        std::mutex mutex;
+        std::vector<int> ordered;
+        std::vector<std::thread::id> threads;
+        std::atomic<int> inside{0};
+        std::atomic<int> calls{0};
+        std::unique_ptr<DatagramWork> Order(const unsigned char* data, std::size_t length,
+                                            const sockaddr_in&) override {
             auto work = std::make_unique<Numbering>();
             work->number = NumberOf(std::string(reinterpret_cast<const char*>(data), length));
+            std::lock_guard<std::mutex> lock(mutex);
+            ordered.push_back(work->number);
             return work;
+        }
+        void Prepare(DatagramWork* work) override {
+            ++inside;
+            ++calls;
+            if (prepareTime.count() > 0) std::this_thread::sleep_for(prepareTime);
+            static_cast<Numbering*>(work)->prepared = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                threads.push_back(std::this_thread::get_id());
+            }
+            --inside;
         }
     };
 
@@ -886,7 +910,8 @@ TEST_F(BroadcastSocketThreads, NoWakeUpIsLostUnderARace) {
 void BroadcastSocketThreads::RaceOnce(bool preparing) {
     Tool tool;
     ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
-    if (preparing) tool.socket.SetPreparer(&Numbering::Prepare);
+    NumberingPreparer preparer;
+    if (preparing) tool.socket.SetPreparer(&preparer);
     tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
     if (preparing && !tool.socket.IsPreparing()) return;  // too few CPUs for a preparing thread
     constexpr int kCount = 20000;
@@ -920,21 +945,13 @@ void BroadcastSocketThreads::RaceOnce(bool preparing) {
     EXPECT_EQ(tool.ui.Doubled(), 0);
 }
 
-// With a preparer every datagram is prepared once, on a thread of the socket's own, in arrival
-// order, and reaches the consumer with its own work.
+// With a preparer every datagram is ordered once, in arrival order, prepared on the socket's own
+// threads, and reaches the consumer with its own work, prepared.
 TEST_F(BroadcastSocketThreads, PreparedDatagramsComeInOrderWithTheirOwnWork) {
     Tool tool;
+    NumberingPreparer preparer;
     ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
-    std::mutex mutex;
-    std::vector<int> prepared;
-    std::vector<std::thread::id> threads;
-    EXPECT_TRUE(tool.socket.SetPreparer(
-        [&](const unsigned char* data, std::size_t length, const sockaddr_in& from) {
-            std::lock_guard<std::mutex> lock(mutex);
-            prepared.push_back(NumberOf(std::string(reinterpret_cast<const char*>(data), length)));
-            threads.push_back(std::this_thread::get_id());
-            return Numbering::Prepare(data, length, from);
-        }));
+    EXPECT_TRUE(tool.socket.SetPreparer(&preparer));
     tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
     if (!tool.socket.IsPreparing()) GTEST_SKIP() << "too few CPUs for a preparing thread";
     EXPECT_FALSE(tool.socket.SetPreparer(nullptr)) << "not while the threads run";
@@ -949,45 +966,39 @@ TEST_F(BroadcastSocketThreads, PreparedDatagramsComeInOrderWithTheirOwnWork) {
         if (work) {
             ++withWork;
             EXPECT_EQ(static_cast<Numbering*>(work.get())->number, i);
+            EXPECT_TRUE(static_cast<Numbering*>(work.get())->prepared) << i;
         }
     }
     tool.socket.CloseSocket();
     EXPECT_GT(withWork, 0);
-    std::lock_guard<std::mutex> lock(mutex);
-    // Once each, in order; one the consumer took as it was (the preparer behind) may be missing.
-    for (std::size_t i = 0; i < prepared.size(); ++i) {
-        if (i > 0) {
-            ASSERT_GT(prepared[i], prepared[i - 1]) << "prepared out of order or twice";
-        }
-        EXPECT_NE(threads[i], std::this_thread::get_id());
+    std::lock_guard<std::mutex> lock(preparer.mutex);
+    // Once each, in order; one the consumer took as it was (the preparers behind) may be missing.
+    for (std::size_t i = 1; i < preparer.ordered.size(); ++i) {
+        ASSERT_GT(preparer.ordered[i], preparer.ordered[i - 1]) << "ordered out of order or twice";
     }
-    EXPECT_GE(prepared.size(), static_cast<std::size_t>(withWork));
+    for (const std::thread::id& thread : preparer.threads) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
 }
 
-// A preparer far behind holds nothing up: past a backlog the consumer takes datagrams as they
-// are, still in order, and what the preparer then makes of one already taken goes nowhere;
-// CloseSocket waits for the preparer's call in progress and none starts after it.
-TEST_F(BroadcastSocketThreads, SlowPreparerIsOvertakenAndStoppedByClose) {
+// Preparers far behind hold nothing up: past a backlog the consumer takes datagrams as they are,
+// still in order, and what a preparer then makes of one already taken goes nowhere;
+// CloseSocket waits for the preparing calls in progress and none starts after it.
+TEST_F(BroadcastSocketThreads, SlowPreparersAreOvertakenAndStoppedByClose) {
     Tool tool;
+    NumberingPreparer preparer;
+    preparer.prepareTime = 20ms;
     ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
-    std::atomic<int> calls{0};
-    std::atomic<bool> inside{false};
-    tool.socket.SetPreparer(
-        [&](const unsigned char* data, std::size_t length, const sockaddr_in& from) {
-            inside = true;
-            ++calls;
-            std::this_thread::sleep_for(20ms);
-            inside = false;
-            return Numbering::Prepare(data, length, from);
-        });
+    tool.socket.SetPreparer(&preparer);
     tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
     if (!tool.socket.IsPreparing()) GTEST_SKIP() << "too few CPUs for a preparing thread";
-    constexpr int kCount = 200;  // 4 s of preparing
+    constexpr int kCount = 400;  // 4 s of preparing on two threads
     for (int i = 0; i < kCount; ++i) Answer(Numbered(i, 64));
     std::string got;
     std::unique_ptr<DatagramWork> work;
     int unprepared = 0;
-    for (int i = 0; i < kCount - 40; ++i) {
+    constexpr int kTaken = kCount - 40;
+    for (int i = 0; i < kTaken; ++i) {
         ASSERT_TRUE(tool.ui.Next(buffer_, &got, nullptr, 3000ms, &work)) << i;
         ASSERT_EQ(NumberOf(got), i);
         if (work) {
@@ -997,13 +1008,13 @@ TEST_F(BroadcastSocketThreads, SlowPreparerIsOvertakenAndStoppedByClose) {
         }
     }
     EXPECT_GT(unprepared, 0);
-    EXPECT_LT(calls.load(), kCount - 40) << "the consumer waited for the preparer";
-    while (!inside.load()) std::this_thread::sleep_for(1ms);
+    EXPECT_LT(preparer.calls.load(), kTaken) << "the consumer waited for the preparers";
+    while (preparer.inside.load() == 0) std::this_thread::sleep_for(1ms);
     tool.socket.CloseSocket();
-    EXPECT_FALSE(inside.load()) << "CloseSocket returned with the preparer still at work";
-    const int after = calls.load();
+    EXPECT_EQ(preparer.inside.load(), 0) << "CloseSocket returned with a preparer still at work";
+    const int after = preparer.calls.load();
     std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(calls.load(), after);
+    EXPECT_EQ(preparer.calls.load(), after);
 }
 
 // An upgrade worker sends while the UI thread refreshes (closes and reopens) the socket: each

@@ -8,12 +8,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <stop_token>
 #include <thread>
+#include <vector>
 #include <vector>
 
 #include "link/datagram.h"
@@ -28,13 +28,21 @@ public:
     virtual ~DatagramWork() = default;
 };
 
-// Called on the socket's preparing thread for each queued datagram, one at a time and in arrival
-// order, before the consumer can take it. data[0, length) are the datagram's bytes as received,
-// valid and unchanged during the call; from is its sender. Returns what the consumer gets with
-// the datagram (null for nothing). It must not block and must not call the socket; an exception
-// counts as null.
-using DatagramPreparer = std::function<std::unique_ptr<DatagramWork>(
-    const unsigned char* data, std::size_t length, const sockaddr_in& from)>;
+// Work on received datagrams done by the socket's preparing threads before the consumer takes
+// them, so that what does not need the consumer's thread (reading an answer's text) is done
+// beside it. Neither call may block or call the socket; an exception counts as no work.
+class DatagramPreparer {
+public:
+    virtual ~DatagramPreparer() = default;
+    // Every datagram, in arrival order and one call at a time: the part of the work that
+    // depends on the order, kept short. data[0, length) are the datagram's bytes as received,
+    // valid during the call; from is its sender. Returns the work Prepare completes and the
+    // consumer gets with the datagram, or null for none.
+    virtual std::unique_ptr<DatagramWork> Order(const unsigned char* data, std::size_t length,
+                                                const sockaddr_in& from) = 0;
+    // Completes a work of Order; several threads may run it at once, each on a work of its own.
+    virtual void Prepare(DatagramWork* work) = 0;
+};
 
 // Results are 0 for success, -1 for a missing buffer argument, otherwise the errno of the
 // failing call (binding an address that is not one of this host's gives EADDRNOTAVAIL).
@@ -73,12 +81,11 @@ using DatagramPreparer = std::function<std::unique_ptr<DatagramWork>(
 //     consumer took early); TryRecvFrom then gives EAGAIN at once.
 //   - RecvFrom also acknowledges: after it returns the next queued datagram is notified again.
 //     It waits up to 1 s, so it is meant for callers without a listening thread.
-//   - With a preparer (SetPreparer) a second thread, the preparing thread, runs it on every
-//     datagram in arrival order; the consumer is then given only prepared datagrams, and the
-//     preparing thread, not the listening thread, runs the callback (same contract), once a
-//     handful of datagrams is prepared or none is left to prepare. So work that does not need
-//     the consumer's thread (reading an answer's text) is done beside it, while the listening
-//     thread goes on draining.
+//   - With a preparer (SetPreparer) one or two preparing threads, at a lower priority, run it on
+//     every datagram; the consumer is then given a datagram once it is prepared, with its work,
+//     and the preparing threads run the callback too (same contract), once a handful is ready
+//     or all that is queued. When they are far behind (a loaded machine) the consumer is given
+//     the oldest datagrams as they are, without work, rather than wait.
 //   - Datagrams come out in arrival order. Once CloseSocket has returned no callback runs, and
 //     none starts, until the next SetCallback. CloseSocket never waits on a callback that broke
 //     the rule and blocks, provided it gives up on StopToken() or when IsRunning() turns false.
@@ -119,12 +126,13 @@ public:
     // Stores both and starts the listening thread (a previous one is stopped first), and the
     // preparing thread when a preparer is set.
     void SetCallback(ReadableCallback callback, void* userValue);
-    // The preparer the next SetCallback starts with (null: none). Only while no listening thread
-    // runs: false, and nothing changed, when one does. The preparing thread runs only where the
-    // process may use four CPUs or more: with fewer it would take CPU time the listening thread
-    // needs, and the consumer gets every datagram without work.
-    bool SetPreparer(DatagramPreparer preparer);
-    // True while a preparing thread runs.
+    // The preparer the next SetCallback starts with (null: none; not owned, it must outlive the
+    // threads). Only while no listening thread runs: false, and nothing changed, when one does.
+    // Preparing threads run only where the process may use four CPUs or more (two from eight):
+    // with fewer they would take CPU time the listening thread needs, and the consumer gets every
+    // datagram without work.
+    bool SetPreparer(DatagramPreparer* preparer);
+    // True while preparing threads run.
     bool IsPreparing() const;
 
     // Size of the system's receive buffer to ask for, used by the next OpenSocket. 0 (the
@@ -153,9 +161,11 @@ private:
 
     void OnListen();
     void OnPrepare();
-    // Datagrams the consumer may take now. While a preparing thread runs: those prepared, or,
-    // when the preparer is far behind, the oldest as it is.
+    // Whether the consumer may take the oldest datagram now (0 or more): while preparing, once
+    // it is prepared, or when the preparers are far behind.
     std::size_t ReadyLocked() const;
+    // Prepared datagrams in a row from the oldest, at most limit.
+    std::size_t ReadyRunLocked(std::size_t limit) const;
     int MakeSocket(int* fd, bool kept);
     void StopListening();
     void CloseSockets();
@@ -198,8 +208,9 @@ private:
     std::atomic<bool> running_{false};
     std::stop_source stop_;
     std::thread listenThread_;
-    DatagramPreparer preparer_;  // read by the preparing thread while it runs
-    std::thread prepareThread_;
+    DatagramPreparer* preparer_ = nullptr;  // read by the preparing threads while they run
+    std::vector<std::thread> prepareThreads_;
+    std::mutex orderMutex_;  // one preparing thread at a time claims and orders
 
     // One drainer at a time owns the staging area and the drop count of the current burst.
     std::mutex drainMutex_;
@@ -215,6 +226,7 @@ private:
     std::unique_ptr<unsigned char[]> ring_;
     std::unique_ptr<Entry[]> entries_;
     std::unique_ptr<std::unique_ptr<DatagramWork>[]> works_;  // beside entries_, same slots
+    std::unique_ptr<bool[]> ready_;                           // prepared, same slots
     std::uint32_t ringSize_ = 0;  // bytes of ring_, 0 until the pool is made
     std::size_t entryCount_ = 0;  // slots of entries_
     std::size_t head_ = 0;        // oldest entry
@@ -222,8 +234,8 @@ private:
     std::uint32_t ringHead_ = 0;  // first byte in use
     std::uint32_t ringTail_ = 0;  // first free byte
     bool notified_ = false;       // a notification is outstanding
-    bool preparing_ = false;      // the preparing thread runs
-    std::size_t prepared_ = 0;    // entries from head_ on that are prepared (while preparing_)
-    std::uint64_t taken_ = 0;     // entries the consumer has taken, ever
+    bool preparing_ = false;      // preparing threads run
+    std::uint64_t taken_ = 0;     // entries taken (or discarded), ever: head_'s sequence number
+    std::uint64_t claimed_ = 0;   // sequence number of the next entry to prepare
     bool cpuRich_ = false;        // enough CPUs for a preparing thread (set by SetCallback)
 };
