@@ -194,6 +194,7 @@ public:
     CListCtrlEx* List() const { return m_list; }
     BroadcastSocket& Socket() override { return m_socket; }
     SockBuffer* Buffer() override { return m_sockBuffer.Buffer(); }
+    const CDeviceDiscovery& Discovery() const { return m_discovery; }
 
     // --- The rest of the operations' host ---
     int RowCount() const override;

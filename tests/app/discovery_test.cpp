@@ -213,6 +213,10 @@ void DiscoveryTest::answerShapes() {
         QCOMPARE(d->number, static_cast<int>(i + 1));
     }
     QCOMPARE(macs.size(), count);
+    // Where the socket reads answers ahead, the window uses what it read (the preparing threads
+    // may fall behind on a loaded machine, so not necessarily for every answer).
+    if (w.Socket().IsPreparing()) QVERIFY(w.Discovery().Stats().readAhead > 0);
+    QCOMPARE(w.Discovery().Stats().devices, static_cast<std::size_t>(count));
     QCOMPARE(sim.Stop(), 0);
 }
 
