@@ -120,7 +120,7 @@ public:
     void OnBnClickedButton_Refresh();
     int EnumDevice();
     // from: the sender of the datagram, as the socket reported it.
-    // prepared: what the socket's preparing thread made of the datagram, if anything.
+    // prepared: what the socket's preparing threads made of the datagram, if anything.
     void ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
                         DatagramWork* prepared);
     // Takes a new record into the store (which refuses a MAC it holds) and, while the
@@ -130,7 +130,7 @@ public:
     SVelmoraDevice* FindDeviceByMac(const std::string& mac) const;
 
     // --- Reply dispatch ---
-    // Listening thread: posts WM_SOCKET_MESSAGE and returns at once.
+    // Listening or preparing thread: posts WM_SOCKET_MESSAGE and returns at once.
     static void NotifySocketReadable(void* userValue);
     // Handles every datagram waiting in the socket's queue, one at a time and in arrival order;
     // never inside another handler (a modal window's event loop): those wait for it to return.
@@ -263,8 +263,8 @@ private:
     // closing log line when it differs from name (null: name).
     void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
 
-    // Reads search answers ahead on the socket's preparing thread; made before the socket, so it
-    // outlives that thread.
+    // Reads search answers ahead on the socket's preparing threads; made before the socket, so it
+    // outlives those threads.
     CSearchPreparer m_searchPreparer;
     BroadcastSocket m_socket;
     SockBufferOwner m_sockBuffer;

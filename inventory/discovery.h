@@ -1,6 +1,7 @@
 // The search reply handler's path from datagram to record: per-sender joining of fragments,
 // reading the answer, the once-per-MAC and store-size checks, numbering, with the handler's log
-// lines. Qt-free; UI thread.
+// lines. Qt-free; UI thread, apart from CSearchPreparer, which reads answers ahead on the socket's
+// preparing threads.
 #pragma once
 
 #include <netinet/in.h>
@@ -43,7 +44,7 @@ struct SDiscoveryStats {
     std::size_t readAhead = 0;    // answers whose reading came from CSearchPreparer
 };
 
-// A search answer joined and read ahead, on the socket's preparing thread (CSearchPreparer).
+// A search answer joined and read ahead, on the socket's preparing threads (CSearchPreparer).
 struct SPreparedSearchAnswer : DatagramWork {
     std::string text;  // the whole answer text this datagram completed there
     SSearchAnswerRead read;

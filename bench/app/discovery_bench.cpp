@@ -25,7 +25,7 @@
 //   RcvbufErrors   Udp RcvbufErrors of /proc/net/snmp in the tool's namespace, after less before.
 //   handler        time inside OnSocketMessage divided by the search answers it handled (answers
 //                  = datagrams with the final flag set), and by the datagrams it handled;
-//                  "read ahead" counts the answers whose text the socket's preparing thread had
+//                  "read ahead" counts the answers whose text the socket's preparing threads had
 //                  read already (none where the tool may use fewer than four CPUs).
 //
 // Run inside the harness, as root:
@@ -141,7 +141,7 @@ struct Result {
     long tapDrops = 0;
     long handledDatagrams = 0;
     long handledAnswers = 0;
-    long readAhead = 0;  // answers that came read by the socket's preparing thread
+    long readAhead = 0;  // answers that came read by the socket's preparing threads
     // NaN where there is nothing to measure (no answer seen, final count never painted).
     double lastReplyMs = std::nan("");         // after the search
     double shownMs = std::nan("");             // final count painted, after the last reply

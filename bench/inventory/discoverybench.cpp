@@ -128,7 +128,7 @@ double RefreshThroughBuffer(const std::vector<Datagram>& datagrams, const char* 
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The refresh with the answers read ahead as the socket's preparing thread does: first every
+// The refresh with the answers read ahead as the socket's preparing threads do: first every
 // datagram through CSearchPreparer (its seconds in *preparing), then the handler's core given
 // what was prepared (the seconds returned). *readAhead counts the answers that used it.
 double RefreshReadAhead(const std::vector<Datagram>& datagrams, const char* local,
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
             bestBuffer / bestFull);
         std::printf(
             "  %d fragment%s read ahead: the handler %7.2f us per answer (%zu of %d read ahead), "
-            "the preparing thread %7.2f us per answer; ratio to reading on the UI thread %.2f\n",
+            "preparing %7.2f us per answer; ratio to reading on the UI thread %.2f\n",
             fragments, fragments == 1 ? " " : "s", bestHandler * 1e6 / count, readAhead, count,
             bestPreparing * 1e6 / count, bestHandler / best);
     }

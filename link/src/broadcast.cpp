@@ -33,15 +33,16 @@ constexpr int kBatch = 32;
 constexpr int kBatchesPerPass = 16;
 // Far shorter than the few milliseconds of a burst an ordinary user's receive buffer holds.
 constexpr std::chrono::microseconds kBurstNap{300};
-// Datagrams the consumer takes (or the preparing thread prepares) between two looks of its own
-// into the system's queue.
+// Datagrams the consumer takes (or a preparing thread prepares) between two looks of its own into
+// the system's queue.
 constexpr unsigned kTakesPerHelpingDrain = 8;
 // Where CPUs are plenty they look only when the listening thread has not finished a drain for
 // this long: it is then waiting for a CPU. An ordinary user's receive buffer holds a few
 // milliseconds of a burst. With few CPUs they always look.
 constexpr std::int64_t kListenerLateNs = 1'000'000;
-// CPUs the process must be allowed to use for a preparing thread to run: with fewer, one more
-// busy thread takes CPU time the listening thread needs, and the system's queue overflows.
+// CPUs the process must be allowed to use for a preparing thread to run (and for a second one):
+// with fewer, one more busy thread takes CPU time the listening thread needs, and the system's
+// queue overflows.
 constexpr int kCpusForPreparing = 4;
 constexpr int kCpusForTwoPreparers = 8;
 
@@ -57,17 +58,17 @@ std::int64_t SteadyNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-// Prepared datagrams that make the preparing thread notify while more wait to be prepared: a
-// consumer faster than the preparer is then not woken for every single one.
+// Prepared datagrams in a row that make a preparing thread notify while more wait to be
+// prepared: a consumer faster than the preparers is then not woken for every single one.
 constexpr std::size_t kPreparedPerNotification = 8;
 // Unprepared datagrams beyond which, or an age of the oldest beyond which, the consumer stops
-// waiting for the preparing thread and takes them as they are (the preparer is behind: it runs at
-// a lower priority, and on a loaded machine gets little CPU).
+// waiting for the preparing threads and takes them as they are (they are behind: they run at a
+// lower priority, and on a loaded machine get little CPU).
 constexpr std::size_t kStealBacklog = 256;
 constexpr std::int64_t kStealAgeNs = 5'000'000;
-// How much lower the preparing thread's priority is than the process's (a nice increment, which
-// needs no privilege): it only ever saves the consumer work, so it must not take a CPU from the
-// listening thread or the consumer.
+// How much lower the preparing threads' priority is than the process's (a nice increment, which
+// needs no privilege): they only ever save the consumer work, so they must not take a CPU from
+// the listening thread or the consumer.
 constexpr int kPreparerNiceIncrement = 10;
 constexpr int kSelectTimeoutMs = 500;
 constexpr int kRecvWaitMs = 1000;
@@ -715,11 +716,11 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
     StopListening();
     callback_ = callback;
     userValue_ = userValue;
+    const int cpus = UsableCpus();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         notified_ = false;  // a new callback has nothing outstanding
         // What is queued already is prepared first.
-        const int cpus = UsableCpus();
         cpuRich_ = cpus >= kCpusForPreparing;
         preparing_ = preparer_ != nullptr && cpuRich_;
         claimed_ = taken_;
@@ -728,7 +729,7 @@ void BroadcastSocket::SetCallback(ReadableCallback callback, void* userValue) {
     running_.store(true);
     listenThread_ = std::thread(&BroadcastSocket::OnListen, this);
     if (preparing_) {
-        const int threads = UsableCpus() >= kCpusForTwoPreparers ? 2 : 1;
+        const int threads = cpus >= kCpusForTwoPreparers ? 2 : 1;
         for (int i = 0; i < threads; ++i) {
             prepareThreads_.emplace_back(&BroadcastSocket::OnPrepare, this);
         }

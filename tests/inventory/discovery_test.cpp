@@ -52,7 +52,7 @@ struct Discovery {
     CDeviceStore store;
     CDeviceDiscovery discovery;
     int refused = 0;  // records the store would not take
-    // When set, every datagram is read ahead first, as the socket's preparing thread does.
+    // When set, every datagram is read ahead first, as the socket's preparing threads do.
     CSearchPreparer* preparer = nullptr;
 
     void Datagram(uint32_t address, const std::string& body, bool isFinal) {

@@ -14,7 +14,6 @@
 #include <stop_token>
 #include <thread>
 #include <vector>
-#include <vector>
 
 #include "link/datagram.h"
 
@@ -62,12 +61,13 @@ public:
 // The receive queue. The listening thread drains the system's queue (recvmmsg) into a bounded
 // ring of reusable storage continuously, whatever the consumer is doing, so a burst of thousands
 // of answers is not lost while the UI thread is busy. The consumer's TryRecvFrom (and the
-// preparing thread) also empty the system's queue into the ring every few datagrams they take,
-// when the listening thread has not drained for a millisecond and is not at it, so a burst is
-// not lost while the listening thread waits for a CPU that the busy consumer holds. After a drain that found datagrams the listening thread pauses briefly
-// (a fraction of a millisecond) before it waits again, so a burst costs a wake-up per handful
-// of datagrams rather than per datagram. When the ring is full further datagrams
-// are dropped, and one line per burst says how many ("receive queue full, N datagrams dropped").
+// preparing threads) also empty the system's queue into the ring every few datagrams they take,
+// unless the listening thread is at it (and, where CPUs are plenty, only when it has not
+// drained for a millisecond), so a burst is not lost while the listening thread waits for a CPU
+// that the busy consumer holds. After a drain that found datagrams the listening thread pauses
+// briefly (a fraction of a millisecond) before it waits again, so a burst costs a wake-up per
+// handful of datagrams rather than per datagram. When the ring is full further datagrams are
+// dropped, and one line per burst says how many ("receive queue full, N datagrams dropped").
 // Nothing is allocated per datagram: the ring is made by the first successful OpenSocket and
 // kept. The system's receive buffer is made as large as allowed (SetReceiveBufferRequest).
 //
@@ -124,7 +124,7 @@ public:
     int TryRecvFrom(SockBuffer* buffer, sockaddr_in* from = nullptr,
                     std::unique_ptr<DatagramWork>* work = nullptr);
     // Stores both and starts the listening thread (a previous one is stopped first), and the
-    // preparing thread when a preparer is set.
+    // preparing threads when a preparer is set.
     void SetCallback(ReadableCallback callback, void* userValue);
     // The preparer the next SetCallback starts with (null: none; not owned, it must outlive the
     // threads). Only while no listening thread runs: false, and nothing changed, when one does.
@@ -237,5 +237,5 @@ private:
     bool preparing_ = false;      // preparing threads run
     std::uint64_t taken_ = 0;     // entries taken (or discarded), ever: head_'s sequence number
     std::uint64_t claimed_ = 0;   // sequence number of the next entry to prepare
-    bool cpuRich_ = false;        // enough CPUs for a preparing thread (set by SetCallback)
+    bool cpuRich_ = false;        // enough CPUs for preparing threads (set by SetCallback)
 };
