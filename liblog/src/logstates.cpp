@@ -158,6 +158,7 @@ void LinePool::Release() {
     }
     queued = TakeAll();
     FreeChain(free);
+    FreeChain(m_returned.exchange(nullptr, std::memory_order_acquire));
     FreeChain(queued);
 }
 
@@ -188,6 +189,9 @@ SLine* LinePool::Take(size_t bytes) {
     SLine* line = nullptr;
     {
         std::lock_guard<PoolLock> lock(m_freeLock);
+        if (m_freeHead == nullptr) {
+            m_freeHead = m_returned.exchange(nullptr, std::memory_order_acquire);
+        }
         line = m_freeHead;
         if (line != nullptr) {
             m_freeHead = line->next;
@@ -205,30 +209,38 @@ SLine* LinePool::Take(size_t bytes) {
 }
 
 size_t LinePool::Queue(SLine* line) {
-    line->next = nullptr;
-    std::lock_guard<PoolLock> lock(m_queueLock);
-    if (m_queueTail != nullptr) {
-        m_queueTail->next = line;
-    } else {
-        m_queueHead = line;
-    }
-    m_queueTail = line;
-    return ++m_queued;
+    SLine* top = m_queueTop.load(std::memory_order_relaxed);
+    do {
+        line->next = top;
+    } while (!m_queueTop.compare_exchange_weak(top, line, std::memory_order_release,
+                                               std::memory_order_relaxed));
+    // Counted after it is in: a count of 1 means the queue was empty before this line.
+    return m_queued.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 SLine* LinePool::TakeAll() {
-    std::lock_guard<PoolLock> lock(m_queueLock);
-    SLine* first = m_queueHead;
-    m_queueHead = nullptr;
-    m_queueTail = nullptr;
-    m_queued = 0;
+    SLine* top = m_queueTop.exchange(nullptr, std::memory_order_acquire);
+    SLine* first = nullptr;
+    size_t taken = 0;
+    while (top != nullptr) {  // newest first: turned around, oldest first
+        SLine* next = top->next;
+        top->next = first;
+        first = top;
+        top = next;
+        ++taken;
+    }
+    if (taken > 0) {
+        m_queued.fetch_sub(taken, std::memory_order_acq_rel);
+    }
     return first;
 }
 
 void LinePool::GiveBack(SLine* first, SLine* last) {
-    std::lock_guard<PoolLock> lock(m_freeLock);
-    last->next = m_freeHead;
-    m_freeHead = first;
+    SLine* top = m_returned.load(std::memory_order_relaxed);
+    do {
+        last->next = top;
+    } while (!m_returned.compare_exchange_weak(top, first, std::memory_order_release,
+                                               std::memory_order_relaxed));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,21 +399,18 @@ void LogStates::WakeWriter() {
 
 void LogStates::LogThreadProc() {
     for (;;) {
-        if (m_pending.exchange(false, std::memory_order_acq_rel)) {
-            DrainQueue();
-        }
-        bool woken = false;
+        // Every round drains, whether or not a line said so: a line queued while the writer
+        // took the queue may be counted with the lines taken and set no flag of its own.
+        m_pending.store(false, std::memory_order_relaxed);
+        DrainQueue();
         {
             std::unique_lock<std::mutex> lock(m_wakeLock);
-            woken = m_wakeSignal.wait_for(lock, std::chrono::milliseconds(100),
-                                          [this] { return m_wake || m_stop.load(); });
+            m_wakeSignal.wait_for(lock, std::chrono::milliseconds(100),
+                                  [this] { return m_wake || m_stop.load(); });
             m_wake = false;
         }
         if (m_stop.load(std::memory_order_acquire)) {
             break;
-        }
-        if (woken) {
-            DrainQueue();
         }
     }
     // Whatever was queued before the stop is written; no line is lost.

@@ -56,8 +56,11 @@ private:
     pthread_mutex_t m_mutex;
 };
 
-// Lines queued by client threads and the empty buffers waiting for reuse: two first-in-first-out
-// lists, each behind its own lock, held only for a pointer swap.
+// Lines queued by client threads and the empty buffers waiting for reuse. Queueing takes no
+// lock: a line is pushed onto a stack with one atomic exchange, and the writer takes the whole
+// stack at once and turns it around, so lines come out in the order they were queued. Empty
+// buffers are taken under a lock only the client threads use; the writer gives them back onto a
+// stack of its own, which a client takes whole when the free list runs dry.
 class LinePool {
 public:
     LinePool() = default;
@@ -68,9 +71,10 @@ public:
     // A buffer that holds at least `bytes` bytes: a reused one, or a new one. Never fails: while
     // memory runs out it waits and tries again.
     SLine* Take(size_t bytes);
-    // Appends a filled buffer to the queue; returns how many lines the queue holds now.
+    // Appends a filled buffer to the queue; returns how many lines the queue holds now (as far
+    // as the lines being queued beside it have been counted).
     size_t Queue(SLine* line);
-    // Takes the whole queue, oldest line first; null when it is empty. Never blocks for long.
+    // Takes the whole queue, oldest line first; null when it is empty. Never blocks.
     SLine* TakeAll();
     // Frees every buffer, queued or free.
     void Release();
@@ -81,12 +85,11 @@ private:
     static SLine* Allocate(uint32_t capacity);
     static void FreeChain(SLine* first);
 
-    PoolLock m_freeLock;
+    PoolLock m_freeLock;  // client threads only
     SLine* m_freeHead = nullptr;
-    PoolLock m_queueLock;
-    SLine* m_queueHead = nullptr;
-    SLine* m_queueTail = nullptr;
-    size_t m_queued = 0;
+    std::atomic<SLine*> m_returned{nullptr};  // given back by the writer, newest first
+    std::atomic<SLine*> m_queueTop{nullptr};  // queued lines, newest first
+    std::atomic<size_t> m_queued{0};
 };
 
 class LogStates : public ZoSingleionBase<LogStates> {
