@@ -1,7 +1,9 @@
 // libFuzzer target: the path of received datagrams (the socket buffer cleared and filled as the
 // socket does, header, dispatch by command, search answers joined per sender into records and
 // the store, result replies) and the settings file reader. The discovery and the store get small
-// bounds so that eviction, the total bound, the full store and the log bound all run.
+// bounds so that eviction, the total bound, the full store and the log bound all run. Every
+// datagram is also read ahead as the socket's preparing threads do, and a second discovery given
+// what was read must hand out exactly the records of the first.
 // Input: records of [sender address, 4 bytes][length, 2 bytes little-endian][datagram bytes];
 // the length 0xFFFF starts a new search instead (no datagram follows).
 // Seeds: fuzz/app/corpus/; dictionary: fuzz/app/dispatch.dict.
@@ -53,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
     CDeviceStore store(kMaxDevices);
     CDeviceDiscovery discovery(SmallLimits());
+    CDeviceStore aheadStore(kMaxDevices);
+    CDeviceDiscovery ahead(SmallLimits());
+    CSearchPreparer preparer(SmallLimits());
     CReplyDispatcher dispatcher;
     dispatcher.Bind(0, [&](const ReplyDatagram& r) {
         // The window takes the body up to its first zero; nothing stale may lie behind it.
@@ -60,8 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (body.size() > r.bodyLength) __builtin_trap();
         std::unique_ptr<SVelmoraDevice> d = discovery.OnSearchDatagram(
             r.from.sin_addr.s_addr, r.from.sin_port, body, r.isFinal != 0, local, store);
+        std::unique_ptr<SVelmoraDevice> a = ahead.OnSearchDatagram(
+            r.from.sin_addr.s_addr, r.from.sin_port, body, r.isFinal != 0, local, aheadStore,
+            dynamic_cast<SPreparedSearchAnswer*>(r.work));
+        // Read ahead or not, the same record.
+        if ((d == nullptr) != (a == nullptr)) __builtin_trap();
+        if (d && (d->netWorkMacAddress != a->netWorkMacAddress || d->number != a->number ||
+                  d->deviceId != a->deviceId || d->netWorkType != a->netWorkType)) {
+            __builtin_trap();
+        }
         // What the discovery hands out the store always takes.
         if (d && store.Append(std::move(d)) != kDeviceStoreAppended) __builtin_trap();
+        if (a && aheadStore.Append(std::move(a)) != kDeviceStoreAppended) __builtin_trap();
         if (store.Size() > kMaxDevices) __builtin_trap();
     });
     for (std::uint8_t c = 1; c < CReplyDispatcher::kCommandCount; ++c) {
@@ -82,14 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length == 0xFFFF) {
             discovery.Clear();
             store.Clear();
+            ahead.Clear();
+            aheadStore.Clear();
+            preparer.Clear();
             continue;
         }
         if (length > size - at) length = size - at;
+        // Read ahead from the datagram as received, as a preparing thread does.
+        std::unique_ptr<DatagramWork> work = preparer.Order(data + at, length, from);
+        if (work) preparer.Prepare(work.get());
         // As the window receives: the buffer cleared, then the datagram copied in.
         ClearSockBuffer(buffer);
         std::memcpy(buffer->data, data + at, length);
         buffer->length = static_cast<std::uint32_t>(length);
-        dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from);
+        dispatcher.Dispatch(buffer->data, buffer->length, buffer->capacity, from, work.get());
         at += length;
     }
     if (discovery.Accumulator().PendingTotalBytes() > SmallLimits().maxTotalBytes) __builtin_trap();
