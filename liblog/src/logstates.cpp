@@ -377,10 +377,8 @@ int LogStates::PushLine(int level, const char* text, size_t length) {
     *out++ = '\n';
     *out = '\0';
     line->length = static_cast<uint32_t>(lineLength);
-    const size_t queued = m_pool.Queue(line);
-    if (queued == 1) {
-        m_pending.store(true, std::memory_order_release);
-    } else if (queued == kWakeWriterAt) {
+    // The writer drains at least every 100 ms; a long queue wakes it at once.
+    if (m_pool.Queue(line) == kWakeWriterAt) {
         WakeWriter();
     }
     return LOG_OK;
@@ -399,9 +397,6 @@ void LogStates::WakeWriter() {
 
 void LogStates::LogThreadProc() {
     for (;;) {
-        // Every round drains, whether or not a line said so: a line queued while the writer
-        // took the queue may be counted with the lines taken and set no flag of its own.
-        m_pending.store(false, std::memory_order_relaxed);
         DrainQueue();
         {
             std::unique_lock<std::mutex> lock(m_wakeLock);
@@ -749,7 +744,6 @@ int LogStates::SetLogPath(const char* path) {
     {
         ZOSmartLock thread(&m_threadLock);
         if (!m_writer.joinable()) {
-            m_pending.store(false);
             m_stop.store(false);
             {
                 std::lock_guard<std::mutex> lock(m_wakeLock);
@@ -775,7 +769,6 @@ void LogStates::CloseLogFile(bool orderly) {
     // Lines from here on are refused; those already queued are written by the writer's last
     // drain, and any that slipped in beside the stop by the drain below.
     m_running.store(false, std::memory_order_release);
-    m_pending.store(false);
     m_stop.store(true);
     WakeWriter();
     {

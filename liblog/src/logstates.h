@@ -57,7 +57,7 @@ private:
 };
 
 // Lines queued by client threads and the empty buffers waiting for reuse. Queueing takes no
-// lock: a line is pushed onto a stack with one atomic exchange, and the writer takes the whole
+// lock: a line is pushed onto a stack with a compare-and-swap, and the writer takes the whole
 // stack at once and turns it around, so lines come out in the order they were queued. Empty
 // buffers are taken under a lock only the client threads use; the writer gives them back onto a
 // stack of its own, which a client takes whole when the free list runs dry.
@@ -168,7 +168,6 @@ private:
     std::atomic<int> m_nCount{0};
 
     std::atomic<bool> m_running{false};
-    std::atomic<bool> m_pending{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_cleanedThisHour{false};
     bool m_unloaded = false;  // under the API lock
