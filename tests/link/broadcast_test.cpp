@@ -908,9 +908,9 @@ TEST_F(BroadcastSocketThreads, NoWakeUpIsLostUnderARace) {
 }
 
 void BroadcastSocketThreads::RaceOnce(bool preparing) {
+    NumberingPreparer preparer;  // outlives the socket's threads
     Tool tool;
     ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
-    NumberingPreparer preparer;
     if (preparing) tool.socket.SetPreparer(&preparer);
     tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
     if (preparing && !tool.socket.IsPreparing()) return;  // too few CPUs for a preparing thread
@@ -948,8 +948,8 @@ void BroadcastSocketThreads::RaceOnce(bool preparing) {
 // With a preparer every datagram is ordered once, in arrival order, prepared on the socket's own
 // threads, and reaches the consumer with its own work, prepared.
 TEST_F(BroadcastSocketThreads, PreparedDatagramsComeInOrderWithTheirOwnWork) {
+    NumberingPreparer preparer;  // outlives the socket's threads
     Tool tool;
-    NumberingPreparer preparer;
     ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
     EXPECT_TRUE(tool.socket.SetPreparer(&preparer));
     tool.socket.SetCallback(&Consumer::Notify, &tool.ui);
@@ -985,8 +985,8 @@ TEST_F(BroadcastSocketThreads, PreparedDatagramsComeInOrderWithTheirOwnWork) {
 // still in order, and what a preparer then makes of one already taken goes nowhere;
 // CloseSocket waits for the preparing calls in progress and none starts after it.
 TEST_F(BroadcastSocketThreads, SlowPreparersAreOvertakenAndStoppedByClose) {
+    NumberingPreparer preparer;  // outlives the socket's threads
     Tool tool;
-    NumberingPreparer preparer;
     preparer.prepareTime = 20ms;
     ASSERT_EQ(tool.socket.OpenSocket(Addr("127.0.0.1"), zolink::kLocalPort), 0);
     tool.socket.SetPreparer(&preparer);
