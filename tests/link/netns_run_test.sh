@@ -127,5 +127,36 @@ check "stale: a namespace whose id is not a harness's is removed" none_left $$
 ip netns del "zo-dev-$dead" 2>/dev/null
 ip netns del "zo-dev-$$" 2>/dev/null
 
+# --- a lossy link: the share asked of each direction is dropped, whole datagrams, nothing else
+for bad in 101 abc 1.2.3 -5 5,x; do
+  "$harness" --topology pair --loss "$bad" -- touch "$work/ran" 2>/dev/null
+  check "loss '$bad' is a usage error" [ $? -eq 2 ]
+done
+check "nothing ran on a bad loss" [ ! -e "$work/ran" ]
+"$harness" --topology pair --loss 25,100 -- bash -c '
+  w=$1
+  echo "$ZO_LOSS_OUT $ZO_LOSS_IN" >"$w/shares"
+  # The devices host counts what reaches it and answers nothing; the tool counts what comes back.
+  ip netns exec "$ZO_NETNS_DEV" nft -f - <<NFT || exit 9
+table inet count {
+  chain in { type filter hook input priority 0; policy accept; udp dport 9 counter; }
+}
+NFT
+  for i in $(seq 2000); do echo "x$i" >/dev/udp/$ZO_DEV_ADDR/9; done 2>/dev/null
+  for i in $(seq 50); do
+    ip netns exec "$ZO_NETNS_DEV" bash -c "echo y >/dev/udp/$ZO_TOOL_ADDR/9" 2>/dev/null
+  done
+  nft list table inet zo_loss >"$w/loss"
+  ip netns exec "$ZO_NETNS_DEV" nft list table inet count >"$w/count"' loss "$work"
+check "loss: the shares are exported" [ "$(cat "$work/shares" 2>/dev/null)" = "25.00 100.00" ]
+dropped_out=$(grep -A0 'oifname' "$work/loss" 2>/dev/null | sed -n 's/.*packets \([0-9]*\).*/\1/p')
+dropped_in=$(grep -A0 'iifname' "$work/loss" 2>/dev/null | sed -n 's/.*packets \([0-9]*\).*/\1/p')
+arrived=$(sed -n 's/.*packets \([0-9]*\).*/\1/p' "$work/count" 2>/dev/null)
+check "loss: about a quarter of 2000 sent are dropped (${dropped_out:-?})" \
+  [ "${dropped_out:-0}" -ge 380 ] && [ "${dropped_out:-0}" -le 620 ]
+check "loss: the others arrive (${arrived:-?} + ${dropped_out:-?} = 2000)" \
+  [ $((${arrived:-0} + ${dropped_out:-0})) -eq 2000 ]
+check "loss: every answer is dropped at 100 % (${dropped_in:-?} of 50)" [ "${dropped_in:-0}" -eq 50 ]
+
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
