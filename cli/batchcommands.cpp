@@ -272,7 +272,7 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
     }
     if (o.verbosity > 0)
         std::fprintf(stderr, "zobatch: searching from %s for %d ms\n", local.c_str(), o.waitMs);
-    if (run.session.Discover(o.waitMs, &run.discovery, &run.store) != 0) {
+    if (run.session.Discover(o.waitMs, &run.discovery, &run.store, o.expect) != 0) {
         std::fprintf(stderr, "zobatch: the search could not be sent from %s\n", local.c_str());
         return kExitNetwork;
     }
@@ -339,6 +339,11 @@ int Discover(SRun& run) {
                      std::chrono::duration<double, std::milli>(BatchClock::now() -
                                                                run.session.LastReplyTime())
                          .count());
+    }
+    if (run.o.expect > 0 && run.store.Size() < run.o.expect) {
+        std::fprintf(stderr, "zobatch: %zu of the %zu panels expected answered within the wait\n",
+                     run.store.Size(), run.o.expect);
+        return kExitDeviceError;
     }
     return kExitOk;
 }

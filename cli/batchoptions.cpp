@@ -1,6 +1,7 @@
 // Reading zobatch's command line.
 #include "batchoptions.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -65,8 +66,10 @@ const char* BatchHelpText() {
            "                         contains T (case-sensitive)\n"
            "\n"
            "Commands:\n"
-           "  discover [--stats]     list SN, model, version, MAC and IP of every panel;\n"
-           "                         --stats adds what the search received\n"
+           "  discover [--stats] [--expect N]\n"
+           "                         list SN, model, version, MAC and IP of every panel;\n"
+           "                         --stats adds what the search received; --expect N ends\n"
+           "                         the search once N panels answered (exit 1 with fewer)\n"
            "  restart, restore       restart, or restore the default parameters\n"
            "  address --dhcp | --static START --mask M --gateway G [--dns1 D] [--dns2 D]\n"
            "                         [--force]  change the network address; static addresses\n"
@@ -180,6 +183,17 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             ok = value(&o->model);
         } else if (arg == "--stats") {
             ok = flag(&o->stats);
+        } else if (arg == "--expect") {
+            ok = value(&v);
+            if (ok) {
+                char* end = nullptr;
+                errno = 0;
+                const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+                if (v.empty() || v[0] == '-' || *end != '\0' || errno != 0 || n == 0 ||
+                    n > 1000000)
+                    return fail("--expect takes a number of panels from 1 to 1000000: " + v);
+                o->expect = static_cast<std::size_t>(n);
+            }
         } else if (arg == "--dhcp") {
             ok = flag(&o->dhcp);
         } else if (arg == "--static") {

@@ -42,6 +42,7 @@ struct SBatchOptions {
 
     // Options of the commands.
     bool stats = false;
+    std::size_t expect = 0;  // --expect N: the search ends once N panels answered
     bool dhcp = false;
     std::string staticStart, mask, gateway, dns1, dns2;
     bool force = false;  // address: go on despite the conflicts found

@@ -5,9 +5,11 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "batchoptions.h"
 #include "link/request.h"
@@ -111,7 +113,8 @@ void CBatchSession::Receive(const CReplyDispatcher& dispatcher, BatchClock::time
     }
 }
 
-int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStore* store) {
+int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStore* store,
+                            std::size_t expect) {
     discovery->Clear();
     store->Clear();
     RequestWriter writer(m_sendBuffer);
@@ -127,6 +130,42 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
             *store);
         if (device) store->Append(std::move(device));
     });
-    Receive(dispatcher, BatchClock::now() + std::chrono::milliseconds(waitMs));
+    const BatchClock::time_point start = BatchClock::now();
+    const BatchClock::time_point end = start + std::chrono::milliseconds(waitMs);
+    auto enough = [&] { return expect > 0 && store->Size() >= expect; };
+    // The same request again at each round: a panel whose request or answer was lost answers a
+    // later one; one that answered before is a duplicate to the discovery and is listed once.
+    std::size_t round = 1;
+    std::size_t foundBefore = 0;
+    for (;;) {
+        const BatchClock::time_point next = start + SearchRoundStart(round, waitMs);
+        Receive(dispatcher, std::min(next, end), enough);
+        if (enough() || BatchClock::now() >= end) break;
+        // Past the fixed rounds, search again only while the last round still found panels.
+        const bool newcomers = store->Size() > foundBefore;
+        foundBefore = store->Size();
+        if (round >= kFixedSearchRounds && !newcomers) {
+            Receive(dispatcher, end, enough);
+            break;
+        }
+        // The text is still in the send buffer: it is sent as it was built.
+        if (Send() != 0) {
+            Receive(dispatcher, end, enough);
+            break;
+        }
+        ++m_searchRounds;
+        ++round;
+    }
     return 0;
+}
+
+std::chrono::milliseconds SearchRoundStart(std::size_t round, int waitMs) {
+    // 0, 0.4 and 1.2 s, then every 0.8 s; no round in the last 0.3 s of the wait, where its
+    // answers would not make it back in time.
+    static constexpr int kFixed[] = {0, 400, 1200};
+    int at = round < std::size(kFixed) ? kFixed[round]
+                                       : kFixed[std::size(kFixed) - 1] +
+                                             static_cast<int>(round - std::size(kFixed) + 1) * 800;
+    if (at > waitMs - 300) at = waitMs;
+    return std::chrono::milliseconds(at);
 }

@@ -51,7 +51,12 @@ public:
 
     // Broadcasts the search and collects the answers for waitMs into the store, every record
     // through the discovery's checks. The discovery is cleared first; its Stats() tell what came.
-    int Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStore* store);
+    // The search is sent in rounds (see SearchRoundStart), so one lost request or answer does not
+    // cost a panel. With expect > 0 it returns as soon as that many panels are in the store.
+    int Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStore* store,
+                 std::size_t expect = 0);
+    // Search requests sent by the rounds after the first, since the session was made.
+    std::size_t SearchRounds() const { return m_searchRounds; }
 
     // When the last reply was taken off the socket (zero before any).
     BatchClock::time_point LastReplyTime() const { return m_lastReply; }
@@ -70,4 +75,12 @@ private:
     bool m_notified = false;
     BatchClock::time_point m_lastReply{};
     std::size_t m_replies = 0;
+    std::size_t m_searchRounds = 0;
 };
+
+// Rounds of one search: the fixed ones are always sent (while the wait lasts), later ones only
+// while the round before still found panels.
+inline constexpr std::size_t kFixedSearchRounds = 3;
+// When round `round` (0 = the first request) starts, counted from the first request; waitMs or
+// more means the round is not sent.
+std::chrono::milliseconds SearchRoundStart(std::size_t round, int waitMs);

@@ -271,7 +271,7 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
         for (const std::string& name : e.getMemberNames()) {
             bool known = name == "netWorkType" || name == "dhcp" || name == "parameters" ||
                          name == "errors" || name == "logSize" || name == "logFileLength" ||
-                         name == "upgradeFailAt";
+                         name == "upgradeFailAt" || name == "ignoreSearches";
             for (const char* s : kStrings) known = known || name == s;
             if (!known) {
                 why = where + "unknown member " + name;
@@ -315,7 +315,7 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             why = where + "netWorkIpAddress or netWorkmask is not a valid address";
             return -1;
         }
-        for (const char* name : {"logFileLength", "upgradeFailAt"}) {
+        for (const char* name : {"logFileLength", "upgradeFailAt", "ignoreSearches"}) {
             if (!e.isMember(name)) continue;
             if (!e[name].isInt() || e[name].asInt() < 0) {
                 why = where + name + " is not a count";
@@ -323,8 +323,10 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             }
             if (std::string(name) == "logFileLength")
                 d.logFileLength = e[name].asInt();
-            else
+            else if (std::string(name) == "upgradeFailAt")
                 d.upgradeFailAt = e[name].asInt();
+            else
+                d.ignoreSearches = e[name].asInt();
         }
         if (e.isMember("netWorkType")) {
             if (!e["netWorkType"].isInt()) {

@@ -64,6 +64,8 @@ struct Device {
     long long logFileLength = -1;
     // Upgrade chunk this device answers with "upgrade failed"; -1: the simulator's setting.
     int upgradeFailAt = -1;
+    // Search requests this device leaves unanswered before it answers (as if they were lost).
+    int ignoreSearches = 0;
 
     Json::Value params;               // current parameter document
     Json::Value defaults;             // the document of a factory-new device of this kind

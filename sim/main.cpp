@@ -43,6 +43,7 @@ const char kUsage[] =
     "                       netWorkIpAddress, netWorkmask, ...), userName, userPassword, dhcp,\n"
     "                       logFileName, logText, logSize, logFileLength (the length the\n"
     "                       pieces report), upgradeFailAt (this device's failing chunk),\n"
+    "                       ignoreSearches (searches it leaves unanswered first),\n"
     "                       parameters (entity/item overrides, null removes) and errors\n"
     "                       ({\"restart\":5}); the rest is generated\n"
     "  --seed S             seed of the generated values and of the jitter (default 1)\n"

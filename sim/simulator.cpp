@@ -295,8 +295,12 @@ void Simulator::Search(const Json::Value& root, Context& c) {
     const std::string ip = root["ip"].asString();
     std::vector<std::vector<Outgoing>> answers;
     answers.reserve(devices_.size());
-    for (const Device& d : devices_) {
+    for (Device& d : devices_) {
         if (d.silentUntilMs > c.now) continue;
+        if (d.ignoreSearches > 0) {
+            --d.ignoreSearches;
+            continue;
+        }
         ObjectText o;
         o.Str("pcServerIp", ip)
             .Str("deviceId", d.deviceId)

@@ -397,4 +397,35 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     EXPECT_RAN(r, 3);
 }
 
+TEST_F(BatchSimTest, TheSearchIsRepeatedSoAPanelThatMissedItIsFoundOnce) {
+    // The second panel leaves the first two searches unanswered, as if they had been lost.
+    ASSERT_EQ(0, sim.Stop());
+    Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+    devices["devices"][1]["ignoreSearches"] = 2;
+    WriteText(dir + "/devices.json", Json::FastWriter().write(devices));
+    ASSERT_EQ(0, sim.Start({"--devices", dir + "/devices.json", "--add-addresses",
+                            Env("ZO_DEV_IFACE"), "--record", record},
+                           Env("ZO_NETNS_DEV")));
+    recordSeen = 0;
+    Result r = Run({"--json", "--stats", "discover"});
+    EXPECT_RAN(r, 0);
+    const Json::Value listed = ParseJson(r.out);
+    ASSERT_EQ(2, listed["count"].asInt()) << r.out;
+    std::vector<std::string> macs;
+    for (const Json::Value& d : listed["devices"]) macs.push_back(d["mac"].asString());
+    std::sort(macs.begin(), macs.end());
+    EXPECT_EQ(std::vector<std::string>(std::begin(kMacs), std::end(kMacs)), macs) << r.out;
+    // Every round sends the first request's bytes again.
+    const std::vector<std::string> searches = Received(0);
+    ASSERT_GE(searches.size(), 3u);
+    for (const std::string& hex : searches) EXPECT_EQ(searches[0], hex);
+
+    // --expect ends the search once that many answered; fewer within the wait is a failure.
+    EXPECT_RAN(Run({"discover", "--expect", "2"}), 0);
+    r = Run({"discover", "--expect", "3"});
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.err.find("2 of the 3 panels expected")) << r.err;
+    EXPECT_RAN(Run({"discover", "--expect", "0"}), 2);
+}
+
 }  // namespace
