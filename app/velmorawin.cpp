@@ -460,6 +460,8 @@ void CVelmora::OnTimer(int id) {
         SetPasswordChar(Item<QLineEdit>(IDC_EDIT_PASSWORD), QLatin1Char('*'));
     } else if (id == kUpgradeTimer) {
         upgradeJob->OnTimer();
+    } else if (id == kSearchRoundTimer) {
+        OnSearchRound();
     } else if (id == kRefreshTimer) {
         std::size_t answers = 0;
         {
@@ -500,6 +502,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
     EnableButton(false);
     CheckDlgButton(IDC_SELECT_ALL, 0);
     KillTimer(kRefreshTimer);
+    KillTimer(kSearchRoundTimer);
     SetDlgItemText(IDC_LISTEN_STATUS, QString());
 
     auto* combo = Item<QComboBox>(IDC_LOCAL_ADDRESS);
@@ -569,14 +572,48 @@ int CVelmora::EnumDevice() {
     SetDlgItemInt(IDC_PAGE, currentPage);
     if (result == 0) {
         m_answersAtLastTick = 0;
+        m_searchRound = 1;
+        m_storeAtLastRound = 0;
+        m_searchClock.start();
+        SetTimer(kSearchRoundTimer, SearchRoundStartMs(m_searchRound, kRefreshQuietMs));
         SetTimer(kRefreshTimer, kRefreshQuietMs);
         SetDlgItemText(IDC_LISTEN_STATUS, Tr("正在接收设备应答…"));
     } else {
         KillTimer(kRefreshTimer);
+        KillTimer(kSearchRoundTimer);
         SetDlgItemText(IDC_LISTEN_STATUS, Tr("搜索请求发送失败"));
     }
     scope.SetResult(result);
     return result;
+}
+
+void CVelmora::OnSearchRound() {
+    KillTimer(kSearchRoundTimer);
+    std::size_t stored = 0;
+    {
+        ZOSmartLock lock(&deviceStoreMutex);
+        stored = deviceStore.Size();
+    }
+    // Past the fixed rounds only while the round before still found panels.
+    const bool newcomers = stored > m_storeAtLastRound;
+    m_storeAtLastRound = stored;
+    if (m_searchRound >= kFixedSearchRounds && !newcomers) return;
+    char address[64] = {};
+    SockBuffer* buffer = m_sockBuffer.Buffer();
+    if (!buffer || GetLocalAddress(address, sizeof address) != 0) return;
+    // The first request's text again, built anew: the buffer has served other requests since.
+    RequestWriter writer(buffer);
+    writer.Append("{\"ip\":\"%s\"}", address);
+    int result = writer.Finish(DeviceCommand::Search);
+    if (result == 0) result = m_socket.SendTo(buffer, zolink::kDevicePort);
+    ZOLOG(result == 0 ? 32 : 64, "CVelmora::EnumDevice", "search round %zu, %zu devices, ERROR:%d",
+          m_searchRound + 1, stored, result);
+    if (result != 0) return;
+    ++m_searchRound;
+    const int next = SearchRoundStartMs(m_searchRound, kRefreshQuietMs);
+    if (next >= kRefreshQuietMs) return;
+    const qint64 elapsed = m_searchClock.elapsed();
+    SetTimer(kSearchRoundTimer, static_cast<int>(std::max<qint64>(1, next - elapsed)));
 }
 
 void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,

@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <atomic>
@@ -87,6 +88,8 @@ inline constexpr int kPasswordTimer = 100;
 // Ticks every kRefreshQuietMs after a search request until a tick finds no new answer.
 inline constexpr int kRefreshTimer = 101;
 inline constexpr int kRefreshQuietMs = 3000;
+// Single shot, re-armed for each further round of a search (see SearchRoundStartMs).
+inline constexpr int kSearchRoundTimer = 102;
 
 // UI thread only, except NotifySocketReadable (listening thread), transferEnabled and the
 // transfer workers.
@@ -119,6 +122,8 @@ public:
     // --- Discovery ---
     void OnBnClickedButton_Refresh();
     int EnumDevice();
+    // Sends the current search once more (a timer tick of kSearchRoundTimer).
+    void OnSearchRound();
     // from: the sender of the datagram, as the socket reported it.
     // prepared: what the socket's preparing threads made of the datagram, if anything.
     void ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
@@ -284,6 +289,11 @@ private:
     int m_clientWidth = 0;
     int m_clientHeight = 0;
     std::size_t m_answersAtLastTick = 0;  // devices stored at the refresh timer's last tick
+    // The rounds of the current search: the next one's number, the store's size when the last
+    // one was sent, and the time since the first request.
+    std::size_t m_searchRound = 0;
+    std::size_t m_storeAtLastRound = 0;
+    QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
 };

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "batchoptions.h"
 #include "link/request.h"
@@ -138,7 +137,8 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
     std::size_t round = 1;
     std::size_t foundBefore = 0;
     for (;;) {
-        const BatchClock::time_point next = start + SearchRoundStart(round, waitMs);
+        const BatchClock::time_point next =
+            start + std::chrono::milliseconds(SearchRoundStartMs(round, waitMs));
         Receive(dispatcher, std::min(next, end), enough);
         if (enough() || BatchClock::now() >= end) break;
         // Past the fixed rounds, search again only while the last round still found panels.
@@ -157,15 +157,4 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
         ++round;
     }
     return 0;
-}
-
-std::chrono::milliseconds SearchRoundStart(std::size_t round, int waitMs) {
-    // 0, 0.4 and 1.2 s, then every 0.8 s; no round in the last 0.3 s of the wait, where its
-    // answers would not make it back in time.
-    static constexpr int kFixed[] = {0, 400, 1200};
-    int at = round < std::size(kFixed) ? kFixed[round]
-                                       : kFixed[std::size(kFixed) - 1] +
-                                             static_cast<int>(round - std::size(kFixed) + 1) * 800;
-    if (at > waitMs - 300) at = waitMs;
-    return std::chrono::milliseconds(at);
 }

@@ -78,9 +78,3 @@ private:
     std::size_t m_searchRounds = 0;
 };
 
-// Rounds of one search: the fixed ones are always sent (while the wait lasts), later ones only
-// while the round before still found panels.
-inline constexpr std::size_t kFixedSearchRounds = 3;
-// When round `round` (0 = the first request) starts, counted from the first request; waitMs or
-// more means the round is not sent.
-std::chrono::milliseconds SearchRoundStart(std::size_t round, int waitMs);

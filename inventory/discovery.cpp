@@ -134,3 +134,12 @@ std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
     if (entryExit) ZOLOG(32, kOperation, "InsertDevice after");
     return device;
 }
+
+int SearchRoundStartMs(std::size_t round, int waitMs) {
+    static constexpr int kFixed[kFixedSearchRounds] = {0, 400, 1200};
+    const int at = round < kFixedSearchRounds
+                       ? kFixed[round]
+                       : kFixed[kFixedSearchRounds - 1] +
+                             static_cast<int>(round - kFixedSearchRounds + 1) * 800;
+    return at > waitMs - 300 ? waitMs : at;
+}

@@ -23,6 +23,15 @@ class CDeviceStore;
 // of each kind of line (the entry and exit pair of a datagram, the answer text, a failure) a
 // search writes at most logLinesPerKind, then one line saying so, and the next search starts by
 // logging how many were held back. A real segment stays well below it.
+// A search is sent in rounds, the same request each time, so a request or an answer lost on the
+// way costs no panel: a panel that answered before is a duplicate the discovery drops. The fixed
+// rounds are sent while the wait lasts; later ones only while the round before found newcomers.
+inline constexpr std::size_t kFixedSearchRounds = 3;
+// When round `round` starts (0 = the first request), in milliseconds after the first request:
+// 0, 400, 1200, then every 800. waitMs means the round is not sent: none starts in the last
+// 300 ms of the wait, where its answers would not make it back in time.
+int SearchRoundStartMs(std::size_t round, int waitMs);
+
 struct SDiscoveryLimits {
     std::size_t maxAnswerBytes = CSearchAccumulator::kDefaultMaxAnswerBytes;
     std::size_t maxTotalBytes = CSearchAccumulator::kDefaultMaxTotalBytes;

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QtTest>
 #include <cstdlib>
 #include <string>
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void initTestCase();
     void twelveDevicesPaged();
     void repeatedAndForeignAnswers();
+    void aPanelThatMissedTheFirstSearchesIsFoundOnce();
     void answerShapes_data();
     void answerShapes();
     void dispatchDropsRequestsAndUnknownCodes();
@@ -177,6 +179,32 @@ void DiscoveryTest::repeatedAndForeignAnswers() {
     QCOMPARE(Column(w, kColumnNumber), Numbers(1, 5));
     QCOMPARE(Column(w, kColumnSerial), serials);
     QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:5"));
+    QCOMPARE(sim.Stop(), 0);
+}
+
+void DiscoveryTest::aPanelThatMissedTheFirstSearchesIsFoundOnce() {
+    AppFixture fx;
+    // The middle panel leaves two searches unanswered, as if the request or its answer was lost;
+    // the others answer every round.
+    const QString devices = fx.Path(QStringLiteral("devices.json"));
+    QFile file(devices);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"devices":[{},{"ignoreSearches":2},{}]})");
+    file.close();
+    panelsim::SimProcess sim;
+    QCOMPARE(sim.Start({"--devices", devices.toStdString(), "--ip-base", "10.77.1.1/16",
+                        "--add-addresses", Env("ZO_DEV_IFACE")},
+                       Env("ZO_NETNS_DEV")),
+             0);
+    CVelmora w;
+    w.Create();
+    QVERIFY(Refresh(w, 3));
+    // Every later round is answered by all three again: each is listed once, numbered in order.
+    QTest::qWait(kRefreshQuietMs);
+    QCOMPARE(w.deviceStore.Size(), std::size_t{3});
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 3));
+    QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:3"));
+    QVERIFY(w.Discovery().Stats().duplicates >= 2);
     QCOMPARE(sim.Stop(), 0);
 }
 
