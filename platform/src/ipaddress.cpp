@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 namespace zo {
 
@@ -39,10 +39,16 @@ bool IsOctetText(const QString& piece) {
     return digits.match(piece).hasMatch();
 }
 
-// Octet text as a field shows it: a value above 255 is cut to 255.
-QString Clamped(const QString& piece) {
-    return piece.toInt() > 255 ? QStringLiteral("255") : piece;
-}
+// What a field takes: nothing, or one to three digits of a value up to 255. A keystroke that
+// would make anything else is refused, so the field never shows a value the address cannot hold.
+class OctetValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty()) return Acceptable;
+        return IsOctetText(input) && input.toInt() <= 255 ? Acceptable : Invalid;
+    }
+};
 
 }  // namespace
 
@@ -51,8 +57,7 @@ IpOctetField::IpOctetField(CIpAddressCtrl* owner, int index, QWidget* parent)
     setFrame(false);
     setAlignment(Qt::AlignCenter);
     setMaxLength(3);
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
+    setValidator(new OctetValidator(this));
     QObject::connect(this, &QLineEdit::textEdited, this,
                      [this](const QString&) { m_owner->FieldEdited(m_index); });
 }
@@ -66,10 +71,12 @@ void IpOctetField::keyPressEvent(QKeyEvent* event) {
     }
     const QString typed = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool advanced = m_enteredByAdvance;
+    m_enteredByAdvance = false;
     if (plain && (typed == QStringLiteral(".") || typed == QStringLiteral(" "))) {
-        // An empty field keeps the caret, so "1.2.3.4" typed after an automatic move to the
-        // next field does not skip one.
-        if (!text().isEmpty() && m_index < 3) m_owner->FocusField(m_index + 1, false);
+        // The dot the operator types after three digits belongs to the move already made, also
+        // when this field shows a value (a pre-filled 0); an empty field keeps the caret.
+        if (!advanced && !text().isEmpty() && m_index < 3) m_owner->FocusField(m_index + 1, false);
         event->accept();
         return;
     }
@@ -99,6 +106,16 @@ void IpOctetField::keyPressEvent(QKeyEvent* event) {
             break;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void IpOctetField::focusOutEvent(QFocusEvent* event) {
+    m_enteredByAdvance = false;
+    QLineEdit::focusOutEvent(event);
+}
+
+void IpOctetField::mousePressEvent(QMouseEvent* event) {
+    m_enteredByAdvance = false;
+    QLineEdit::mousePressEvent(event);
 }
 
 void IpOctetField::inputMethodEvent(QInputMethodEvent* event) {
@@ -190,10 +207,11 @@ bool CIpAddressCtrl::IsBlank() const {
     return true;
 }
 
-void CIpAddressCtrl::FocusField(int index, bool atEnd) {
+void CIpAddressCtrl::FocusField(int index, bool atEnd, bool byAdvance) {
     IpOctetField* f = Field(index);
     if (!f) return;
     f->setFocus(Qt::OtherFocusReason);
+    f->SetEnteredByAdvance(byAdvance);
     if (atEnd) {
         f->deselect();
         f->end(false);
@@ -212,9 +230,9 @@ bool CIpAddressCtrl::InsertText(int index, const QString& text) {
     const QStringList parts = t.split(QLatin1Char('.'));
     if (parts.size() < 2 || index + parts.size() > 4) return false;
     for (const QString& p : parts) {
-        if (!p.isEmpty() && !IsOctetText(p)) return false;
+        if (!p.isEmpty() && (!IsOctetText(p) || p.toInt() > 255)) return false;
     }
-    for (int k = 0; k < parts.size(); ++k) m_fields[index + k]->setText(Clamped(parts[k]));
+    for (int k = 0; k < parts.size(); ++k) m_fields[index + k]->setText(parts[k]);
     FocusField(index + static_cast<int>(parts.size()) - 1, true);
     Changed();
     return true;
@@ -222,11 +240,9 @@ bool CIpAddressCtrl::InsertText(int index, const QString& text) {
 
 void CIpAddressCtrl::FieldEdited(int index) {
     IpOctetField* f = m_fields[index];
-    const QString clamped = Clamped(f->text());
-    if (clamped != f->text()) f->setText(clamped);
     // A field full of digits hands the caret on, as the operator types an address straight on.
     if (f->text().size() == 3 && f->cursorPosition() == 3 && index < 3) {
-        FocusField(index + 1, false);
+        FocusField(index + 1, false, true);
     }
     Changed();
 }

@@ -262,26 +262,39 @@ void PlatformControlsTest::kindsSkinsAndNamesFromTheTable() {
 }
 
 void PlatformControlsTest::addressTyping_data() {
+    QTest::addColumn<QString>("start");  // what the fields show before, "" for blank
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("filled");
-    QTest::newRow("dots between short fields") << "10.7.0.1"
+    QTest::newRow("dots between short fields") << "" << "10.7.0.1"
                                                << "10.7.0.1" << 4;
-    QTest::newRow("full fields move on, the dot after them is no skip") << "192.168.100.200"
-                                                                        << "192.168.100.200" << 4;
-    QTest::newRow("digits straight on") << "192168001010"
+    QTest::newRow("full fields move on, the dot after them is no skip")
+        << "" << "192.168.100.200"
+        << "192.168.100.200" << 4;
+    QTest::newRow("digits straight on") << "" << "192168001010"
                                         << "192.168.1.10" << 4;
-    QTest::newRow("above 255 is cut to 255") << "300.256.1.999"
-                                             << "255.255.1.255" << 4;
-    QTest::newRow("letters and signs refused") << "1a.-2.b3.4x"
+    QTest::newRow("a digit passing 255 is refused") << "" << "300.256.1.999"
+                                                    << "30.25.1.99" << 4;
+    QTest::newRow("letters and signs refused") << "" << "1a.-2.b3.4x"
                                                << "1.2.3.4" << 4;
-    QTest::newRow("a dot in an empty field stays") << "1..2"
+    QTest::newRow("a dot in an empty field stays") << "" << "1..2"
                                                    << "1.2.0.0" << 2;
-    QTest::newRow("dot in the last field is ignored") << "1.2.3.4.5"
+    QTest::newRow("dot in the last field is ignored") << "" << "1.2.3.4.5"
                                                       << "1.2.3.45" << 4;
+    // Fields pre-filled with 0, as a dialog opens them: the dot after an automatic move must not
+    // move again because the next field shows a value.
+    QTest::newRow("mask over zeros") << "0.0.0.0" << "255.255.0.0"
+                                     << "255.255.0.0" << 4;
+    QTest::newRow("short fields over zeros") << "0.0.0.0" << "10.77.0.1"
+                                             << "10.77.0.1" << 4;
+    QTest::newRow("full fields over an address") << "10.1.2.3" << "192.168.100.200"
+                                                 << "192.168.100.200" << 4;
+    QTest::newRow("a second dot after a move moves on") << "0.0.0.0" << "255..7"
+                                                        << "255.0.7.0" << 4;
 }
 
 void PlatformControlsTest::addressTyping() {
+    QFETCH(QString, start);
     QFETCH(QString, keys);
     QFETCH(QString, address);
     QFETCH(int, filled);
@@ -290,7 +303,9 @@ void PlatformControlsTest::addressTyping() {
     int edits = 0;
     d.BindCommand(IDC_ADDRESS, Notify::EditChange, [&] { ++edits; });
     CIpAddressCtrl* ip = Ip(d, IDC_ADDRESS);
+    if (!start.isEmpty()) QCOMPARE(ip->SetAddress(start), 0);
     ip->Field(0)->setFocus();
+    ip->Field(0)->selectAll();  // as Tab into the field selects it
     QCOMPARE(d.focusWidget(), ip->Field(0));
     TypeKeys(&d, keys);
     QCOMPARE(ip->Address(), address);
@@ -312,12 +327,14 @@ void PlatformControlsTest::addressPasteBytesAndDisabled() {
     QTest::keySequence(ip->Field(2), QKeySequence::Paste);
     QCOMPARE(ip->Address(), QStringLiteral("172.16.5.9"));
     // A part of one fills on from the field it goes into; text that is no address is refused.
-    QApplication::clipboard()->setText(QStringLiteral("8.300"));
+    QApplication::clipboard()->setText(QStringLiteral("8.30"));
     QTest::keySequence(ip->Field(2), QKeySequence::Paste);
-    QCOMPARE(ip->Address(), QStringLiteral("172.16.8.255"));
-    QApplication::clipboard()->setText(QStringLiteral("a.b"));
-    QTest::keySequence(ip->Field(0), QKeySequence::Paste);
-    QCOMPARE(ip->Address(), QStringLiteral("172.16.8.255"));
+    QCOMPARE(ip->Address(), QStringLiteral("172.16.8.30"));
+    for (const char* refused : {"a.b", "8.300", "300"}) {
+        QApplication::clipboard()->setText(QString::fromLatin1(refused));
+        QTest::keySequence(ip->Field(2), QKeySequence::Paste);
+        QCOMPARE(ip->Address(), QStringLiteral("172.16.8.30"));
+    }
     // A whole address committed by an input method as one piece.
     ip->Field(0)->setFocus();
     QInputMethodEvent commit(QString(), {});

@@ -1,6 +1,8 @@
 // Dotted IPv4 address entry of four octet fields, as the address dialogs use it: digits only,
-// 0 to 255 per field, "." or a third digit moves on to the next field, and a whole dotted
-// address typed or pasted into a field fills all four.
+// 0 to 255 per field (a digit that would pass 255 is refused), "." or a third digit moves on to
+// the next field (a "." right after such an automatic move is swallowed, so typing the dots of
+// an address never skips a field), and a whole dotted address typed or pasted into a field fills
+// all four.
 #pragma once
 
 #include <QFrame>
@@ -19,13 +21,19 @@ class IpOctetField : public QLineEdit {
 public:
     IpOctetField(CIpAddressCtrl* owner, int index, QWidget* parent);
 
+    // The caret came here because the field before filled up: the next "." is swallowed.
+    void SetEnteredByAdvance(bool advanced) { m_enteredByAdvance = advanced; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     CIpAddressCtrl* m_owner;
     int m_index;
+    bool m_enteredByAdvance = false;
 };
 
 // UI thread only. Its accessible name is the label it is given (setAccessibleName); its
@@ -50,10 +58,11 @@ public:
     // Runs after every change the operator makes (typing, pasting, deleting).
     void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
 
-    // Called by the fields.
-    void FocusField(int index, bool atEnd);
+    // Called by the fields. byAdvance: the field before has just filled up.
+    void FocusField(int index, bool atEnd, bool byAdvance = false);
     // Text typed or pasted into field index that is more than one octet: a whole address fills
-    // all four fields, "a.b" fills from field index on; anything else is refused.
+    // all four fields, "a.b" (octets 0 to 255) fills from field index on; anything else is
+    // refused.
     bool InsertText(int index, const QString& text);
     void FieldEdited(int index);
 
