@@ -474,8 +474,10 @@ void CVelmora::OnTimer(int id) {
             return;
         }
         KillTimer(kRefreshTimer);
+        const QString lost = SearchLossText();
         SetDlgItemText(IDC_LISTEN_STATUS,
-                       Tr(answers == 0 ? "3秒内无设备应答" : "设备应答已结束"));
+                       !lost.isEmpty() ? lost
+                                       : Tr(answers == 0 ? "3秒内无设备应答" : "设备应答已结束"));
     }
 }
 
@@ -574,6 +576,7 @@ int CVelmora::EnumDevice() {
         m_answersAtLastTick = 0;
         m_searchRound = 1;
         m_storeAtLastRound = 0;
+        m_dropsAtSearch = m_dropsAtLastRound = m_socket.Drops().Total();
         m_searchClock.start();
         SetTimer(kSearchRoundTimer, SearchRoundStartMs(m_searchRound, kRefreshQuietMs));
         SetTimer(kRefreshTimer, kRefreshQuietMs);
@@ -587,6 +590,19 @@ int CVelmora::EnumDevice() {
     return result;
 }
 
+QString CVelmora::SearchLossText() const {
+    QStringList parts;
+    const std::uint64_t drops = m_socket.Drops().Total() - m_dropsAtSearch;
+    if (drops > 0) {
+        parts << Tr("有 %1 个应答未能接收，建议再次刷新").arg(static_cast<qulonglong>(drops));
+    }
+    if (m_discovery.Stats().fullStore > 0) {
+        parts << Tr("设备列表已满（%1 台），其余设备未列出")
+                     .arg(static_cast<qulonglong>(deviceStore.Size()));
+    }
+    return parts.join(QStringLiteral("  "));
+}
+
 void CVelmora::OnSearchRound() {
     KillTimer(kSearchRoundTimer);
     std::size_t stored = 0;
@@ -594,9 +610,12 @@ void CVelmora::OnSearchRound() {
         ZOSmartLock lock(&deviceStoreMutex);
         stored = deviceStore.Size();
     }
-    // Past the fixed rounds only while the round before still found panels.
-    const bool newcomers = stored > m_storeAtLastRound;
+    // Past the fixed rounds only while the round before still found panels, or lost answers
+    // (a full receive buffer): the panels behind them answer the next round.
+    const std::uint64_t drops = m_socket.Drops().Total();
+    const bool newcomers = stored > m_storeAtLastRound || drops > m_dropsAtLastRound;
     m_storeAtLastRound = stored;
+    m_dropsAtLastRound = drops;
     if (m_searchRound >= kFixedSearchRounds && !newcomers) return;
     char address[64] = {};
     SockBuffer* buffer = m_sockBuffer.Buffer();

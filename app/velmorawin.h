@@ -124,6 +124,8 @@ public:
     int EnumDevice();
     // Sends the current search once more (a timer tick of kSearchRoundTimer).
     void OnSearchRound();
+    // What the search could not list, said beside the total at its end ("" when nothing).
+    QString SearchLossText() const;
     // from: the sender of the datagram, as the socket reported it.
     // prepared: what the socket's preparing threads made of the datagram, if anything.
     void ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
@@ -293,6 +295,9 @@ private:
     // one was sent, and the time since the first request.
     std::size_t m_searchRound = 0;
     std::size_t m_storeAtLastRound = 0;
+    // The socket's drop count when the search started and when its last round was sent.
+    std::uint64_t m_dropsAtSearch = 0;
+    std::uint64_t m_dropsAtLastRound = 0;
     QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file

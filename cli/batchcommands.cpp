@@ -276,6 +276,16 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
         std::fprintf(stderr, "zobatch: the search could not be sent from %s\n", local.c_str());
         return kExitNetwork;
     }
+    // Panels whose answers were lost are not listed, so not selected: the operator must know.
+    const std::uint64_t lost = run.session.SearchDrops().Total();
+    if (lost > 0)
+        std::fprintf(stderr,
+                     "zobatch: %llu answers could not be received (receive buffer full); some "
+                     "panels may be missing: search again\n",
+                     static_cast<unsigned long long>(lost));
+    if (run.discovery.Stats().fullStore > 0)
+        std::fprintf(stderr, "zobatch: the list is full (%zu panels); further panels are missing\n",
+                     run.store.Size());
     return 0;
 }
 
@@ -332,6 +342,7 @@ int Discover(SRun& run) {
     summary.stats = run.discovery.Stats();
     summary.evictedSenders = run.discovery.Accumulator().EvictedSenders();
     summary.datagramsReceived = run.session.RepliesReceived();
+    summary.drops = run.session.SearchDrops();
     PrintDevices(devices, run.o.format, run.o.stats ? &summary : nullptr, stdout);
     if (run.o.verbosity > 0 && run.session.RepliesReceived() > 0) {
         std::fprintf(stderr, "zobatch: %zu datagrams; list printed %.1f ms after the last\n",
@@ -340,6 +351,9 @@ int Discover(SRun& run) {
                                                                run.session.LastReplyTime())
                          .count());
     }
+    // A list that may miss panels is no complete answer.
+    if (run.session.SearchDrops().Total() > 0 || run.discovery.Stats().fullStore > 0)
+        return kExitDeviceError;
     if (run.o.expect > 0 && run.store.Size() < run.o.expect) {
         std::fprintf(stderr, "zobatch: %zu of the %zu panels expected answered within the wait\n",
                      run.store.Size(), run.o.expect);

@@ -172,7 +172,11 @@ void PrintDevices(const std::vector<const SVelmoraDevice*>& devices, BatchFormat
                     {"unparsable", "unparsable answers", s.unparsable},
                     {"oversized", "oversized answers", s.oversized},
                     {"evictedSenders", "senders dropped by the bounds", summary->evictedSenders},
-                    {"storeFull", "answers refused by the full list", s.fullStore}};
+                    {"storeFull", "answers refused by the full list", s.fullStore},
+                    {"systemDropped", "answers the system dropped (receive buffer full)",
+                     static_cast<std::size_t>(summary->drops.system)},
+                    {"queueDropped", "answers the receive queue dropped",
+                     static_cast<std::size_t>(summary->drops.queue)}};
     }
     if (format == BatchFormat::Json) {
         std::string text = "{\"devices\":[";

@@ -42,6 +42,7 @@ struct SDiscoverySummary {
     SDiscoveryStats stats;
     std::size_t evictedSenders = 0;
     std::size_t datagramsReceived = 0;  // every datagram the socket gave, of any command
+    SocketDrops drops;                  // answers lost before they could be read
 };
 
 void PrintDevices(const std::vector<const SVelmoraDevice*>& devices, BatchFormat format,

@@ -132,6 +132,14 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
     const BatchClock::time_point start = BatchClock::now();
     const BatchClock::time_point end = start + std::chrono::milliseconds(waitMs);
     auto enough = [&] { return expect > 0 && store->Size() >= expect; };
+    const SocketDrops dropsBefore = m_socket.Drops();
+    auto lost = [&] {
+        const SocketDrops now = m_socket.Drops();
+        m_searchDrops.system = now.system - dropsBefore.system;
+        m_searchDrops.queue = now.queue - dropsBefore.queue;
+        return m_searchDrops.Total();
+    };
+    std::uint64_t lostBefore = 0;
     // The same request again at each round: a panel whose request or answer was lost answers a
     // later one; one that answered before is a duplicate to the discovery and is listed once.
     std::size_t round = 1;
@@ -141,9 +149,12 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
             start + std::chrono::milliseconds(SearchRoundStartMs(round, waitMs));
         Receive(dispatcher, std::min(next, end), enough);
         if (enough() || BatchClock::now() >= end) break;
-        // Past the fixed rounds, search again only while the last round still found panels.
-        const bool newcomers = store->Size() > foundBefore;
+        // Past the fixed rounds, search again only while the last round still found panels or
+        // lost answers (the panels behind them answer the next one).
+        const std::uint64_t lostNow = lost();
+        const bool newcomers = store->Size() > foundBefore || lostNow > lostBefore;
         foundBefore = store->Size();
+        lostBefore = lostNow;
         if (round >= kFixedSearchRounds && !newcomers) {
             Receive(dispatcher, end, enough);
             break;
@@ -156,5 +167,6 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
         ++m_searchRounds;
         ++round;
     }
+    lost();
     return 0;
 }

@@ -57,6 +57,8 @@ public:
                  std::size_t expect = 0);
     // Search requests sent by the rounds after the first, since the session was made.
     std::size_t SearchRounds() const { return m_searchRounds; }
+    // Answers the socket lost during the last Discover (a round follows while it grows).
+    const SocketDrops& SearchDrops() const { return m_searchDrops; }
 
     // When the last reply was taken off the socket (zero before any).
     BatchClock::time_point LastReplyTime() const { return m_lastReply; }
@@ -76,5 +78,6 @@ private:
     BatchClock::time_point m_lastReply{};
     std::size_t m_replies = 0;
     std::size_t m_searchRounds = 0;
+    SocketDrops m_searchDrops;
 };
 

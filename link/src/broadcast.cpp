@@ -25,8 +25,15 @@
 
 namespace {
 
-constexpr std::size_t kRingBytes = 16u << 20;  // room for thousands of answers at once
-constexpr std::size_t kMaxEntries = 16384;
+// The queue is bounded by its bytes alone: 65 536 panels answering in three fragments each
+// (about 170 bytes a fragment) fit behind a stalled consumer. A datagram takes at least
+// kMinRecordBytes of the ring, so the entry table, sized from the two, is never the bound.
+constexpr std::size_t kRingBytes = 48u << 20;
+constexpr std::uint32_t kMinRecordBytes = 128;
+constexpr std::size_t kMaxEntries = kRingBytes / kMinRecordBytes;
+// Touched when the pool is made: the first burst must not meet a page fault at every new page of
+// the queue while the system's receive buffer fills. The rest is touched when a burst needs it.
+constexpr std::size_t kPretouchedRingBytes = 16u << 20;
 constexpr std::size_t kSlotBytes = 65536;  // larger than any IPv4 UDP payload
 constexpr int kBatch = 32;
 // Batches per drain pass: under a flood the listening thread still notifies between passes.
@@ -156,10 +163,7 @@ bool BroadcastSocket::AllocatePool() {
         new (std::nothrow) std::unique_ptr<DatagramWork>[kMaxEntries]);
     std::unique_ptr<bool[]> ready(new (std::nothrow) bool[kMaxEntries]());
     if (!staged || !ring || !entries || !works || !ready) return false;
-    // Touched now, once: the first burst must not meet a page fault at every new page of the
-    // queue while the system's receive buffer fills.
-    std::memset(ring.get(), 0, kRingBytes);
-    std::memset(static_cast<void*>(entries.get()), 0, sizeof(Entry) * kMaxEntries);
+    std::memset(ring.get(), 0, kPretouchedRingBytes);
     std::memset(static_cast<void*>(staged.get()), 0, sizeof(Staged));
     std::lock_guard<std::mutex> lock(mutex_);
     ring_ = std::move(ring);
@@ -181,6 +185,9 @@ void BroadcastSocket::CloseSockets() {
         subnetBroadcast_ = 0;
         ifIndex_ = 0;
         receiveBufferSize_.store(0);
+        // The next socket counts from 0 again; what this one lost stays counted.
+        systemBase_.fetch_add(systemDrops_.exchange(0, std::memory_order_relaxed),
+                              std::memory_order_relaxed);
     }
     std::uint32_t dropped = 0;
     {
@@ -207,6 +214,14 @@ void BroadcastSocket::ReportDrops(std::uint32_t dropped, const char* function) {
     if (dropped > 0) ZOLOG(64, function, "receive queue full, %u datagrams dropped", dropped);
 }
 
+SocketDrops BroadcastSocket::Drops() const {
+    SocketDrops drops;
+    drops.system = systemBase_.load(std::memory_order_relaxed) +
+                   systemDrops_.load(std::memory_order_relaxed);
+    drops.queue = queueDrops_.load(std::memory_order_relaxed);
+    return drops;
+}
+
 // Creates a datagram socket with the two options every socket of ours carries. `kept`: the
 // socket that stays open is the one whose handle is logged (a probe is not).
 int BroadcastSocket::MakeSocket(int* fd, bool kept) {
@@ -229,6 +244,9 @@ int BroadcastSocket::MakeSocket(int* fd, bool kept) {
         ZOLOG(64, "BroadcastSocket::OpenSocket", "setsockopt socket SO_BROADCAST fail");
         return error;
     }
+    // The system's count of what it dropped for want of room comes with every datagram; without
+    // it the drops go unseen, nothing else is lost.
+    ::setsockopt(*fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
     return 0;
 }
 
@@ -457,17 +475,25 @@ int BroadcastSocket::ReadBatch(Staged* staged) {
         msghdr& h = staged->msgs[i].msg_hdr;
         // Empty datagrams carry nothing to hand over.
         bool keep = staged->msgs[i].msg_len > 0 && (h.msg_flags & MSG_TRUNC) == 0;
-        if (keep && ifIndex_ != 0) {
-            int arrivedOn = 0;
-            std::uint32_t destination = 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&h); c != nullptr; c = CMSG_NXTHDR(&h, c)) {
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                    in_pktinfo info;
-                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                    arrivedOn = info.ipi_ifindex;
-                    destination = info.ipi_addr.s_addr;
+        int arrivedOn = 0;
+        std::uint32_t destination = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c != nullptr; c = CMSG_NXTHDR(&h, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                arrivedOn = info.ipi_ifindex;
+                destination = info.ipi_addr.s_addr;
+            } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+                // The socket's drops since it was made: it only grows.
+                std::uint32_t drops = 0;
+                std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
+                std::uint32_t seen = systemDrops_.load(std::memory_order_relaxed);
+                while (drops > seen &&
+                       !systemDrops_.compare_exchange_weak(seen, drops, std::memory_order_relaxed)) {
                 }
             }
+        }
+        if (keep && ifIndex_ != 0) {
             // Ours: arrived on our interface, sent to our address or broadcast there.
             keep = arrivedOn == ifIndex_ &&
                    (destination == address_ || destination == htonl(INADDR_BROADCAST) ||
@@ -484,23 +510,25 @@ bool BroadcastSocket::PushLocked(const unsigned char* data, std::uint32_t length
     if (count_ == 0) ringHead_ = ringTail_ = 0;
     std::uint32_t at;
     const std::uint32_t size = ringSize_;
+    // What the record takes of the ring: the bytes bound the queue, whatever the datagrams' size.
+    const std::uint32_t room = std::max(length, kMinRecordBytes);
     if (count_ == 0 || ringTail_ > ringHead_) {
-        if (length <= size - ringTail_) {
+        if (room <= size - ringTail_) {
             at = ringTail_;
-        } else if (count_ > 0 && length < ringHead_) {
+        } else if (count_ > 0 && room < ringHead_) {
             at = 0;  // wrap; the tail end stays unused until the head passes it
-        } else if (count_ == 0 && length <= size) {
+        } else if (count_ == 0 && room <= size) {
             at = 0;
         } else {
             return false;
         }
-    } else if (length < ringHead_ - ringTail_) {
+    } else if (room < ringHead_ - ringTail_) {
         at = ringTail_;
     } else {
         return false;
     }
     std::memcpy(ring_.get() + at, data, length);
-    ringTail_ = at + length;
+    ringTail_ = at + room;
     Entry& e = entries_[(head_ + count_) % entryCount_];
     e.offset = at;
     e.length = length;
@@ -563,6 +591,7 @@ int BroadcastSocket::DrainPasses(const char* function, bool helping) {
         }
         if (n < kBatch) break;
     }
+    if (dropped > 0) queueDrops_.fetch_add(dropped, std::memory_order_relaxed);
     if (read == 0 && dropped == 0 && helping) return 0;
     // A burst of drops is reported once, by the first pass that drops nothing more.
     std::uint32_t report = 0;

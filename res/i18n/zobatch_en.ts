@@ -222,6 +222,16 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>有 %1 个应答未能接收，建议再次刷新</source>
+      <translation>%1 answers could not be received; refresh again</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>设备列表已满（%1 台），其余设备未列出</source>
+      <translation>The list is full (%1 devices); further devices are not listed</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>最后一页</source>
       <translation>Last page</translation>
     </message>

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void twelveDevicesPaged();
     void repeatedAndForeignAnswers();
     void aPanelThatMissedTheFirstSearchesIsFoundOnce();
+    void answersTheSystemDroppedAreSaidBesideTheTotal();
     void answerShapes_data();
     void answerShapes();
     void dispatchDropsRequestsAndUnknownCodes();
@@ -205,6 +206,29 @@ void DiscoveryTest::aPanelThatMissedTheFirstSearchesIsFoundOnce() {
     QCOMPARE(Column(w, kColumnNumber), Numbers(1, 3));
     QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:3"));
     QVERIFY(w.Discovery().Stats().duplicates >= 2);
+    QCOMPARE(sim.Stop(), 0);
+}
+
+void DiscoveryTest::answersTheSystemDroppedAreSaidBesideTheTotal() {
+    AppFixture fx;
+    panelsim::SimProcess sim;
+    QCOMPARE(sim.Start(SimArgs(2000, {}), Env("ZO_NETNS_DEV")), 0);
+    CVelmora w;
+    w.Create();
+    // A receive buffer of a few datagrams: the burst of 2 000 answers overflows it while the
+    // listening thread pauses between drains.
+    w.Socket().SetReceiveBufferRequest(4096);
+    QVERIFY(w.ClickDlgItem(IDC_REFRESH));
+    QElapsedTimer clock;
+    clock.start();
+    while (w.GetDlgItemText(IDC_LISTEN_STATUS) == QString::fromUtf8("正在接收设备应答…") &&
+           clock.elapsed() < 20000) {
+        QTest::qWait(50);
+    }
+    const std::uint64_t drops = w.Socket().Drops().Total();
+    QVERIFY2(drops > 0, "the small buffer held the whole burst: nothing to report");
+    QCOMPARE(w.GetDlgItemText(IDC_LISTEN_STATUS),
+             QString::fromUtf8("有 %1 个应答未能接收，建议再次刷新").arg(drops));
     QCOMPARE(sim.Stop(), 0);
 }
 

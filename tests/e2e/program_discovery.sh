@@ -30,6 +30,8 @@ cat "$work/err" >&2
 grep -qx 'devices listed: 25' "$work/err" || { echo "not all 25 panels listed" >&2; exit 1; }
 [ "$(head -c 8 "$work/window.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
   { echo "no PNG written" >&2; exit 1; }
-# The day's log file is in the working folder and starts with the version line.
-cat "$work"/*.log | grep -q 'VERSION:V1.1.1.230712A' || { echo "no version line in the log" >&2; exit 1; }
+# The day's log file is in the working folder and starts with the version line. (grep reads the
+# file itself: behind a pipe, its early exit would end cat with SIGPIPE, a failure to pipefail.)
+head -n 1 "$work"/*.log | grep -q 'VERSION:V1.1.1.230712A' ||
+  { echo "no version line in the log" >&2; exit 1; }
 echo "program listed 25 panels and wrote its window picture"

@@ -525,15 +525,15 @@ TEST_F(BroadcastSocketTest, ConsumerDrainsWhileTheListeningThreadIsStalled) {
     EXPECT_EQ(RcvbufErrors(), kernelDropsBefore) << "the system dropped answers";
 }
 
-// While the consumer takes nothing, more datagrams arrive than the queue holds (by its count of
-// entries, by the bytes of its storage): the rest is dropped, the drop reported once per burst,
-// and what was kept comes out in order.
+// While the consumer takes nothing, more datagrams arrive than the queue's bytes hold (small
+// ones, each taking the least a record takes, and large ones): the rest is dropped, the drop
+// reported once per burst and counted, and what was kept comes out in order.
 TEST_F(BroadcastSocketTest, FullQueueDropsTheRestAndSaysSoOncePerBurst) {
     struct Case {
         int count;
         std::size_t size;
     };
-    for (const Case c : {Case{17000, 16}, Case{400, 50000}}) {
+    for (const Case c : {Case{420000, 16}, Case{1100, 50000}}) {
         SCOPED_TRACE("count " + std::to_string(c.count) + ", size " + std::to_string(c.size));
         Tool tool;
         ASSERT_NO_FATAL_FAILURE(Listen(tool));
@@ -574,10 +574,62 @@ TEST_F(BroadcastSocketTest, FullQueueDropsTheRestAndSaysSoOncePerBurst) {
         EXPECT_GT(dropped, 0u);
         EXPECT_EQ(kept + static_cast<long>(dropped) + kernelDrops, c.count)
             << kept << " kept, " << dropped << " dropped, " << kernelDrops << " by the system";
+        EXPECT_EQ(tool.socket.Drops().queue, dropped + 10u) << "every drop of the queue counted";
         if (kernelDrops == 0) {
             EXPECT_EQ(last, kept - 1) << "the first ones are kept";
         }
     }
+}
+
+// The system's drops for a full receive buffer (the listening thread stalled in its callback,
+// nobody taking) are counted by the socket as the system reports them, and survive a reopening.
+TEST_F(BroadcastSocketTest, TheSystemsDropsAreCounted) {
+    struct Stall {
+        BroadcastSocket* socket;
+        std::atomic<bool> release{false};
+        std::atomic<int> calls{0};
+    };
+    BroadcastSocket socket;
+    Stall stall{&socket};
+    socket.SetReceiveBufferRequest(4096);
+    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
+    socket.SetCallback(
+        [](void* value) {
+            auto* s = static_cast<Stall*>(value);
+            ++s->calls;
+            while (!s->release.load() && s->socket->IsRunning()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        },
+        &stall);
+    const int device = Peer(devNs_, devAddr_, 9090);
+    const long before = RcvbufErrors();
+    EXPECT_EQ(socket.Drops().Total(), 0u);
+    SendText(device, toolAddr_, zolink::kLocalPort, Numbered(0, 640));
+    for (int i = 0; i < 3000 && stall.calls.load() == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(stall.calls.load(), 1);
+    for (int i = 1; i <= 200; ++i) SendText(device, toolAddr_, zolink::kLocalPort, Numbered(i, 640));
+    std::this_thread::sleep_for(50ms);
+    const long lost = RcvbufErrors() - before;
+    ASSERT_GT(lost, 0) << "the small buffer held the whole burst";
+    stall.release.store(true);
+    // The count comes with the next datagram the system queues once there is room again.
+    for (int i = 0; i < 300 && socket.Drops().system < static_cast<std::uint64_t>(lost); ++i) {
+        while (true) {
+            ClearSockBuffer(buffer_);
+            if (socket.TryRecvFrom(buffer_) == EAGAIN) break;
+        }
+        SendText(device, toolAddr_, zolink::kLocalPort, Numbered(201 + i, 640));
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(socket.Drops().system, static_cast<std::uint64_t>(RcvbufErrors() - before));
+    EXPECT_GE(socket.Drops().system, static_cast<std::uint64_t>(lost));
+    EXPECT_EQ(socket.Drops().queue, 0u);
+    // A new socket counts from nothing, the drops of the last one stay counted.
+    const std::uint64_t counted = socket.Drops().system;
+    ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
+    EXPECT_EQ(socket.Drops().system, counted);
+    socket.CloseSocket();
 }
 
 // The socket's own lines of one operation after another, in order, with the listening thread's

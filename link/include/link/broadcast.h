@@ -96,6 +96,15 @@ public:
 // other operation belongs to the UI thread; the listening and preparing threads run only the
 // callback (and the preparer).
 // CloseSocket must not be called from inside the callback.
+// Answers lost before the consumer could take them, counted since the socket was made (they
+// survive a reopening): by the system for want of room in its receive buffer (as it reports
+// with each datagram), and by the queue when its bytes were full.
+struct SocketDrops {
+    std::uint64_t system = 0;
+    std::uint64_t queue = 0;
+    std::uint64_t Total() const { return system + queue; }
+};
+
 class BroadcastSocket {
 public:
     BroadcastSocket();
@@ -149,6 +158,9 @@ public:
     std::stop_token StopToken() const { return stop_.get_token(); }
     // The bound port, 0 while Closed; safe from any thread.
     std::uint16_t Port() const { return port_.load(); }
+    // What was lost so far; a caller compares two readings around a search. Safe from any
+    // thread. The system's count becomes known with the next datagram that arrives after it.
+    SocketDrops Drops() const;
 
 private:
     struct Entry {
@@ -216,6 +228,11 @@ private:
     std::mutex drainMutex_;
     Staged* staged_ = nullptr;         // recvmmsg staging, made with the pool
     std::uint32_t droppedInBurst_ = 0;
+    // The system's own drop count of the current socket, and the queue's drops of every socket.
+    // Across a reopening the system count starts again: systemBase_ keeps what the last one had.
+    std::atomic<std::uint32_t> systemDrops_{0};
+    std::atomic<std::uint64_t> systemBase_{0};
+    std::atomic<std::uint64_t> queueDrops_{0};
     unsigned takesSinceDrain_ = 0;  // consumer only
     std::atomic<std::int64_t> lastListenerDrainNs_{0};  // steady clock, end of its last drain
 
