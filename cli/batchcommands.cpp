@@ -377,6 +377,14 @@ int Address(SRun& run) {
             return Usage(AddressOverflowText(setting, batch[plan.firstOverflow], EnglishForm));
         return Usage("the address batch cannot be planned");
     }
+    // Addresses no device can have are refused even with --force: sent, they would leave the
+    // devices unreachable.
+    const std::vector<std::string> forbidden = FindForbiddenAddresses(setting, batch, EnglishForm);
+    if (!forbidden.empty()) {
+        std::fprintf(stderr, "These address settings cannot be used:\n%s\n",
+                     JoinConflictLines(forbidden, forbidden.size()).c_str());
+        return Usage("no address was changed (--force does not override this)");
+    }
     std::vector<const SVelmoraDevice*> discovered;
     for (std::size_t i = 0; i < run.store.Size(); ++i) discovered.push_back(run.store.At(i));
     const std::vector<std::string> conflicts =
