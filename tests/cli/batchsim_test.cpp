@@ -387,6 +387,38 @@ TEST_F(BatchSimTest, ForceNeverSendsAnAddressNoHostCanHave) {
     EXPECT_EQ("10.77.1.5", State()["devices"][0]["address"]["netWorkIpAddress"].asString());
 }
 
+// A file with one item changes that item and nothing else of the panel: the current document is
+// read first and the file laid over it. A panel whose document cannot be read is sent nothing.
+TEST_F(BatchSimTest, ParamsSetOfOneItemChangesOnlyThatItem) {
+    const Json::Value before = State()["devices"][0]["parameters"];
+    ASSERT_EQ(3, before["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt())
+        << before.toStyledString();
+    ASSERT_NE(7, before["panelAlgoParamsEntity"]["compareIntervalTime"]["value"].asInt());
+    const std::string file = dir + "/one.json";
+    WriteText(file,
+              R"({"panelAlgoParamsEntity":{"compareIntervalTime":{"present":true,"value":7}}})");
+    const std::string absent = "02:5A:00:00:09:09";
+    const Result r =
+        Run({"--json", "params", "set", file, "--mac", std::string(kMacs[0]) + "," + absent});
+    EXPECT_RAN(r, 1);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(2u, rows.size()) << r.out;
+    EXPECT_EQ("Success", rows[0]["statusText"].asString()) << r.out;
+    EXPECT_EQ("No answer", rows[1]["statusText"].asString()) << r.out;
+    EXPECT_NE(std::string::npos, rows[1]["detail"].asString().find("nothing sent")) << r.out;
+    // The read and the set of the first panel, the read alone of the absent one.
+    const std::vector<std::string> sent = Received(9);
+    ASSERT_EQ(3u, sent.size());
+    ASSERT_EQ(0, BuildGetParamsRequest(buffer, {"admin", kPassword, kLocal, absent}));
+    EXPECT_EQ(Hex(buffer), sent[2]);
+
+    Json::Value expected = before;
+    expected["panelAlgoParamsEntity"]["compareIntervalTime"]["value"] = 7;
+    const Json::Value after = State()["devices"][0]["parameters"];
+    EXPECT_EQ(expected, after) << after.toStyledString();
+    EXPECT_EQ(3, after["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt());
+}
+
 TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     // Wrong password: every device answers 密码错误.
     Result r = Run({"--json", "restart", "--all"}, "wrong");
