@@ -33,8 +33,7 @@ bool AcceptConflicts(IOperationHost& host, const std::vector<std::string>& confl
     if (conflicts.empty()) return true;
     const QString text = zo::Tr("以下地址存在冲突：\n%1\n是否继续修改？")
                              .arg(QString::fromStdString(JoinConflictLines(conflicts)));
-    return zo::MessageBox(host.DialogParent(), text,
-                          QString::fromUtf8("提示"),
+    return zo::MessageBox(host.DialogParent(), text, QString::fromUtf8("提示"),
                           zo::MB_YESNO | zo::MB_ICONQUESTION) == zo::IDYES;
 }
 
@@ -62,8 +61,8 @@ bool CheckAddressBatch(IOperationHost& host, const char* function, const Address
                        QString::fromUtf8("提示"), zo::MB_ICONERROR);
         return false;
     }
-    if (!AcceptConflicts(host,
-                         FindAddressConflicts(setting, rows, host.DiscoveredDevices(), ShownForm))) {
+    if (!AcceptConflicts(
+            host, FindAddressConflicts(setting, rows, host.DiscoveredDevices(), ShownForm))) {
         ZOLOG(64, function, "address conflict cancel");
         return false;
     }

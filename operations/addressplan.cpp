@@ -22,7 +22,9 @@ bool IsContiguousMask(std::uint32_t mask) {
 
 // A netmask a panel on a LAN can use: contiguous and leaving at least two host addresses beside
 // the network and broadcast ones (/30 at most: /31 and /32 have none of their own).
-bool IsUsableMask(std::uint32_t mask) { return IsContiguousMask(mask) && ~mask >= 3; }
+bool IsUsableMask(std::uint32_t mask) {
+    return IsContiguousMask(mask) && ~mask >= 3;
+}
 
 // Why no host can have this address whatever the netmask (a Chinese text), nullptr when one can.
 const char* ReservedAddressReason(std::uint32_t value) {
@@ -103,7 +105,9 @@ std::vector<std::string> FindForbiddenAddresses(const AddressSetting& setting,
                                                 const AddressTextForm& form) {
     std::vector<std::string> lines;
     if (setting.dhcp != 0) return lines;
-    const auto shown = [&](const char* chinese) { return form ? form(chinese) : std::string(chinese); };
+    const auto shown = [&](const char* chinese) {
+        return form ? form(chinese) : std::string(chinese);
+    };
 
     const std::uint32_t mask = setting.mask.Value();
     if (!IsContiguousMask(mask)) {
@@ -126,7 +130,8 @@ std::vector<std::string> FindForbiddenAddresses(const AddressSetting& setting,
             lines.push_back(
                 Line(form, "设备%1：地址%2是%3，不能用作设备地址", {who, a.Text(), shown(reason)}));
         } else if (SubnetEdgeReason(a.Value(), mask) != nullptr) {
-            lines.push_back(Line(form, "设备%1：地址%2是子网的网络地址或广播地址", {who, a.Text()}));
+            lines.push_back(
+                Line(form, "设备%1：地址%2是子网的网络地址或广播地址", {who, a.Text()}));
         }
     }
 
@@ -150,9 +155,10 @@ std::vector<std::string> FindForbiddenAddresses(const AddressSetting& setting,
     return lines;
 }
 
-std::vector<std::string> FindAddressConflicts(
-    const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
-    const std::vector<const SVelmoraDevice*>& discovered, const AddressTextForm& form) {
+std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
+                                              const std::vector<AddressBatchRow>& rows,
+                                              const std::vector<const SVelmoraDevice*>& discovered,
+                                              const AddressTextForm& form) {
     std::vector<std::string> lines;
     if (setting.dhcp != 0) return lines;
 
@@ -187,8 +193,8 @@ std::vector<std::string> FindAddressConflicts(
                                  {who, text, held->second->netWorkMacAddress}));
         }
         if (auto earlier = assigned.find(value); earlier != assigned.end()) {
-            lines.push_back(Line(form, "设备%1：地址%2与设备%3重复",
-                                 {who, text, Name(rows[earlier->second])}));
+            lines.push_back(
+                Line(form, "设备%1：地址%2与设备%3重复", {who, text, Name(rows[earlier->second])}));
         } else {
             assigned.emplace(value, i);
         }

@@ -454,8 +454,8 @@ bool PatchOfReply(std::string_view text, Json::Value* tree) {
         for (const std::string& item : e.getMemberNames()) {
             const Json::Value& present = JsonMember(e[item], "present");
             // scheduledRestartTime has no presence flag: given when the reply has the member.
-            const bool given = present.isBool() ? present.asBool()
-                                                : JsonMember(held, item).isObject();
+            const bool given =
+                present.isBool() ? present.asBool() : JsonMember(held, item).isObject();
             if (!given) e.removeMember(item);
         }
         if (e.getMemberNames().empty()) tree->removeMember(entity);

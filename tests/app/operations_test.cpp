@@ -249,8 +249,9 @@ void OperationsTest::addressNoHostCanHaveIsNeverSent() {
     UiSeam::Reset();
     fill("192.168.1.100", "192.168.7.1");
     w.OnBnClickedButton_Address();
-    QVERIFY2(Last().contains(QString::fromUtf8("网关192.168.7.1不在子网192.168.1.0/255.255.255.0内")),
-             qPrintable(Last()));
+    QVERIFY2(
+        Last().contains(QString::fromUtf8("网关192.168.7.1不在子网192.168.1.0/255.255.255.0内")),
+        qPrintable(Last()));
     QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_YESNO | zo::MB_ICONQUESTION));
     QCOMPARE(FailedRows(w), (QList<int>{0, 1}));
 }

@@ -353,7 +353,8 @@ TEST_F(BatchSimTest, ForceNeverSendsAnAddressNoHostCanHave) {
         const char* mask;
         const char* why;
     } refused[] = {
-        {"10.77.255.255", "255.255.0.0", "address 10.77.255.255 is the subnet's network or broadcast"},
+        {"10.77.255.255", "255.255.0.0",
+         "address 10.77.255.255 is the subnet's network or broadcast"},
         {"10.77.0.0", "255.255.0.0", "address 10.77.0.0 is the subnet's network or broadcast"},
         {"255.255.255.255", "255.255.0.0", "is the limited broadcast address"},
         {"10.77.3.9", "255.255.255.254", "Subnet mask 255.255.255.254 is too long"},
@@ -366,9 +367,9 @@ TEST_F(BatchSimTest, ForceNeverSendsAnAddressNoHostCanHave) {
         EXPECT_NE(std::string::npos, r.err.find("--force does not override")) << r.err;
         EXPECT_TRUE(Received(3).empty()) << c.start;
     }
-    const std::vector<std::string> outside = {"address", "--mac", kMacs[0], "--static",
-                                              "10.77.3.9", "--mask", "255.255.0.0",
-                                              "--gateway", "10.78.0.1"};
+    const std::vector<std::string> outside = {"address",     "--mac",     kMacs[0],
+                                              "--static",    "10.77.3.9", "--mask",
+                                              "255.255.0.0", "--gateway", "10.78.0.1"};
     Result r = Run(outside);
     EXPECT_RAN(r, 2);
     EXPECT_NE(std::string::npos,

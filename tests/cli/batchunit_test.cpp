@@ -171,9 +171,9 @@ TEST(BatchMessages, CoreTextsInEnglish) {
         return c;
     };
     const std::vector<std::pair<AddressSetting, std::vector<AddressBatchRow>>> batches = {
-        {s, {{1, &a}, {1, &b}}},    // held by another device, repeated
-        {s, {{26, &a}, {27, &b}}},  // the gateway, the subnet's broadcast address
-        {s, {{28, &a}, {200, &b}}}, // outside the subnet, past .255
+        {s, {{1, &a}, {1, &b}}},     // held by another device, repeated
+        {s, {{26, &a}, {27, &b}}},   // the gateway, the subnet's broadcast address
+        {s, {{28, &a}, {200, &b}}},  // outside the subnet, past .255
         {changed(s.start, {255, 0, 255, 0}, s.gateway), {{0, &a}}},
         // loopback, /31, multicast gateway, DNS in 0/8 and in 240/4
         {changed({127, 0, 0, 1}, {255, 255, 255, 254}, {224, 0, 0, 1}, {0, 1, 2, 3},
@@ -209,7 +209,8 @@ TEST(BatchMessages, CoreTextsInEnglish) {
     }
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
                                      "Device B: address 192.168.1.101 repeats device A"));
-    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
-                                     "Gateway 224.0.0.1 is a multicast address and cannot be used"));
+    EXPECT_NE(lines.end(),
+              std::find(lines.begin(), lines.end(),
+                        "Gateway 224.0.0.1 is a multicast address and cannot be used"));
     EXPECT_TRUE(IsAscii(BatchHelpText()));
 }

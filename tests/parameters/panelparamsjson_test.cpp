@@ -124,8 +124,11 @@ TEST(PanelParamsPatch, WhatTheFileDoesNotGiveIsNotSent) {
          }},
         {"the restart hour alone",
          R"({"panelRestartManagerEntity":{"scheduledRestartTime":{"hour":6}}})",
-         [](PanelParams& p, const PanelParams&) { p.restartManager.scheduledRestartTime.hour = 6; }},
-        {"an item marked absent", R"({"panelRomSettingEntity":{"networkAdbSwitch":{"present":false}}})",
+         [](PanelParams& p, const PanelParams&) {
+             p.restartManager.scheduledRestartTime.hour = 6;
+         }},
+        {"an item marked absent",
+         R"({"panelRomSettingEntity":{"networkAdbSwitch":{"present":false}}})",
          [](PanelParams&, const PanelParams&) {}},
         {"a text and a prompt's name",
          R"({"panelWorkModelEntity":{"platform2http":{"value":"http://x"}},)"
@@ -181,10 +184,11 @@ TEST(PanelParamsPatch, WhatTheFileDoesNotGiveIsNotSent) {
     }
     PanelParamsPatch patch;
     std::string why;
-    EXPECT_EQ(ReadPanelParamsPatch(
-                  R"({"panelAlgoParamsEntity":{"compareIntervalTime":{"present":true,"value":"x"}}})",
-                  &patch, &why),
-              -1);
+    EXPECT_EQ(
+        ReadPanelParamsPatch(
+            R"({"panelAlgoParamsEntity":{"compareIntervalTime":{"present":true,"value":"x"}}})",
+            &patch, &why),
+        -1);
     EXPECT_EQ(why, "panelAlgoParamsEntity.compareIntervalTime: value is not an integer");
     EXPECT_EQ(ReadPanelParamsPatch("[1]", &patch, &why), -1);
     EXPECT_EQ(why, "not a JSON object");
