@@ -901,7 +901,8 @@ int ParamsSet(SRun& run) {
     }
     if (patch.empty) return Usage(path + " gives no parameter to set");
     // A whole document is sent as it is. One that gives only some items is laid over each
-    // device's current document, so that what the file does not give keeps its value.
+    // device's current document: only the file's items go out, their fields the file leaves out
+    // and the always-written restart time as the device has them, so nothing else changes.
     PanelParams whole;
     if (patch.whole) {
         std::string why;
