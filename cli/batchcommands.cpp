@@ -396,6 +396,14 @@ int Address(SRun& run) {
             return Usage(AddressOverflowText(setting, batch[plan.firstOverflow], EnglishForm));
         return Usage("the address batch cannot be planned");
     }
+    // Addresses no device can have are refused even with --force: sent, they would leave the
+    // devices unreachable.
+    const std::vector<std::string> forbidden = FindForbiddenAddresses(setting, batch, EnglishForm);
+    if (!forbidden.empty()) {
+        std::fprintf(stderr, "These address settings cannot be used:\n%s\n",
+                     JoinConflictLines(forbidden, forbidden.size()).c_str());
+        return Usage("no address was changed (--force does not override this)");
+    }
     std::vector<const SVelmoraDevice*> discovered;
     for (std::size_t i = 0; i < run.store.Size(); ++i) discovered.push_back(run.store.At(i));
     const std::vector<std::string> conflicts =
@@ -900,14 +908,47 @@ int ParamsGet(SRun& run) {
 
 int ParamsSet(SRun& run) {
     if (run.o.arguments.size() != 2) return Usage("params set takes one FILE");
-    PanelParams params;
-    std::string why;
-    if (LoadParamsDocument(run.o.arguments[1], &params, &why) != 0) return Usage(why);
+    const std::string& path = run.o.arguments[1];
+    PanelParamsPatch patch;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Usage("cannot read " + path);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        std::string why;
+        if (ReadPanelParamsPatch(text, &patch, &why) != 0) return Usage(path + ": " + why);
+    }
+    if (patch.empty) return Usage(path + " gives no parameter to set");
+    // A whole document is sent as it is. One that gives only some items is laid over each
+    // device's current document: only the file's items go out, their fields the file leaves out
+    // and the always-written restart time as the device has them, so nothing else changes.
+    PanelParams whole;
+    if (patch.whole) {
+        std::string why;
+        if (ApplyPanelParamsPatch(PanelParams(), patch, &whole, &why) != 0)
+            return Usage(path + ": " + why);
+    }
     int code = Prepare(run);
     if (code != 0) return code;
     // The set answer names no device: one request in flight at a time.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
         SBatchRow& row = run.rows[i];
+        PanelParams params = whole;
+        if (!patch.whole) {
+            PanelParams current;
+            if (GetParams(run, i, &current) != 0) {
+                row.detail = "current parameters not read: nothing sent";
+                continue;
+            }
+            std::string why;
+            if (ApplyPanelParamsPatch(current, patch, &params, &why) != 0) {
+                SetRowFailure(&row, "错误");
+                row.detail = "the file's items do not fit this device's parameters (" + why +
+                             "): nothing sent";
+                continue;
+            }
+            row = RowOfDevice(run.targets[i]);  // the read's answer is not the set's
+        }
         if (BuildSetParamsRequest(run.session.SendBuffer(),
                                   run.ParamsIdentity(run.targets[i].netWorkMacAddress),
                                   params) != 0 ||

@@ -33,9 +33,40 @@ bool AcceptConflicts(IOperationHost& host, const std::vector<std::string>& confl
     if (conflicts.empty()) return true;
     const QString text = zo::Tr("以下地址存在冲突：\n%1\n是否继续修改？")
                              .arg(QString::fromStdString(JoinConflictLines(conflicts)));
-    return zo::MessageBox(host.DialogParent(), text,
-                          QString::fromUtf8("提示"),
+    return zo::MessageBox(host.DialogParent(), text, QString::fromUtf8("提示"),
                           zo::MB_YESNO | zo::MB_ICONQUESTION) == zo::IDYES;
+}
+
+// The checks of a static batch before anything of it is sent: a row past .255 or an address or
+// netmask no device can use refuses the whole batch with an error box (no answer overrides it);
+// conflicts with other devices are the operator's to confirm. True when the batch may go out.
+bool CheckAddressBatch(IOperationHost& host, const char* function, const AddressSetting& setting,
+                       const std::vector<AddressBatchRow>& rows) {
+    AddressPlan plan;
+    if (PlanAddressBatch(setting, rows, &plan) != 0 && plan.firstOverflow < rows.size()) {
+        // Nothing of a batch with an invalid address goes out, not even its valid rows.
+        ZOLOG(64, function, "address overflow, batch refused");
+        zo::MessageBox(host.DialogParent(),
+                       QString::fromStdString(
+                           AddressOverflowText(setting, rows.at(plan.firstOverflow), ShownForm)),
+                       QString::fromUtf8("提示"), zo::MB_ICONERROR);
+        return false;
+    }
+    const std::vector<std::string> forbidden = FindForbiddenAddresses(setting, rows, ShownForm);
+    if (!forbidden.empty()) {
+        ZOLOG(64, function, "address not usable, batch refused");
+        zo::MessageBox(host.DialogParent(),
+                       zo::Tr("以下地址设置不能使用，未发送任何修改：\n%1")
+                           .arg(QString::fromStdString(JoinConflictLines(forbidden))),
+                       QString::fromUtf8("提示"), zo::MB_ICONERROR);
+        return false;
+    }
+    if (!AcceptConflicts(
+            host, FindAddressConflicts(setting, rows, host.DiscoveredDevices(), ShownForm))) {
+        ZOLOG(64, function, "address conflict cancel");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -100,22 +131,7 @@ int ChangeCheckedAddresses(IOperationHost& host) {
             }
         }
     }
-    if (result == 0) {
-        AddressPlan plan;
-        if (PlanAddressBatch(setting, rows, &plan) != 0 && plan.firstOverflow < rows.size()) {
-            // Nothing of a batch with an invalid address goes out, not even its valid rows.
-            ZOLOG(64, kBatchFunction, "address overflow, batch refused");
-            zo::MessageBox(
-                host.DialogParent(),
-                QString::fromStdString(AddressOverflowText(setting, rows.at(plan.firstOverflow), ShownForm)),
-                QString::fromUtf8("提示"), zo::MB_ICONERROR);
-            result = 1;
-        } else if (!AcceptConflicts(
-                       host, FindAddressConflicts(setting, rows, host.DiscoveredDevices(), ShownForm))) {
-            ZOLOG(64, kBatchFunction, "address conflict cancel");
-            result = 1;
-        }
-    }
+    if (result == 0 && !CheckAddressBatch(host, kBatchFunction, setting, rows)) result = 1;
     if (result == 0) {
         host.EnableControls(false);
         for (const AddressBatchRow& row : rows) {
@@ -132,5 +148,7 @@ int ChangeDeviceAddress(IOperationHost& host, const char* userName, const char* 
     AddressSetting setting = AddressSettingOfDevice(device);
     CAddressWnd dialog(1, &setting, host.DialogParent());
     if (dialog.DoModal() != zo::IDOK) return 1;
+    if (!CheckAddressBatch(host, "CVelmora::ResetAddress", setting, {AddressBatchRow{0, &device}}))
+        return 1;
     return ResetAddress(host, userName, userPassword, &device, &setting, 0);
 }

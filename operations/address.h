@@ -14,14 +14,17 @@ struct SVelmoraDevice;
 int ResetAddress(IOperationHost& host, const char* userName, const char* userPassword,
                  const SVelmoraDevice* device, const AddressSetting* setting, unsigned index);
 
-// The batch handler. Before anything is sent a static batch is refused whole when a row's
-// address would pass .255, and its conflicts (addresses held by other devices, repeated, equal
-// to the gateway, outside the subnet) are shown for the operator to go on or cancel. Returns the
-// last request's result (0 when nothing was sent), 1 when cancelled or refused, or the
-// credential read's error.
+// The batch handler. Before anything is sent a static batch is refused whole, with an error box
+// no answer overrides, when a row's address would pass .255 or is one no host can have (its
+// subnet's network or broadcast address, 0/8, loopback, multicast, reserved) or when the netmask,
+// gateway or a DNS server cannot be used; its conflicts (addresses held by other devices,
+// repeated, equal to the gateway, outside the subnet, a gateway outside the subnet) are shown for
+// the operator to go on or cancel. Returns the last request's result (0 when nothing was sent),
+// 1 when cancelled or refused, or the credential read's error.
 int ChangeCheckedAddresses(IOperationHost& host);
 
 // The whole single-device change: the dialog pre-filled with device's current settings (shown on
-// "静态"), then ResetAddress with index 0. 1 when cancelled.
+// "静态"), the batch handler's checks for that one device, then ResetAddress with index 0. 1 when
+// cancelled or refused.
 int ChangeDeviceAddress(IOperationHost& host, const char* userName, const char* userPassword,
                         const SVelmoraDevice& device);

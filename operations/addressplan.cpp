@@ -20,6 +20,32 @@ bool IsContiguousMask(std::uint32_t mask) {
     return (hosts & (hosts + 1)) == 0;
 }
 
+// A netmask a panel on a LAN can use: contiguous and leaving at least two host addresses beside
+// the network and broadcast ones (/30 at most: /31 and /32 have none of their own).
+bool IsUsableMask(std::uint32_t mask) {
+    return IsContiguousMask(mask) && ~mask >= 3;
+}
+
+// Why no host can have this address whatever the netmask (a Chinese text), nullptr when one can.
+const char* ReservedAddressReason(std::uint32_t value) {
+    const std::uint32_t first = value >> 24;
+    if (value == 0xFFFFFFFFu) return "受限广播地址";
+    if (first == 0) return "本网络地址（0/8）";
+    if (first == 127) return "回环地址";
+    if (first >= 224 && first <= 239) return "组播地址";
+    if (first >= 240) return "保留地址（240/4）";
+    return nullptr;
+}
+
+// The network or broadcast address of its own subnet under a usable mask; nullptr otherwise.
+const char* SubnetEdgeReason(std::uint32_t value, std::uint32_t mask) {
+    if (!IsUsableMask(mask)) return nullptr;
+    const std::uint32_t hosts = ~mask;
+    if ((value & hosts) == 0) return "子网的网络地址";
+    if ((value & hosts) == hosts) return "子网的广播地址";
+    return nullptr;
+}
+
 // The line of template (translated by form when given) with its values.
 std::string Line(const AddressTextForm& form, const char* chinese,
                  const std::vector<std::string>& args) {
@@ -74,18 +100,73 @@ std::string AddressOverflowText(const AddressSetting& setting, const AddressBatc
                 {Name(row), setting.start.Text(), std::to_string(row.index)});
 }
 
-std::vector<std::string> FindAddressConflicts(
-    const AddressSetting& setting, const std::vector<AddressBatchRow>& rows,
-    const std::vector<const SVelmoraDevice*>& discovered, const AddressTextForm& form) {
+std::vector<std::string> FindForbiddenAddresses(const AddressSetting& setting,
+                                                const std::vector<AddressBatchRow>& rows,
+                                                const AddressTextForm& form) {
+    std::vector<std::string> lines;
+    if (setting.dhcp != 0) return lines;
+    const auto shown = [&](const char* chinese) {
+        return form ? form(chinese) : std::string(chinese);
+    };
+
+    const std::uint32_t mask = setting.mask.Value();
+    if (!IsContiguousMask(mask)) {
+        lines.push_back(Line(form, "子网掩码%1无效", {setting.mask.Text()}));
+    } else if (!IsUsableMask(mask)) {
+        lines.push_back(
+            Line(form, "子网掩码%1过长，子网中没有可用的主机地址", {setting.mask.Text()}));
+    }
+
+    for (const AddressBatchRow& row : rows) {
+        if (row.device == nullptr) continue;
+        const std::string who = Name(row);
+        Ipv4Octets a;
+        if (!AddressOfRow(setting.start, row.index, &a)) {
+            lines.push_back(Line(form, "设备%1：地址超出范围（%2加%3超过255）",
+                                 {who, setting.start.Text(), std::to_string(row.index)}));
+            continue;
+        }
+        if (const char* reason = ReservedAddressReason(a.Value())) {
+            lines.push_back(
+                Line(form, "设备%1：地址%2是%3，不能用作设备地址", {who, a.Text(), shown(reason)}));
+        } else if (SubnetEdgeReason(a.Value(), mask) != nullptr) {
+            lines.push_back(
+                Line(form, "设备%1：地址%2是子网的网络地址或广播地址", {who, a.Text()}));
+        }
+    }
+
+    // Gateway and DNS servers: 0.0.0.0 is "none"; the subnet's own edges count only for an
+    // address inside the subnet of the start address.
+    const std::uint32_t network = setting.start.Value() & mask;
+    const struct {
+        const char* role;
+        const Ipv4Octets& address;
+    } servers[] = {{"网关", setting.gateway}, {"主DNS", setting.dns1}, {"从DNS", setting.dns2}};
+    for (const auto& server : servers) {
+        const std::uint32_t value = server.address.Value();
+        if (value == 0) continue;
+        const char* reason = ReservedAddressReason(value);
+        if (reason == nullptr && (value & mask) == network) reason = SubnetEdgeReason(value, mask);
+        if (reason != nullptr) {
+            lines.push_back(Line(form, "%1%2是%3，不能使用",
+                                 {shown(server.role), server.address.Text(), shown(reason)}));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
+                                              const std::vector<AddressBatchRow>& rows,
+                                              const std::vector<const SVelmoraDevice*>& discovered,
+                                              const AddressTextForm& form) {
     std::vector<std::string> lines;
     if (setting.dhcp != 0) return lines;
 
     const std::uint32_t mask = setting.mask.Value();
-    const bool maskUsable = IsContiguousMask(mask);
-    if (!maskUsable) lines.push_back(Line(form, "子网掩码%1无效", {setting.mask.Text()}));
+    const bool maskUsable = IsUsableMask(mask);
     const std::uint32_t network = setting.start.Value() & mask;
-    const std::uint32_t hosts = ~mask;
     const std::uint32_t gateway = setting.gateway.Value();
+    const std::string subnet = Ipv4Octets::FromValue(network).Text() + "/" + setting.mask.Text();
 
     std::set<std::string_view> batchMacs;
     for (const AddressBatchRow& row : rows) {
@@ -104,11 +185,7 @@ std::vector<std::string> FindAddressConflicts(
         if (row.device == nullptr) continue;
         const std::string who = Name(row);
         Ipv4Octets a;
-        if (!AddressOfRow(setting.start, row.index, &a)) {
-            lines.push_back(Line(form, "设备%1：地址超出范围（%2加%3超过255）",
-                                 {who, setting.start.Text(), std::to_string(row.index)}));
-            continue;
-        }
+        if (!AddressOfRow(setting.start, row.index, &a)) continue;  // refused as forbidden
         const std::string text = a.Text();
         const std::uint32_t value = a.Value();
         if (auto held = heldByOthers.find(text); held != heldByOthers.end()) {
@@ -116,23 +193,20 @@ std::vector<std::string> FindAddressConflicts(
                                  {who, text, held->second->netWorkMacAddress}));
         }
         if (auto earlier = assigned.find(value); earlier != assigned.end()) {
-            lines.push_back(Line(form, "设备%1：地址%2与设备%3重复",
-                                 {who, text, Name(rows[earlier->second])}));
+            lines.push_back(
+                Line(form, "设备%1：地址%2与设备%3重复", {who, text, Name(rows[earlier->second])}));
         } else {
             assigned.emplace(value, i);
         }
         if (gateway != 0 && value == gateway) {
             lines.push_back(Line(form, "设备%1：地址%2与网关相同", {who, text}));
         }
-        if (maskUsable) {
-            if ((value & mask) != network) {
-                lines.push_back(Line(
-                    form, "设备%1：地址%2不在子网%3内",
-                    {who, text, Ipv4Octets::FromValue(network).Text() + "/" + setting.mask.Text()}));
-            } else if (hosts >= 3 && ((value & hosts) == 0 || (value & hosts) == hosts)) {
-                lines.push_back(Line(form, "设备%1：地址%2是子网的网络地址或广播地址", {who, text}));
-            }
+        if (maskUsable && (value & mask) != network) {
+            lines.push_back(Line(form, "设备%1：地址%2不在子网%3内", {who, text, subnet}));
         }
+    }
+    if (maskUsable && gateway != 0 && (gateway & mask) != network) {
+        lines.push_back(Line(form, "网关%1不在子网%2内", {setting.gateway.Text(), subnet}));
     }
     return lines;
 }

@@ -1,6 +1,6 @@
 // Checks of a whole address change batch before anything is sent: the static address of every
-// row (a batch with a row past .255 is refused whole), and the conflicts an operator should see
-// first. Qt-free.
+// row (a batch with a row past .255 is refused whole), the addresses and netmasks no confirmation
+// may let through, and the conflicts an operator should see first. Qt-free.
 #pragma once
 
 #include <cstddef>
@@ -41,15 +41,30 @@ std::string FillAddressText(const std::string& form, const std::vector<std::stri
 std::string AddressOverflowText(const AddressSetting& setting, const AddressBatchRow& row,
                                 const AddressTextForm& form = {});
 
-// The conflicts of a static batch, one Chinese line each (UTF-8), in row order; empty when there
-// is none, and always empty for DHCP. A line is written for each row address that
-//   - passes .255 (the batch cannot be sent at all),
+// The addresses no host can have and the settings no device can use, one Chinese line each
+// (UTF-8); empty when there is none, and always empty for DHCP. No confirmation overrides them:
+// a batch with any such line must not be sent. A line is written for
+//   - a netmask that is not leading ones then zeros, is 0.0.0.0, or is /31 or /32 (no host
+//     addresses beside the network and broadcast ones, which a panel on a LAN cannot use),
+//   - each row address that passes .255, or lies in 0/8, 127/8 (loopback), 224/4 (multicast) or
+//     240/4 (reserved, 255.255.255.255 included), or is the network or broadcast address of its
+//     own subnet,
+//   - a gateway or DNS server that is not 0.0.0.0 ("none") and is such an address (for the
+//     subnet of the start address).
+std::vector<std::string> FindForbiddenAddresses(const AddressSetting& setting,
+                                                const std::vector<AddressBatchRow>& rows,
+                                                const AddressTextForm& form = {});
+
+// The conflicts of a static batch that the operator may confirm, one Chinese line each (UTF-8),
+// in row order; empty when there is none, and always empty for DHCP. A line is written for each
+// row address that
 //   - is already held by a discovered device that is not in the batch (`discovered`, e.g. the
 //     device store; devices of the batch are recognised by their MAC address),
 //   - repeats the address of an earlier row of the batch,
 //   - equals the gateway,
-//   - lies outside the subnet of the start address and netmask, or is that subnet's network or
-//     broadcast address.
+//   - lies outside the subnet of the start address and netmask,
+// and one for a gateway (not 0.0.0.0) outside that subnet: the devices could not reach it.
+// Rows that pass .255 and an unusable netmask are left to FindForbiddenAddresses.
 std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
                                               const std::vector<AddressBatchRow>& rows,
                                               const std::vector<const SVelmoraDevice*>& discovered,

@@ -12,6 +12,7 @@
 
 #include "link/replyjson.h"
 #include "parameters/cp936text.h"
+#include "parameters/panelparamsreader.h"
 
 namespace {
 
@@ -396,4 +397,130 @@ int PanelParamsFromJson(std::string_view text, PanelParams* params, std::string*
         return -1;
     }
     return 0;
+}
+
+// ---- patches ----
+
+namespace {
+
+std::string CompactJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+// True when `given` names every member of `full`, objects member by member (lists and plain
+// values are taken whole).
+bool Covers(const Json::Value& given, const Json::Value& full) {
+    if (!full.isObject()) return true;
+    if (!given.isObject()) return false;
+    for (const std::string& name : full.getMemberNames()) {
+        const Json::Value* m = MemberOf(given, name.c_str());
+        if (m == nullptr || !Covers(*m, full[name])) return false;
+    }
+    return true;
+}
+
+// Lays `patch` over `base`: objects member by member, anything else replaced.
+void Overlay(Json::Value& base, const Json::Value& patch) {
+    for (const std::string& name : patch.getMemberNames()) {
+        const Json::Value& p = patch[name];
+        Json::Value& b = base[name];
+        if (b.isObject() && p.isObject())
+            Overlay(b, p);
+        else
+            b = p;
+    }
+}
+
+bool GivesAnItem(const Json::Value& tree) {
+    for (const std::string& entity : tree.getMemberNames()) {
+        const Json::Value& e = tree[entity];
+        if (e.isObject() && !e.getMemberNames().empty()) return true;
+    }
+    return false;
+}
+
+// The items of a device-layout reply, in this file's layout: those the reply held.
+bool PatchOfReply(std::string_view text, Json::Value* tree) {
+    PanelParams params;
+    Json::Value root;
+    if (ReadPanelParamsReply(text, &params) != 0 || !ParseJsonObject(text, &root)) return false;
+    if (!ParseJsonObject(PanelParamsToJson(params), tree)) return false;
+    for (const std::string& entity : tree->getMemberNames()) {
+        Json::Value& e = (*tree)[entity];
+        const Json::Value& held = JsonMember(root, entity);
+        for (const std::string& item : e.getMemberNames()) {
+            const Json::Value& present = JsonMember(e[item], "present");
+            // scheduledRestartTime has no presence flag: given when the reply has the member.
+            const bool given =
+                present.isBool() ? present.asBool() : JsonMember(held, item).isObject();
+            if (!given) e.removeMember(item);
+        }
+        if (e.getMemberNames().empty()) tree->removeMember(entity);
+    }
+    return true;
+}
+
+}  // namespace
+
+int ReadPanelParamsPatch(std::string_view text, PanelParamsPatch* patch, std::string* why) {
+    if (patch == nullptr) return -1;
+    *patch = PanelParamsPatch();
+    try {
+        Json::Value tree;
+        PanelParams checked;
+        std::string ours;
+        if (PanelParamsFromJson(text, &checked, &ours) == 0) {
+            if (!ParseJsonObject(text, &tree)) return -1;
+        } else if (text.find("\"present\"") != std::string_view::npos ||
+                   !PatchOfReply(text, &tree)) {
+            // A file with "present" flags is ours: its own error says what is wrong with it.
+            if (why != nullptr) *why = ours;
+            return -1;
+        }
+        Json::Value full;
+        if (!ParseJsonObject(PanelParamsToJson(PanelParams()), &full)) return -1;
+        patch->json = CompactJson(tree);
+        patch->whole = Covers(tree, full);
+        patch->empty = !GivesAnItem(tree);
+        return 0;
+    } catch (const Json::Exception&) {
+    } catch (const std::exception&) {
+    }
+    *patch = PanelParamsPatch();
+    if (why != nullptr) *why = "unreadable";
+    return -1;
+}
+
+int ApplyPanelParamsPatch(const PanelParams& base, const PanelParamsPatch& patch,
+                          PanelParams* merged, std::string* why) {
+    if (merged == nullptr) return -1;
+    try {
+        Json::Value tree, given;
+        if (!ParseJsonObject(PanelParamsToJson(base), &tree) ||
+            !ParseJsonObject(patch.json, &given)) {
+            if (why != nullptr) *why = "not a JSON object";
+            return -1;
+        }
+        Overlay(tree, given);
+        for (const std::string& entity : tree.getMemberNames()) {
+            Json::Value& e = tree[entity];
+            const Json::Value& named = JsonMember(given, entity);
+            for (const std::string& item : e.getMemberNames()) {
+                Json::Value& i = e[item];
+                if (i.isObject() && i.isMember("present") && !JsonMember(named, item).isObject())
+                    i["present"] = false;
+            }
+        }
+        PanelParams result;
+        if (PanelParamsFromJson(CompactJson(tree), &result, why) != 0) return -1;
+        *merged = std::move(result);
+        return 0;
+    } catch (const Json::Exception&) {
+    } catch (const std::exception&) {
+    }
+    if (why != nullptr) *why = "unreadable";
+    return -1;
 }

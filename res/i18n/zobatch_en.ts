@@ -361,8 +361,50 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/address.cpp" />
+      <source>以下地址设置不能使用，未发送任何修改：
+%1</source>
+      <translation>These address settings cannot be used; nothing was changed:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
       <source>读取PC网络地址错误</source>
       <translation>Cannot read the PC's network address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>受限广播地址</source>
+      <translation>the limited broadcast address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>本网络地址（0/8）</source>
+      <translation>an address of network 0 (0/8)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>回环地址</source>
+      <translation>a loopback address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>组播地址</source>
+      <translation>a multicast address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>保留地址（240/4）</source>
+      <translation>a reserved address (240/4)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>子网的网络地址</source>
+      <translation>the subnet's network address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>子网的广播地址</source>
+      <translation>the subnet's broadcast address</translation>
     </message>
     <message>
       <location filename="../../operations/addressplan.cpp" />
@@ -376,8 +418,43 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addressplan.cpp" />
+      <source>子网掩码%1过长，子网中没有可用的主机地址</source>
+      <translation>Subnet mask %1 is too long: its subnet has no host addresses</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
       <source>设备%1：地址超出范围（%2加%3超过255）</source>
       <translation>Device %1: address out of range (%2 plus %3 passes 255)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>设备%1：地址%2是%3，不能用作设备地址</source>
+      <translation>Device %1: address %2 is %3 and cannot be a device's address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>设备%1：地址%2是子网的网络地址或广播地址</source>
+      <translation>Device %1: address %2 is the subnet's network or broadcast address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>网关</source>
+      <translation>Gateway</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>主DNS</source>
+      <translation>Preferred DNS</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>从DNS</source>
+      <translation>Alternate DNS</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addressplan.cpp" />
+      <source>%1%2是%3，不能使用</source>
+      <translation>%1 %2 is %3 and cannot be used</translation>
     </message>
     <message>
       <location filename="../../operations/addressplan.cpp" />
@@ -401,8 +478,8 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addressplan.cpp" />
-      <source>设备%1：地址%2是子网的网络地址或广播地址</source>
-      <translation>Device %1: address %2 is the subnet's network or broadcast address</translation>
+      <source>网关%1不在子网%2内</source>
+      <translation>The gateway %1 is outside the subnet %2</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void restoreNoLeavesControlsAsSelectionAllows();
     void addressDialogModes();
     void addressOverflowAndConflictSendNothing();
+    void addressNoHostCanHaveIsNeverSent();
     void passwordChecksKeepTheDialogOpen();
     void passwordEyeShowsForOneSecond();
     void timingDialogModes();
@@ -200,6 +201,59 @@ void OperationsTest::addressOverflowAndConflictSendNothing() {
     UiSeam::QueueAnswer(zo::IDYES);
     w.OnBnClickedButton_Address();
     QCOMPARE(FailedRows(w), (QList<int>{0, 4, 9}));
+}
+
+// An address no host can have is refused with an error box whatever the operator answers, in
+// the batch and in the single-device change; a gateway outside the subnet is only a question.
+void OperationsTest::addressNoHostCanHaveIsNeverSent() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 3, {0, 1});
+    auto fill = [](const char* start, const char* gateway) {
+        UiSeam::QueueDialog([=](ZoDialog& d) {
+            d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+            d.SetDlgItemText(CAddressWnd::IDC_START, QString::fromLatin1(start));
+            d.SetDlgItemText(CAddressWnd::IDC_MASK, QStringLiteral("255.255.255.0"));
+            d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QString::fromLatin1(gateway));
+            d.ClickDlgItem(zo::IDOK);
+            return zo::IDCANCEL;
+        });
+        // Yes to "确认修改IP！" and to any question after it.
+        for (int i = 0; i < 3; ++i) UiSeam::QueueAnswer(zo::IDYES);
+    };
+    // Row 1 would get the subnet's broadcast address.
+    fill("192.168.1.254", "192.168.1.1");
+    w.OnBnClickedButton_Address();
+    QVERIFY2(Last().contains(QString::fromUtf8("地址192.168.1.255是子网的网络地址或广播地址")),
+             qPrintable(Last()));
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
+    QCOMPARE(FailedRows(w), QList<int>());
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+
+    // The single-device change of row 2 to its subnet's network address.
+    UiSeam::Reset();
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QStringLiteral("admin"));
+        d.ClickDlgItem(CDeviceOpsWnd::IDC_PUBLIC_PASSWORD);
+        d.ClickDlgItem(CDeviceOpsWnd::IDC_ADDRESS);
+        return zo::IDCANCEL;
+    });
+    fill("192.168.1.0", "192.168.1.1");
+    w.SendMessage(kMsgItemDeviceOps, 2, 0);
+    QVERIFY2(Last().contains(QString::fromUtf8("地址192.168.1.0是子网的网络地址或广播地址")),
+             qPrintable(Last()));
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
+    QCOMPARE(FailedRows(w), QList<int>());
+
+    // A gateway on another subnet is asked about, and Yes sends the batch.
+    UiSeam::Reset();
+    fill("192.168.1.100", "192.168.7.1");
+    w.OnBnClickedButton_Address();
+    QVERIFY2(
+        Last().contains(QString::fromUtf8("网关192.168.7.1不在子网192.168.1.0/255.255.255.0内")),
+        qPrintable(Last()));
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_YESNO | zo::MB_ICONQUESTION));
+    QCOMPARE(FailedRows(w), (QList<int>{0, 1}));
 }
 
 void OperationsTest::passwordChecksKeepTheDialogOpen() {

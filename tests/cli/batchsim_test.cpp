@@ -344,6 +344,82 @@ TEST_F(BatchSimTest, EveryCommandActsOnTheSelectionWithTheWindowsBytes) {
     EXPECT_EQ("10.77.3.2", state["devices"][1]["address"]["netWorkIpAddress"].asString());
 }
 
+// --force answers conflicts with other devices; it never sends an address no host can have or a
+// netmask no panel can use. A gateway on another subnet is a conflict: refused, then sent when
+// forced.
+TEST_F(BatchSimTest, ForceNeverSendsAnAddressNoHostCanHave) {
+    const struct {
+        const char* start;
+        const char* mask;
+        const char* why;
+    } refused[] = {
+        {"10.77.255.255", "255.255.0.0",
+         "address 10.77.255.255 is the subnet's network or broadcast"},
+        {"10.77.0.0", "255.255.0.0", "address 10.77.0.0 is the subnet's network or broadcast"},
+        {"255.255.255.255", "255.255.0.0", "is the limited broadcast address"},
+        {"10.77.3.9", "255.255.255.254", "Subnet mask 255.255.255.254 is too long"},
+    };
+    for (const auto& c : refused) {
+        const Result r = Run({"address", "--mac", kMacs[0], "--static", c.start, "--mask", c.mask,
+                              "--gateway", "10.77.0.1", "--force"});
+        EXPECT_RAN(r, 2);
+        EXPECT_NE(std::string::npos, r.err.find(c.why)) << c.start << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("--force does not override")) << r.err;
+        EXPECT_TRUE(Received(3).empty()) << c.start;
+    }
+    const std::vector<std::string> outside = {"address",     "--mac",     kMacs[0],
+                                              "--static",    "10.77.3.9", "--mask",
+                                              "255.255.0.0", "--gateway", "10.78.0.1"};
+    Result r = Run(outside);
+    EXPECT_RAN(r, 2);
+    EXPECT_NE(std::string::npos,
+              r.err.find("The gateway 10.78.0.1 is outside the subnet 10.77.0.0/255.255.0.0"))
+        << r.err;
+    EXPECT_TRUE(Received(3).empty());
+    EXPECT_EQ("10.77.1.5", State()["devices"][0]["address"]["netWorkIpAddress"].asString());
+
+    // Forced, it goes out; this panel refuses a gateway it cannot reach, and that is the result.
+    std::vector<std::string> forced = outside;
+    forced.push_back("--force");
+    r = Run(forced);
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.out.find("Parameter error")) << r.out;
+    EXPECT_EQ(1u, Received(3).size());
+    EXPECT_EQ("10.77.1.5", State()["devices"][0]["address"]["netWorkIpAddress"].asString());
+}
+
+// A file with one item changes that item and nothing else of the panel: the current document is
+// read first and the file laid over it. A panel whose document cannot be read is sent nothing.
+TEST_F(BatchSimTest, ParamsSetOfOneItemChangesOnlyThatItem) {
+    const Json::Value before = State()["devices"][0]["parameters"];
+    ASSERT_EQ(3, before["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt())
+        << before.toStyledString();
+    ASSERT_NE(7, before["panelAlgoParamsEntity"]["compareIntervalTime"]["value"].asInt());
+    const std::string file = dir + "/one.json";
+    WriteText(file,
+              R"({"panelAlgoParamsEntity":{"compareIntervalTime":{"present":true,"value":7}}})");
+    const std::string absent = "02:5A:00:00:09:09";
+    const Result r =
+        Run({"--json", "params", "set", file, "--mac", std::string(kMacs[0]) + "," + absent});
+    EXPECT_RAN(r, 1);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(2u, rows.size()) << r.out;
+    EXPECT_EQ("Success", rows[0]["statusText"].asString()) << r.out;
+    EXPECT_EQ("No answer", rows[1]["statusText"].asString()) << r.out;
+    EXPECT_NE(std::string::npos, rows[1]["detail"].asString().find("nothing sent")) << r.out;
+    // The read and the set of the first panel, the read alone of the absent one.
+    const std::vector<std::string> sent = Received(9);
+    ASSERT_EQ(3u, sent.size());
+    ASSERT_EQ(0, BuildGetParamsRequest(buffer, {"admin", kPassword, kLocal, absent}));
+    EXPECT_EQ(Hex(buffer), sent[2]);
+
+    Json::Value expected = before;
+    expected["panelAlgoParamsEntity"]["compareIntervalTime"]["value"] = 7;
+    const Json::Value after = State()["devices"][0]["parameters"];
+    EXPECT_EQ(expected, after) << after.toStyledString();
+    EXPECT_EQ(3, after["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt());
+}
+
 TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     // Wrong password: every device answers 密码错误.
     Result r = Run({"--json", "restart", "--all"}, "wrong");

@@ -150,7 +150,7 @@ TEST(BatchMessages, CoreTextsInEnglish) {
         texts.push_back(UpgradeFailureMessage(f));
     EXPECT_EQ("", EnglishMessage(UpgradeFailureMessage(UpgradeFailure::None)));
 
-    // Address batches that meet every kind of conflict, and one refused whole.
+    // Address batches that meet every kind of conflict and of refusal, and one refused whole.
     SVelmoraDevice a, b, other;
     a.netWorkMacAddress = "A";
     b.netWorkMacAddress = "B";
@@ -160,16 +160,29 @@ TEST(BatchMessages, CoreTextsInEnglish) {
     s.start = {192, 168, 1, 100};
     s.mask = {255, 255, 255, 128};
     s.gateway = {192, 168, 1, 126};
+    const auto changed = [&](Ipv4Octets start, Ipv4Octets mask, Ipv4Octets gateway,
+                             Ipv4Octets dns1 = {}, Ipv4Octets dns2 = {}) {
+        AddressSetting c = s;
+        c.start = start;
+        c.mask = mask;
+        c.gateway = gateway;
+        c.dns1 = dns1;
+        c.dns2 = dns2;
+        return c;
+    };
     const std::vector<std::pair<AddressSetting, std::vector<AddressBatchRow>>> batches = {
-        {s, {{1, &a}, {1, &b}}},    // held by another device, repeated
-        {s, {{26, &a}, {27, &b}}},  // the gateway, the subnet's broadcast address
-        {s, {{28, &a}, {200, &b}}}, // outside the subnet, past .255
-        {[&] {
-             AddressSetting bad = s;
-             bad.mask = {255, 0, 255, 0};
-             return bad;
-         }(),
+        {s, {{1, &a}, {1, &b}}},     // held by another device, repeated
+        {s, {{26, &a}, {27, &b}}},   // the gateway, the subnet's broadcast address
+        {s, {{28, &a}, {200, &b}}},  // outside the subnet, past .255
+        {changed(s.start, {255, 0, 255, 0}, s.gateway), {{0, &a}}},
+        // loopback, /31, multicast gateway, DNS in 0/8 and in 240/4
+        {changed({127, 0, 0, 1}, {255, 255, 255, 254}, {224, 0, 0, 1}, {0, 1, 2, 3},
+                 {240, 0, 0, 1}),
          {{0, &a}}},
+        // 255.255.255.255, a gateway outside the subnet
+        {changed({255, 255, 255, 255}, {255, 255, 255, 0}, {10, 0, 0, 1}), {{0, &a}}},
+        // gateway on the network address, DNS on the broadcast address
+        {changed({10, 0, 0, 5}, {255, 255, 255, 0}, {10, 0, 0, 0}, {10, 0, 0, 255}), {{0, &a}}},
     };
     std::vector<std::string> lines;
     const AddressTextForm recording = [&](const char* chinese) {
@@ -179,9 +192,11 @@ TEST(BatchMessages, CoreTextsInEnglish) {
     for (const auto& [setting, rows] : batches) {
         for (const std::string& line : FindAddressConflicts(setting, rows, {&other}, recording))
             lines.push_back(line);
+        for (const std::string& line : FindForbiddenAddresses(setting, rows, recording))
+            lines.push_back(line);
     }
     AddressOverflowText(s, {200, &b}, recording);
-    EXPECT_EQ(8u, lines.size());
+    EXPECT_EQ(18u, lines.size());
 
     for (const std::string& chinese : texts) {
         const std::string english = EnglishMessage(chinese);
@@ -194,5 +209,8 @@ TEST(BatchMessages, CoreTextsInEnglish) {
     }
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
                                      "Device B: address 192.168.1.101 repeats device A"));
+    EXPECT_NE(lines.end(),
+              std::find(lines.begin(), lines.end(),
+                        "Gateway 224.0.0.1 is a multicast address and cannot be used"));
     EXPECT_TRUE(IsAscii(BatchHelpText()));
 }

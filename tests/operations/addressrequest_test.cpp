@@ -1,9 +1,10 @@
 // Address change requests byte for byte, the dotted-address reader, the refusal of a batch that
-// would pass .255 and the conflict list.
+// would pass .255, the addresses no confirmation lets through and the conflict list.
 #include "operations/addressrequest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,34 +191,149 @@ TEST(FindAddressConflicts, OneLinePerConflict) {
          StaticFrom({192, 168, 1, 100}),
          {{0, &a}, {2, &b}},
          {"设备B：地址192.168.1.102已被设备O使用"}},
-        {"a device of the batch keeps its own address", StaticFrom({10, 0, 0, 5}), {{0, &a}}, {}},
+        {"a device of the batch keeps its own address",
+         [] {
+             AddressSetting s = StaticFrom({10, 0, 0, 5});
+             s.gateway = {10, 0, 0, 1};
+             return s;
+         }(),
+         {{0, &a}},
+         {}},
         {"repeat within the batch",
          StaticFrom({192, 168, 1, 10}),
          {{1, &a}, {1, &b}},
          {"设备B：地址192.168.1.11与设备A重复"}},
         {"gateway", StaticFrom({192, 168, 1, 1}), {{0, &a}}, {"设备A：地址192.168.1.1与网关相同"}},
-        {"outside the subnet and broadcast address",
+        {"outside the subnet (its broadcast address is refused elsewhere)",
          masked,
          {{20, &a}, {27, &b}, {28, &c}},
-         {"设备B：地址192.168.1.127是子网的网络地址或广播地址",
-          "设备C：地址192.168.1.128不在子网192.168.1.0/255.255.255.128内"}},
-        {"overflow",
-         StaticFrom({192, 168, 1, 254}),
-         {{1, &a}, {2, &b}},
-         {"设备A：地址192.168.1.255是子网的网络地址或广播地址",
-          "设备B：地址超出范围（192.168.1.254加2超过255）"}},
-        {"unusable netmask",
+         {"设备C：地址192.168.1.128不在子网192.168.1.0/255.255.255.128内"}},
+        {"gateway outside the subnet",
          [] {
              AddressSetting s = StaticFrom({192, 168, 1, 100});
-             s.mask = {};
+             s.gateway = {192, 168, 2, 1};
              return s;
          }(),
          {{0, &a}},
-         {"子网掩码0.0.0.0无效"}},
+         {"网关192.168.2.1不在子网192.168.1.0/255.255.255.0内"}},
+        {"no gateway is no conflict",
+         [] {
+             AddressSetting s = StaticFrom({192, 168, 1, 100});
+             s.gateway = {};
+             return s;
+         }(),
+         {{0, &a}},
+         {}},
+        {"rows past .255 and an unusable netmask are not conflicts",
+         [] {
+             AddressSetting s = StaticFrom({192, 168, 1, 254});
+             s.mask = {255, 0, 255, 0};
+             return s;
+         }(),
+         {{0, &a}, {2, &b}},
+         {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FindAddressConflicts(c.setting, c.rows, discovered), c.lines) << c.name;
     }
+}
+
+// What no "continue anyway" may send: every address no host can have, every unusable netmask.
+TEST(FindForbiddenAddresses, EveryAddressNoHostCanHave) {
+    const SVelmoraDevice a = Device("A"), b = Device("B");
+    const auto with = [](Ipv4Octets start, Ipv4Octets mask, Ipv4Octets gateway = {}) {
+        AddressSetting s = StaticFrom(start);
+        s.mask = mask;
+        s.gateway = gateway;
+        return s;
+    };
+    const Ipv4Octets c24{255, 255, 255, 0}, c28{255, 255, 255, 240};
+    const struct {
+        const char* name;
+        AddressSetting setting;
+        std::vector<AddressBatchRow> rows;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"usable", with({192, 168, 1, 100}, c24, {192, 168, 1, 1}), {{0, &a}, {5, &b}}, {}},
+        {"a /30 leaves two hosts",
+         with({10, 0, 0, 1}, {255, 255, 255, 252}),
+         {{0, &a}, {1, &b}},
+         {}},
+        {"network address",
+         with({192, 168, 1, 0}, c24),
+         {{0, &a}},
+         {"设备A：地址192.168.1.0是子网的网络地址或广播地址"}},
+        {"broadcast address counted up to",
+         with({192, 168, 1, 250}, c24),
+         {{1, &a}, {5, &b}},
+         {"设备B：地址192.168.1.255是子网的网络地址或广播地址"}},
+        {"the edges of a row's own /28",
+         with({10, 1, 1, 14}, c28),
+         {{0, &a}, {2, &b}},
+         {"设备B：地址10.1.1.16是子网的网络地址或广播地址"}},
+        {"past .255",
+         with({192, 168, 1, 254}, c24),
+         {{2, &a}},
+         {"设备A：地址超出范围（192.168.1.254加2超过255）"}},
+        {"255.255.255.255",
+         with({255, 255, 255, 255}, c24),
+         {{0, &a}},
+         {"设备A：地址255.255.255.255是受限广播地址，不能用作设备地址"}},
+        {"0.0.0.0",
+         with({0, 0, 0, 0}, c24),
+         {{0, &a}},
+         {"设备A：地址0.0.0.0是本网络地址（0/8），不能用作设备地址"}},
+        {"loopback",
+         with({127, 0, 0, 1}, c24),
+         {{0, &a}},
+         {"设备A：地址127.0.0.1是回环地址，不能用作设备地址"}},
+        {"multicast",
+         with({224, 0, 0, 5}, c24),
+         {{0, &a}},
+         {"设备A：地址224.0.0.5是组播地址，不能用作设备地址"}},
+        {"reserved",
+         with({240, 0, 0, 5}, c24),
+         {{0, &a}},
+         {"设备A：地址240.0.0.5是保留地址（240/4），不能用作设备地址"}},
+        {"no netmask", with({192, 168, 1, 100}, {}), {{0, &a}}, {"子网掩码0.0.0.0无效"}},
+        {"holes in the netmask",
+         with({192, 168, 1, 100}, {255, 0, 255, 0}),
+         {{0, &a}},
+         {"子网掩码255.0.255.0无效"}},
+        {"/31",
+         with({192, 168, 1, 100}, {255, 255, 255, 254}),
+         {{0, &a}},
+         {"子网掩码255.255.255.254过长，子网中没有可用的主机地址"}},
+        {"/32",
+         with({192, 168, 1, 100}, {255, 255, 255, 255}),
+         {{0, &a}},
+         {"子网掩码255.255.255.255过长，子网中没有可用的主机地址"}},
+        {"gateway on the subnet's broadcast address",
+         with({192, 168, 1, 100}, c24, {192, 168, 1, 255}),
+         {{0, &a}},
+         {"网关192.168.1.255是子网的广播地址，不能使用"}},
+        {"gateway on the network address",
+         with({192, 168, 1, 100}, c24, {192, 168, 1, 0}),
+         {{0, &a}},
+         {"网关192.168.1.0是子网的网络地址，不能使用"}},
+        {"multicast gateway, 255.255.255.255 as DNS",
+         [&] {
+             AddressSetting s = with({192, 168, 1, 100}, c24, {239, 1, 1, 1});
+             s.dns2 = {255, 255, 255, 255};
+             return s;
+         }(),
+         {{0, &a}},
+         {"网关239.1.1.1是组播地址，不能使用", "从DNS255.255.255.255是受限广播地址，不能使用"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindForbiddenAddresses(c.setting, c.rows), c.lines) << c.name;
+        // The same batch as a confirmable conflict list never carries these lines.
+        for (const std::string& line : FindAddressConflicts(c.setting, c.rows, {}))
+            EXPECT_EQ(std::find(c.lines.begin(), c.lines.end(), line), c.lines.end()) << c.name;
+    }
+    AddressSetting dhcp = with({255, 255, 255, 255}, {});
+    dhcp.dhcp = 1;
+    EXPECT_TRUE(FindForbiddenAddresses(dhcp, {{0, &a}}).empty());
 }
 
 TEST(JoinConflictLines, AtMostTenLinesThenEllipsis) {

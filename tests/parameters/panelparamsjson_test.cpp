@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "parameters/panelparamswriter.h"
 #include "paramstestutil.h"
 
 namespace {
@@ -88,6 +89,109 @@ TEST(PanelParamsJson, FilesThatAreNotADocumentAreRefused) {
                                   &p, &why),
               -1);
     EXPECT_NE(why.find("longer than 127"), std::string::npos) << why;
+}
+
+// The device's document with no item present: what goes out when a file names none.
+PanelParams NothingWritten(PanelParams p) {
+    VisitEntities(p, [](const char*, auto& entity) {
+        VisitItems(entity, [](const char*, auto& item) {
+            if constexpr (requires { item.present; }) item.present = false;
+        });
+    });
+    return p;
+}
+
+// A file that gives some items sends those, laid over the device's document, and nothing else:
+// the always-written scheduledRestartTime keeps the device's time.
+TEST(PanelParamsPatch, WhatTheFileDoesNotGiveIsNotSent) {
+    const PanelParams device = FixtureDocument();  // restarts at 03:15
+    using Change = void (*)(PanelParams&, const PanelParams&);
+    const struct {
+        const char* name;
+        std::string text;
+        Change change;
+    } cases[] = {
+        {"one field of one item",
+         R"({"panelAlgoParamsEntity":{"compareIntervalTime":{"present":true,"value":7}}})",
+         [](PanelParams& p, const PanelParams& d) {
+             p.algoParams.compareIntervalTime = d.algoParams.compareIntervalTime;
+             p.algoParams.compareIntervalTime.value = 7;
+         }},
+        {"one item whole, no presence flag: the device's stays",
+         R"({"panelAlgoParamsEntity":{"compareIntervalTime":{"min":2,"max":9,"value":5,"defaultValue":5}}})",
+         [](PanelParams& p, const PanelParams&) {
+             p.algoParams.compareIntervalTime = Range(2, 9, 5, 5);
+         }},
+        {"the restart hour alone",
+         R"({"panelRestartManagerEntity":{"scheduledRestartTime":{"hour":6}}})",
+         [](PanelParams& p, const PanelParams&) {
+             p.restartManager.scheduledRestartTime.hour = 6;
+         }},
+        {"an item marked absent",
+         R"({"panelRomSettingEntity":{"networkAdbSwitch":{"present":false}}})",
+         [](PanelParams&, const PanelParams&) {}},
+        {"a text and a prompt's name",
+         R"({"panelWorkModelEntity":{"platform2http":{"value":"http://x"}},)"
+         R"("panelVideoAudioEntity":{"audioVolumeFailTips":{"value":{"fileName":"请重试"}}}})",
+         [](PanelParams& p, const PanelParams& d) {
+             p.workModel.platform2http = d.workModel.platform2http;
+             p.workModel.platform2http.value = "http://x";
+             p.videoAudio.audioVolumeFailTips = d.videoAudio.audioVolumeFailTips;
+             p.videoAudio.audioVolumeFailTips.value.fileName = kGbkRetry;
+         }},
+        {"an exported configuration holding one item (the device's layout)",
+         R"({"netWorkMacAddress":"02:5A:4F:00:00:09","panelAlgoParamsEntity":)"
+         R"({"compareIntervalTime":{"min":1,"max":10,"value":8,"defaultValue":4}}})",
+         [](PanelParams& p, const PanelParams&) {
+             p.algoParams.compareIntervalTime = Range(1, 10, 8, 4);
+         }},
+    };
+    for (const auto& c : cases) {
+        PanelParamsPatch patch;
+        std::string why;
+        ASSERT_EQ(ReadPanelParamsPatch(c.text, &patch, &why), 0) << c.name << ": " << why;
+        EXPECT_FALSE(patch.whole) << c.name;
+        EXPECT_FALSE(patch.empty) << c.name;
+        PanelParams merged;
+        ASSERT_EQ(ApplyPanelParamsPatch(device, patch, &merged, &why), 0) << c.name << why;
+        PanelParams expected = NothingWritten(device);
+        c.change(expected, device);
+        EXPECT_TRUE(SameDocument(merged, expected)) << c.name;
+        const std::string request = SetParamsRequestText({"u", "p", "ip", "mac"}, merged);
+        EXPECT_EQ(request, SetParamsRequestText({"u", "p", "ip", "mac"}, expected)) << c.name;
+        if (std::string(c.name) != "the restart hour alone") {
+            EXPECT_NE(request.find(R"("scheduledRestartTime":{"hour":3,"minute":15,)"),
+                      std::string::npos)
+                << request;
+        }
+    }
+
+    // Whole documents of both layouts replace everything; nothing of the device is kept.
+    for (const std::string& text : {PanelParamsToJson(FixtureDocument()), Fixture("reply.json")}) {
+        PanelParamsPatch patch;
+        ASSERT_EQ(ReadPanelParamsPatch(text, &patch), 0);
+        EXPECT_TRUE(patch.whole);
+        PanelParams merged;
+        ASSERT_EQ(ApplyPanelParamsPatch(PanelParams(), patch, &merged), 0);
+        EXPECT_TRUE(SameDocument(merged, FixtureDocument()));
+    }
+
+    // Nothing given, and files that are no document.
+    for (const char* text : {"{}", R"({"panelAlgoParamsEntity":{}})"}) {
+        PanelParamsPatch patch;
+        ASSERT_EQ(ReadPanelParamsPatch(text, &patch), 0) << text;
+        EXPECT_TRUE(patch.empty) << text;
+    }
+    PanelParamsPatch patch;
+    std::string why;
+    EXPECT_EQ(
+        ReadPanelParamsPatch(
+            R"({"panelAlgoParamsEntity":{"compareIntervalTime":{"present":true,"value":"x"}}})",
+            &patch, &why),
+        -1);
+    EXPECT_EQ(why, "panelAlgoParamsEntity.compareIntervalTime: value is not an integer");
+    EXPECT_EQ(ReadPanelParamsPatch("[1]", &patch, &why), -1);
+    EXPECT_EQ(why, "not a JSON object");
 }
 
 TEST(PromptNames, TakenFromLinuxAndWindowsPaths) {
