@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,7 +87,8 @@ class BatchSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
-        dir = ::testing::TempDir() + "zobatch_sim";
+        // Of this process alone: other builds of the tree may run the same test meanwhile.
+        dir = ::testing::TempDir() + "zobatch_sim_" + std::to_string(::getpid());
         std::system(("rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir)).c_str());
         std::ostringstream devices;
         devices << "{\"devices\":[";
@@ -109,6 +111,11 @@ protected:
             device[i].netWorkMacAddress = kMacs[i];
             device[i].productModel = "FRT710";
         }
+    }
+
+    // Kept after a failure, to be looked at.
+    void TearDown() override {
+        if (!dir.empty() && !HasFailure()) std::system(("rm -rf " + Quote(dir)).c_str());
     }
 
     // Runs zobatch with the password in its environment; --address and a short wait first.

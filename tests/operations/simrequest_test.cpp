@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,7 +41,8 @@ class SimRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
-        const std::string file = ::testing::TempDir() + "opscore_devices.json";
+        const std::string file =
+            ::testing::TempDir() + "opscore_devices_" + std::to_string(::getpid()) + ".json";
         std::ofstream(file) << R"({"devices":[
             {"netWorkMacAddress":")"
                             << kMacA << R"(","userName":"ad\"min","userPassword":"p\\w\"",
@@ -49,7 +51,8 @@ protected:
                             << kMacB << R"(","userName":"ad\"min","userPassword":"p\\w\"",
              "netWorkIpAddress":"10.77.1.6","netWorkmask":"255.255.0.0","netWorkGateway":"10.77.0.1"}]})";
         ASSERT_EQ(sim.Start({"--devices", file, "--add-addresses", Env("ZO_DEV_IFACE"), "--record",
-                             ::testing::TempDir() + "opscore_record.jsonl"},
+                             ::testing::TempDir() + "opscore_record_" + std::to_string(::getpid()) +
+                                 ".jsonl"},
                             Env("ZO_NETNS_DEV")),
                   0);
         ASSERT_EQ(socket.OpenSocket(inet_addr(ToolAddress().c_str()), zolink::kLocalPort), 0);

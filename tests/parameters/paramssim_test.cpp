@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,12 +33,14 @@ protected:
         if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
         const std::string tool = Env("ZO_TOOL_ADDR");
         identity = {"admin", "p\"w", tool.substr(0, tool.find('/')), kMac};
-        const std::string file = ::testing::TempDir() + "params_devices.json";
+        const std::string file =
+            ::testing::TempDir() + "params_devices_" + std::to_string(::getpid()) + ".json";
         std::ofstream(file) << R"({"devices":[{"netWorkMacAddress":")" << kMac
                             << R"(","userName":"admin","userPassword":"p\"w",)"
                             << R"("netWorkIpAddress":"10.77.1.7","netWorkmask":"255.255.0.0"}]})";
         ASSERT_EQ(sim.Start({"--devices", file, "--add-addresses", Env("ZO_DEV_IFACE"), "--record",
-                             ::testing::TempDir() + "params_record.jsonl"},
+                             ::testing::TempDir() + "params_record_" + std::to_string(::getpid()) +
+                                 ".jsonl"},
                             Env("ZO_NETNS_DEV")),
                   0);
         ASSERT_EQ(socket.OpenSocket(inet_addr(identity.localAddress.c_str()), zolink::kLocalPort),
