@@ -1,6 +1,8 @@
 // Tests of CIniStream: line syntax, first-match lookups, the current-section cache, typed reads.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -231,16 +233,38 @@ TEST_F(IniFile, FolderIsNotAFile) {
 }
 
 TEST_F(IniFile, UnreadableFileClearsContent) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     const std::string good = write("g.ini", "[a]\nk=1\n");
     const std::string locked = write("l.ini", "[b]\nk=2\n");
     chmod(locked.c_str(), 0);
-    Ini ini;
-    ASSERT_TRUE(ini.openFile(good.c_str()));
-    EXPECT_FALSE(ini.openFile(locked.c_str()));
-    EXPECT_EQ(ini.read("a", "k"), nullptr);
+    // Root reads any file: the check then runs in a child that has become nobody.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        chmod(m_dir.c_str(), 0755);
+        chmod(good.c_str(), 0644);
+    }
+    const auto check = [&] {
+        Ini ini;
+        if (!ini.openFile(good.c_str()) || ini.read("a", "k") == nullptr) return 1;
+        if (ini.openFile(locked.c_str())) return 2;  // an unreadable file opened
+        if (ini.read("a", "k") != nullptr) return 3;  // the old content kept
+        return 0;
+    };
+    if (!asRoot) {
+        EXPECT_EQ(check(), 0);
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+        _exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 9) << "could not become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: good file unread, 2: unreadable file opened, "
+                                         "3: content kept after the failed open";
 }
 
 }  // namespace

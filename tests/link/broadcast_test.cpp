@@ -1009,20 +1009,26 @@ TEST_F(BroadcastSocketThreads, PreparedDatagramsComeInOrderWithTheirOwnWork) {
     EXPECT_FALSE(tool.socket.SetPreparer(nullptr)) << "not while the threads run";
     constexpr int kCount = 300;
     for (int i = 0; i < kCount; ++i) Answer(Numbered(i, 64));
+    // The consumer takes nothing until every datagram was prepared (the preparers run at a lower
+    // priority and may get a CPU late; a consumer that takes earlier rightly overtakes them, see
+    // below): then each one comes with its own work.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while ((preparer.calls.load() < kCount || preparer.inside.load() > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(preparer.calls.load(), kCount) << "the preparing threads got no CPU in 20 s";
+    std::this_thread::sleep_for(20ms);  // the last one's result is stored after Prepare returns
     std::string got;
     std::unique_ptr<DatagramWork> work;
-    int withWork = 0;
     for (int i = 0; i < kCount; ++i) {
         ASSERT_TRUE(tool.ui.Next(buffer_, &got, nullptr, 3000ms, &work)) << i;
         ASSERT_EQ(NumberOf(got), i);
-        if (work) {
-            ++withWork;
-            EXPECT_EQ(static_cast<Numbering*>(work.get())->number, i);
-            EXPECT_TRUE(static_cast<Numbering*>(work.get())->prepared) << i;
-        }
+        ASSERT_TRUE(work) << "datagram " << i << " was prepared but came without its work";
+        EXPECT_EQ(static_cast<Numbering*>(work.get())->number, i);
+        EXPECT_TRUE(static_cast<Numbering*>(work.get())->prepared) << i;
     }
     tool.socket.CloseSocket();
-    EXPECT_GT(withWork, 0);
     std::lock_guard<std::mutex> lock(preparer.mutex);
     // Once each, in order; one the consumer took as it was (the preparers behind) may be missing.
     for (std::size_t i = 1; i < preparer.ordered.size(); ++i) {

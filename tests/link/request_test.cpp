@@ -3,6 +3,8 @@
 #include "link/request.h"
 
 #include <gtest/gtest.h>
+
+#include "../support/decimalcomma.h"
 #include <json/json.h>
 
 #include <clocale>
@@ -189,20 +191,16 @@ TEST_F(RequestWriterTest, MissingBufferOrUnknownConversionIsRefused) {
 // A program's toolkit sets the process locale from the environment; a decimal comma there must not
 // reach the wire.
 TEST_F(RequestWriterTest, NumbersIgnoreTheProcessLocale) {
-    char folder[] = "/tmp/zo-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string compile = std::string("localedef -i de_DE -f UTF-8 ") + folder +
-                                "/de_DE.UTF-8 >/dev/null 2>&1";
-    const bool compiled = std::system(compile.c_str()) == 0;
-    setenv("LOCPATH", folder, 1);
-    const char* german = compiled ? setlocale(LC_NUMERIC, "de_DE.UTF-8") : nullptr;
     char local[16] = {};
-    if (german) std::snprintf(local, sizeof local, "%.2f", 0.756);
+    int appended = -1;
+    bool german = false;
     RequestWriter w(buffer_);
-    const int appended = w.Append("{\"v\":%.2f,\"n\":%d}", 0.756, 1234567);
-    setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
-    std::system((std::string("rm -rf ") + folder).c_str());
+    {
+        CDecimalCommaLocale comma;
+        german = comma.Name() != nullptr;
+        if (german) std::snprintf(local, sizeof local, "%.2f", 0.756);
+        appended = w.Append("{\"v\":%.2f,\"n\":%d}", 0.756, 1234567);
+    }
     if (!german) GTEST_SKIP() << "no locale with a decimal comma could be made here";
     ASSERT_STREQ(local, "0,76");  // the locale was in force
     ASSERT_EQ(appended, 0);

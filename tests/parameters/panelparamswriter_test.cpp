@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/decimalcomma.h"
+
 #include <clocale>
 #include <cmath>
 #include <regex>
@@ -118,16 +120,13 @@ TEST(PanelParamsWriter, ValuesAsTheDeviceReadsThem) {
 }
 
 TEST(PanelParamsWriter, DecimalPointInAnyLocale) {
-    const char* chosen = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            chosen = name;
-            break;
-        }
+    std::string text, chosen;
+    {
+        CDecimalCommaLocale comma;
+        if (comma.Name() == nullptr) GTEST_SKIP() << "no locale with a decimal comma could be made";
+        chosen = comma.Name();
+        text = SetParamsRequestText(kIdentity, FixtureDocument());
     }
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
-    const std::string text = SetParamsRequestText(kIdentity, FixtureDocument());
-    std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(text, Fixture("setrequest.txt")) << chosen;
 }
 
