@@ -887,7 +887,9 @@ int WritePrivateFile(const std::string& path, const std::string& text) {
     // The document holds the platform secret: readable by its owner alone; written whole or
     // not at all (NAME.partial, renamed once written back).
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0                ? "/"
+                                                           : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return EISDIR;
     return WriteDeviceFile(folder, name, text);

@@ -138,7 +138,11 @@ int HandleExportAnswer(std::string_view answer, std::string_view localAddress,
         return kExportDeviceError;
     }
     std::string content;
-    if (!HoldsConfiguration(root) || ExportFileContent(answer, &content) != 0) {
+    if (ExportFileContent(answer, &content) != 0) {
+        ZOLOG(64, kName, "export answer of %s holds no member", mac.c_str());
+        return kExportNoMembers;
+    }
+    if (!HoldsConfiguration(root)) {
         ZOLOG(64, kName, "export answer of %s holds no configuration", mac.c_str());
         return kExportNoMembers;
     }
