@@ -452,7 +452,8 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
     EXPECT_NE(std::string::npos, rows[0]["detail"].asString().find("symbolic link")) << r.out;
     EXPECT_TRUE(files(dir + "/elsewhere").empty());
 
-    // A full disk (a small tmpfs in a mount namespace of zobatch's own): failures, no files.
+    // A full disk (a small tmpfs in a mount namespace of zobatch's own): export, log and
+    // params get each report the failure, and leave no file.
     const std::string small = dir + "/small";
     std::system(("mkdir -p " + Quote(small)).c_str());
     auto onSmallDisk = [&](const std::vector<std::string>& args) {
@@ -471,8 +472,12 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
         res.err = ReadText(dir + "/err");
         return res;
     };
-    for (const char* command : {"export", "log"}) {
-        r = onSmallDisk({"--json", command, "--mac", std::string(macs[0]) + "," + macs[1], small});
+    const std::string both = std::string(macs[0]) + "," + macs[1];
+    for (const std::string command : {"export", "log", "params"}) {
+        r = onSmallDisk(command == "params"
+                            ? std::vector<std::string>{"--json", "params", "get", "--mac", both,
+                                                       "--out", small}
+                            : std::vector<std::string>{"--json", command, "--mac", both, small});
         if (r.exitCode == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
         EXPECT_RAN(r, 1);
         rows = ParseJson(r.out)["results"];
@@ -483,10 +488,9 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
         }
         // Only the filler (and, for the logs, the two devices' empty folders) is left.
         const std::string left = ReadText(dir + "/left");
-        EXPECT_EQ(command == std::string("export") ? "filler\n"
-                                                   : std::string("02:5A:00:00:02:01\n"
-                                                                 "02:5A:00:00:02:02\nfiller\n"),
-                  left);
+        EXPECT_EQ(command == "log" ? "02:5A:00:00:02:01\n02:5A:00:00:02:02\nfiller\n" : "filler\n",
+                  left)
+            << command;
     }
 }
 
