@@ -148,7 +148,7 @@ TEST(ExportConfig, AnswersThatGiveNoFile) {
         // Discovered perhaps, but not asked in this batch.
         {R"({"pcServerIp":"10.77.0.1","netWorkMacAddress":"AA:99","a":{}})", kExportUnknownDevice, nullptr, 0},
         {R"({"pcServerIp":"10.77.0.1","netWorkMacAddress":["AA:01"]})", kExportUnknownDevice, nullptr, 0},
-        // The device's refusals, as the panels send them: the result reply of Part 2.3's texts.
+        // The device's refusals, as the panels send them: a result reply, shown with its code's text.
         {"{" + me + R"(,"errorCode":2})", kExportDeviceError, "密码错误", 2},
         {R"({"pcServerIp":"10.77.0.1","errorCode":1,"netWorkMacAddress":"AA:01"})", kExportDeviceError, "用户名错误", 1},
         {"{" + me + R"(,"errorCode":9,"WorkModelEntity":{}})", kExportDeviceError, "", 9},
