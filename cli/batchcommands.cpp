@@ -505,13 +505,33 @@ int Import(SRun& run) {
 
 // ---- export ----
 
-int MakeFolder(const std::string& path) {
+// Makes the folder (0700) where it is missing. refuseLink: a per-device folder inside the
+// operator's, which must be a folder of its own and not a link to somewhere else (ELOOP).
+int MakeFolder(const std::string& path, bool refuseLink = false) {
     if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+        if ((refuseLink ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info)) != 0)
+            return errno;
+        if (S_ISLNK(info.st_mode)) return ELOOP;
+        if (S_ISDIR(info.st_mode)) return 0;
         return ENOTDIR;
     }
     return errno;
+}
+
+// The detail of a file or folder that could not be used.
+std::string FileFailure(const std::string& path, int error) {
+    if (error == ELOOP)
+        return path + ": is a symbolic link, refused (a device's folder must be a real folder)";
+    return path + ": " + (error > 0 ? std::strerror(error) : "not a plain name");
+}
+
+// The answer's MAC, where it has one.
+bool AnswerMac(std::string_view answer, std::string* mac) {
+    Json::Value root;
+    return ParseJsonObject(answer, &root) &&
+           JsonMember(root, "netWorkMacAddress").isString() &&
+           JsonMemberText(JsonMember(root, "netWorkMacAddress"), mac);
 }
 
 int Export(SRun& run) {
@@ -521,10 +541,11 @@ int Export(SRun& run) {
         return Usage("cannot use the folder " + folder + ": " + std::strerror(made));
     int code = Prepare(run);
     if (code != 0) return code;
-    // The targets as a store of their own, so an answer names a selected device or nothing.
-    CDeviceStore targets;
+    // Every target's file named from the whole selection; an answer names a target or nothing.
+    std::vector<CExportPlan::Target> targets;
     for (const SVelmoraDevice& d : run.targets)
-        targets.Append(std::make_unique<SVelmoraDevice>(d));
+        targets.push_back({d.netWorkMacAddress, d.deviceModel, d.deviceId});
+    const CExportPlan plan(folder, targets);
     SockBuffer* buffer = run.session.SendBuffer();
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
         const SVelmoraDevice& d = run.targets[i];
@@ -540,23 +561,35 @@ int Export(SRun& run) {
                              std::string_view(reply.body, reply.bodyLength), reply.isFinal != 0,
                              &answer) != CExportReplyCollector::kComplete)
             return;
-        SDeviceResult who;
-        if (ReadDeviceResult(answer, run.identity.localAddress, &who) != kDeviceResultOk) return;
-        auto it = run.rowOfMac.find(who.netWorkMacAddress);
+        std::string mac;
+        if (!AnswerMac(answer, &mac)) return;
+        auto it = run.rowOfMac.find(mac);
         if (it == run.rowOfMac.end() || run.rows[it->second].answered) return;
-        std::string path;
-        int error = 0;
-        const int handled =
-            HandleExportAnswer(answer, run.identity.localAddress, targets, folder, &path, &error);
+        ExportOutcome outcome;
+        const int handled = HandleExportAnswer(answer, run.identity.localAddress, plan, &outcome);
         SBatchRow& row = run.rows[it->second];
-        if (handled == kExportWritten) {
-            SetRowResult(&row, 0);
-            row.detail = path;
-        } else if (handled == kExportOpenFail) {
-            SetRowFailure(&row, "写入失败");
-            row.detail = path + ": " + std::strerror(error);
-        } else if (handled != kExportOtherPc) {
-            SetRowFailure(&row, "导出失败");
+        switch (handled) {
+            case kExportWritten:
+                SetRowResult(&row, 0);
+                row.detail = outcome.path;
+                break;
+            case kExportDeviceError:
+                SetRowResult(&row, outcome.errorCode);
+                row.detail = "no file written";
+                break;
+            case kExportNoMembers:
+                SetRowFailure(&row, ExportStatusText(handled, 0));
+                row.detail = "the answer holds no configuration; no file written";
+                break;
+            case kExportPathTooLong:
+            case kExportWriteFail:
+                SetRowFailure(&row, ExportStatusText(handled, 0));
+                row.detail = FileFailure(outcome.path.empty() ? folder : outcome.path,
+                                         outcome.error) +
+                             "; no file left";
+                break;
+            default:
+                break;  // another PC's answer, or not one of ours
         }
     });
     run.session.Receive(dispatcher, run.WaitEnd(), [&] { return run.AllAnswered(); });
@@ -572,23 +605,32 @@ int Log(SRun& run) {
         return Usage("cannot use the folder " + folder + ": " + std::strerror(made));
     int code = Prepare(run);
     if (code != 0) return code;
+    // One folder per device, named after its MAC; two MACs that read the same once cleaned
+    // still get a folder each.
+    std::vector<DeviceNameChoice> folders;
+    for (const SVelmoraDevice& d : run.targets) {
+        const std::string name = SafeFileName(d.netWorkMacAddress);
+        folders.push_back({name, name});
+    }
+    const std::vector<std::string> folderNames = UniqueDeviceNames(folders, "");
     SockBuffer* buffer = run.session.SendBuffer();
     // Log pieces do not name their device: one download at a time.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
         const SVelmoraDevice& d = run.targets[i];
         SBatchRow& row = run.rows[i];
-        const std::string own = folder + "/" + SafeFileName(d.netWorkMacAddress);
-        if (int made = MakeFolder(own); made != 0) {
-            SetRowFailure(&row, "写入失败");
-            row.detail = own + ": " + std::strerror(made);
+        const std::string own = folder + "/" + folderNames[i];
+        if (int made = MakeFolder(own, true); made != 0) {
+            SetRowFailure(&row, kLogWriteFailStatus);
+            row.detail = FileFailure(own, made);
             continue;
         }
         CLogQueue queue;
         std::atomic<bool> transfer{true};
-        std::atomic<float> progress{0.0f};
         LogDownloadOptions options;
         options.folder = own;
+        options.refuseFolderLink = true;
         options.localAddress = run.identity.localAddress;
+        options.mac = d.netWorkMacAddress;
         options.timeoutMs = run.o.waitMs;
         CLogDownload download(queue, transfer, options);
         if (BuildLogRequest(buffer, run.identity, d.netWorkMacAddress) != 0 ||
@@ -607,28 +649,46 @@ int Log(SRun& run) {
         dispatcher.Bind(DeviceCommand::DownloadLog, [&](const ReplyDatagram& reply) {
             queue.Push(std::string(reply.body, reply.bodyLength));
         });
-        CProgress bar(run.o, "log " + d.netWorkMacAddress, 100);
+        // The bytes received of the length the pieces give, once the first has told it.
+        std::unique_ptr<CProgress> bar;
         while (!finished) {
             run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
                                 [&] { return finished.load(); });
-            bar.Show(static_cast<std::uint64_t>(download.Progress()));
+            const std::int64_t length = download.FileLength();
+            if (!bar && length > 0)
+                bar = std::make_unique<CProgress>(run.o, "log " + d.netWorkMacAddress,
+                                                  static_cast<std::uint64_t>(length));
+            if (bar) bar->Show(download.Received());
         }
         worker.join();
-        bar.Finish();
+        if (bar) bar->Finish();
         row.detail = download.FilePath();
+        const std::string received = std::to_string(download.Received()) + " of " +
+                                     std::to_string(download.FileLength()) + " bytes";
         switch (download.End()) {
             case LogDownloadEnd::Completed:
                 SetRowResult(&row, 0);
                 break;
             case LogDownloadEnd::TimedOut:
-                if (download.Pieces() > 0) SetRowFailure(&row, kLogTimeoutStatus);
-                break;  // nothing arrived: no answer
+                if (download.Pieces() == 0) break;  // nothing arrived: no answer
+                SetRowFailure(&row, kLogTimeoutStatus);
+                row.detail = download.KeptPartial()
+                                 ? download.PartialPath() + " (" + received +
+                                       "; what arrived is kept there)"
+                                 : "no file kept (" + received + ")";
+                break;
+            case LogDownloadEnd::DeviceError:
+                SetRowResult(&row, download.ErrorCode());
+                row.detail = "no file written";
+                break;
             case LogDownloadEnd::FileError:
-                SetRowFailure(&row, "写入失败");
-                row.detail += std::string(": ") + std::strerror(result > 0 ? result : EIO);
+                SetRowFailure(&row, kLogWriteFailStatus);
+                row.detail = FileFailure(download.FilePath().empty() ? own : download.FilePath(),
+                                         result > 0 ? result : EIO) +
+                             "; no file left";
                 break;
             default:
-                SetRowFailure(&row, "下载中止");
+                SetRowFailure(&row, kLogRefusedStatus);
         }
     }
     return run.Print();
@@ -851,13 +911,15 @@ int GetParams(SRun& run, std::size_t i, PanelParams* params) {
 }
 
 int WritePrivateFile(const std::string& path, const std::string& text) {
-    // The document holds the platform secret: readable by its owner alone.
-    int fd = -1;
-    int opened = OpenDeviceFile(path, false, &fd);
-    if (opened != 0) return opened;
-    const int written = WriteAll(fd, text.data(), text.size());
-    ::close(fd);
-    return written;
+    // The document holds the platform secret: readable by its owner alone; written whole or
+    // not at all (NAME.partial, renamed once written back).
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0                ? "/"
+                                                           : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return EISDIR;
+    return WriteDeviceFile(folder, name, text);
 }
 
 int ParamsGet(SRun& run) {
@@ -868,6 +930,13 @@ int ParamsGet(SRun& run) {
         if (int made = MakeFolder(run.o.out); made != 0)
             return Usage("cannot use the folder " + run.o.out + ": " + std::strerror(made));
     }
+    // MAC.json each; two MACs that read the same once cleaned still get a file each.
+    std::vector<DeviceNameChoice> choices;
+    for (const SVelmoraDevice& d : run.targets) {
+        const std::string stem = SafeFileName(d.netWorkMacAddress);
+        choices.push_back({stem, stem});
+    }
+    const std::vector<std::string> fileNames = UniqueDeviceNames(choices, ".json");
     std::string all = "{";
     bool first = true;
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
@@ -876,8 +945,7 @@ int ParamsGet(SRun& run) {
         const std::string text = PanelParamsToJson(params);
         const std::string& mac = run.targets[i].netWorkMacAddress;
         if (!run.o.out.empty()) {
-            const std::string path =
-                several ? run.o.out + "/" + SafeFileName(mac) + ".json" : run.o.out;
+            const std::string path = several ? run.o.out + "/" + fileNames[i] : run.o.out;
             if (int written = WritePrivateFile(path, text); written != 0) {
                 SetRowFailure(&run.rows[i], "写入失败");
                 run.rows[i].detail = path + ": " + std::strerror(written);

@@ -19,10 +19,6 @@
 #include "platform/dialog.h"
 #include "platform/uiseam.h"
 
-namespace {
-
-}  // namespace
-
 int CExportImport::Export() {
     static const char* const kName = "CVelmora::OnBnClickedButton_Export";
     ZOLOG(32, kName, "OnBnClickedButton_ConfigExport before");
@@ -36,10 +32,20 @@ int CExportImport::Export() {
     m_host.ExportFolder() = path;
     m_collector.Clear();  // half-received answers of an earlier export mean nothing now
 
+    // The files are named from the whole batch, so that no two of its devices share one.
+    const std::vector<CheckedRow> rows = m_host.CheckedRows();
+    std::vector<CExportPlan::Target> targets;
+    for (const CheckedRow& row : rows) {
+        if (row.device != nullptr)
+            targets.push_back({row.device->netWorkMacAddress, row.device->deviceModel,
+                               row.device->deviceId});
+    }
+    m_plan = CExportPlan(path, targets);
+
     const OperationIdentity identity{user, password, address};
     m_host.EnableControls(false);
     SockBuffer* buffer = m_host.Buffer();
-    for (const CheckedRow& row : m_host.CheckedRows()) {
+    for (const CheckedRow& row : rows) {
         if (row.device == nullptr) continue;
         int sent = BuildExportRequest(buffer, identity, row.device->netWorkMacAddress,
                                       row.device->productModel);
@@ -70,11 +76,11 @@ void CExportImport::OnExportReply(const char* body, int isFinal, const sockaddr_
     ZOLOG(32, kName, "ParseExportConfig before\n%s", MaskSecretsInJson(answer).c_str());
     char address[64] = {};
     m_host.GetLocalAddress(address, sizeof address);
-    std::string path;
-    int error = 0;
-    // Logs its own outcome; nothing is shown to the operator.
-    HandleExportAnswer(answer, address, m_host.DeviceStore(), m_host.ExportFolder(), &path,
-                       &error);
+    ExportOutcome outcome;
+    // Logs its own outcome; the device's row shows it.
+    const int handled = HandleExportAnswer(answer, address, m_plan, &outcome);
+    if (const char* text = ExportStatusText(handled, outcome.errorCode))
+        m_host.SetStatusByMac(outcome.mac, text);
 }
 
 int CExportImport::Import() {

@@ -16,7 +16,8 @@ public:
     // The folder asked for, then the requests. 0 when every request went out, 1 when the
     // operator cancelled, otherwise why (shown to the operator or logged).
     int Export();
-    // One fragment of an export answer from `from`; the sender's whole answer becomes its file.
+    // One fragment of an export answer from `from`; the sender's whole answer becomes its file,
+    // named within the last export's batch, and its row says how that went.
     void OnExportReply(const char* body, int isFinal, const sockaddr_in& from);
     // The file chosen, checked to fit every request, then sent. Same results as Export.
     int Import();
@@ -24,4 +25,5 @@ public:
 private:
     IOperationHost& m_host;
     CExportReplyCollector m_collector;
+    CExportPlan m_plan;  // the last export's checked devices and their files
 };

@@ -2,7 +2,6 @@
 #include "operations/logdownload.h"
 
 #include <json/value.h>
-#include <unistd.h>
 #include <zobase/zobase64.h>
 #include <zolog/zologmacro.h>
 
@@ -11,6 +10,7 @@
 #include <new>
 
 #include "inventory/device.h"
+#include "inventory/deviceresult.h"
 #include "link/replyjson.h"
 #include "link/request.h"
 #include "operations/safefilename.h"
@@ -117,6 +117,10 @@ void CLogDownload::ShowProgress() {
     m_options.status(text);
 }
 
+void CLogDownload::ShowStatus(const char* text) {
+    if (m_options.status) m_options.status(text);
+}
+
 int CLogDownload::Handle(const std::string& entry) {
     Json::Value root;
     if (!ParseJsonObject(entry, &root)) {
@@ -124,6 +128,22 @@ int CLogDownload::Handle(const std::string& entry) {
         return 1;
     }
     if (!IsLocalAddress(root["pcServerIp"], m_options.localAddress)) return 1;
+
+    // A device that refuses the download answers with a result reply instead of pieces.
+    if (!JsonMember(root, "errorCode").isNull() && JsonMember(root, "data").isNull()) {
+        int code = 0;
+        std::string mac;
+        if (!JsonMemberInt(JsonMember(root, "errorCode"), &code) ||
+            !JsonMemberText(JsonMember(root, "netWorkMacAddress"), &mac)) {
+            ZOLOG(64, kWorker, "parse json message fail");
+            return 1;
+        }
+        if (!m_options.mac.empty() && !mac.empty() && mac != m_options.mac) return 1;
+        if (code == 0) return 1;  // no piece and no refusal
+        m_errorCode = code;
+        ZOLOG(64, kWorker, "download refused by %s, errorCode:%d", mac.c_str(), code);
+        return 2;
+    }
     m_lastPieceMs = m_options.nowMs();
 
     int number = 0;
@@ -151,47 +171,58 @@ int CLogDownload::Handle(const std::string& entry) {
         ++m_skipped;
         return isEnd ? 0 : 1;
     }
-    m_received += static_cast<std::uint64_t>(decoded);
+    const std::uint64_t received = m_received.load() + static_cast<std::uint64_t>(decoded);
+    m_fileLength.store(fileLength);
+    m_received.store(received);
     ++m_pieces;
     ZOLOG(32, kWorker, "number:%d; curDownloadSize:%llu; outSize:%d; address:%s", number,
-          static_cast<unsigned long long>(m_received), decoded, address.c_str());
+          static_cast<unsigned long long>(received), decoded, address.c_str());
 
     float progress = 100.0f;
     if (fileLength > 0) {
-        progress = static_cast<float>(static_cast<double>(m_received) /
+        progress = static_cast<float>(static_cast<double>(received) /
                                       static_cast<double>(fileLength) * 100.0);
         if (progress > 100.0f) progress = 100.0f;
     }
     m_progress.store(progress);
     ShowProgress();
 
-    if (m_fd < 0) {
+    if (!m_file.IsOpen()) {
         const std::string name = SafeFileName(fileName, kMaxFileNameBytes, m_options.fallbackName);
         std::string path;
         int error = JoinDevicePath(m_options.folder, name, &path);
-        if (error == 0) error = OpenDeviceFile(path, true, &m_fd);
+        if (error == 0) error = m_file.Open(m_options.folder, name, m_options.refuseFolderLink);
         m_path = path.empty() ? m_options.folder + "/" + name : path;
         if (error != 0) {
             ZOLOG(64, kWorker, "open %s fail, ERROR:%d", m_path.c_str(), error);
             return error > 0 ? -error : -EINVAL;
         }
     }
-    const int error = WriteAll(m_fd, m_decoded, static_cast<std::size_t>(decoded));
+    int error = m_file.Write(m_decoded, static_cast<std::size_t>(decoded));
     ZOLOG(error == 0 ? 32 : 64, kWorker, "write:%d", error == 0 ? 1 : 0);
     if (error != 0) {
         ZOLOG(64, kWorker, "write %s fail, ERROR:%d", m_path.c_str(), error);
         return -error;
     }
-    return isEnd ? 0 : 1;
+    if (!isEnd) return 1;
+    error = m_file.Commit();
+    if (error != 0) {
+        ZOLOG(64, kWorker, "write %s fail, ERROR:%d", m_path.c_str(), error);
+        return -error;
+    }
+    return 0;
 }
 
 int CLogDownload::Run() {
     ZOLOG(32, kWorker, "OnLoggerThreadCallback before");
     m_end = LogDownloadEnd::NotRun;
     m_progress.store(0.0f);
-    m_received = 0;
+    m_received.store(0);
+    m_fileLength.store(0);
     m_pieces = 0;
     m_skipped = 0;
+    m_errorCode = 0;
+    m_keptPartial = false;
     m_path.clear();
     int result = 0;
     m_decoded = new (std::nothrow) unsigned char[kLogDecodeBufferSize];
@@ -216,28 +247,40 @@ int CLogDownload::Run() {
                 m_end = LogDownloadEnd::Completed;
                 break;
             }
+            if (step == 2) {
+                m_end = LogDownloadEnd::DeviceError;
+                const char* text = DeviceResultText(m_errorCode);
+                ShowStatus(*text != '\0' ? text : kLogRefusedStatus);
+                break;
+            }
             if (step < 0) {
                 m_end = LogDownloadEnd::FileError;
                 result = -step;
+                ShowStatus(kLogWriteFailStatus);
                 break;
             }
         }
         if (m_options.nowMs() - m_lastPieceMs >= m_options.timeoutMs) {
             m_end = LogDownloadEnd::TimedOut;
-            ZOLOG(64, kWorker, "download timeout, received:%llu",
-                  static_cast<unsigned long long>(m_received));
-            if (m_options.status) m_options.status(kLogTimeoutStatus);
             break;
         }
         if (!got) m_options.idle(kLogDownloadPollMs);
     }
 
-    if (m_fd >= 0) {
-        if (::close(m_fd) != 0 && result == 0 && m_end == LogDownloadEnd::Completed) {
-            result = errno;
-            m_end = LogDownloadEnd::FileError;
+    // What arrived of a download that ended short stays beside the name, never under it; what
+    // a refusal or a failed write left is removed.
+    if (m_file.IsOpen()) {
+        if ((m_end == LogDownloadEnd::TimedOut || m_end == LogDownloadEnd::Stopped) &&
+            m_file.Written() > 0) {
+            m_keptPartial = m_file.Keep() == 0;
+        } else {
+            m_file.Discard();
         }
-        m_fd = -1;
+    }
+    if (m_end == LogDownloadEnd::TimedOut) {
+        ZOLOG(64, kWorker, "download timeout, received:%llu",
+              static_cast<unsigned long long>(m_received.load()));
+        ShowStatus(m_keptPartial ? kLogTimeoutPartialStatus : kLogTimeoutStatus);
     }
     delete[] m_decoded;
     m_decoded = nullptr;

@@ -90,6 +90,7 @@ int CLogDownloadJob::Start(int row) {
     LogDownloadOptions options;
     options.folder = path;
     options.localAddress = address;
+    options.mac = device->netWorkMacAddress;
     options.requestSentMs = sentMs;
     options.status = [this, ui, run](const std::string& text) {
         zo::PostCall(ui, [this, run, text] {

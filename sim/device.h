@@ -82,7 +82,7 @@ struct Device {
     int parameterReads = 0;
     int parameterWrites = 0;
     int logDownloads = 0;
-    int refused = 0;              // requests refused (export and log ones go unanswered)
+    int refused = 0;              // requests refused (each answered with its errorCode)
     Json::Value clock;            // last time synchronisation (null before)
     long long silentUntilMs = 0;  // rebooting: no answers until then
 

@@ -75,7 +75,7 @@ const char kUsage[] =
     "  --error CMD=CODE     answer every CMD with errorCode CODE after the account check;\n"
     "                       CMD is a code 1-11 or restore, restart, address, upgrade, password,\n"
     "                       import, time, export, params, get, set, log, audio (repeatable);\n"
-    "                       export and log answers carry no code: those go unanswered\n"
+    "                       a refused export or log is answered with a result reply\n"
     "  --upgrade-fail-at N  answer upgrade chunk number N with errorCode 5\n"
     "  --log-piece BYTES    log bytes per download datagram (default 30000, at most 48000)\n"
     "  --piece-gap-ms MS    pause between log pieces (default 5)\n"

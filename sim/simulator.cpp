@@ -692,9 +692,9 @@ void Simulator::Export(const Json::Value& root, Context& c) {
         code = kWrongModel;
         c.verdict->error = "productModel is not this device's";
     }
-    // An export answer carries no result code: a refused export is not answered.
+    // A refused export is answered as the panels do: a result reply on the export's command.
     if (code != kOk) {
-        ++d.refused;
+        Result(d, c, ip, code);
         return;
     }
     ++d.exports;
@@ -747,9 +747,10 @@ void Simulator::Log(const Json::Value& root, Context& c) {
     Device& d = *addressed;
     int code =
         Admit(root, d, {"userName", "userPassword", "netWorkMacAddress", "ip"}, c.command, c);
-    // The log channel has no result code: a refused download is not answered.
+    // A refused download gets no piece but a result reply on the log's command, as the panels
+    // answer a wrong account.
     if (code != kOk) {
-        ++d.refused;
+        Result(d, c, ip, code);
         return;
     }
     ++d.logDownloads;

@@ -692,6 +692,16 @@ Change them anyway?</translation>
       <translation>Device settings</translation>
     </message>
     <message>
+      <location filename="../../operations/exportconfig.cpp" />
+      <source>导出失败</source>
+      <translation>Export failed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/exportconfig.cpp" />
+      <source>写入失败</source>
+      <translation>Write failed</translation>
+    </message>
+    <message>
       <location filename="../../operations/exportimport.cpp" />
       <source>文件不能为空</source>
       <translation>The file must not be empty</translation>
@@ -725,6 +735,16 @@ Change them anyway?</translation>
       <location filename="../../operations/logdownload.cpp" />
       <source>下载:%.2f</source>
       <translation>Download: %.2f</translation>
+    </message>
+    <message>
+      <location filename="../../operations/logdownload.h" />
+      <source>下载超时，部分已保存</source>
+      <translation>Download timed out, partial kept</translation>
+    </message>
+    <message>
+      <location filename="../../operations/logdownload.h" />
+      <source>下载中止</source>
+      <translation>Download aborted</translation>
     </message>
     <message>
       <location filename="../../operations/logdownloadflow.cpp" />

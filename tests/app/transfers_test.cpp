@@ -1,6 +1,7 @@
 // The transfers through the real main window without the network: the upgrade's refusals and
-// answers, export answers of two devices interleaved (one with a hostile name), the import
-// dialog's typed path and a file too large, a log download fed piece by piece, and a close
+// answers, export answers of two devices interleaved (one with a hostile name), each export
+// outcome in its row and the files it leaves, the import dialog's typed path and a file too
+// large, a log download fed piece by piece, refused, repeated and unable to write, and a close
 // while a download waits.
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 #include <netinet/in.h>
 
@@ -96,8 +98,11 @@ private Q_SLOTS:
     void upgradeRefusals();
     void upgradeAnswersWithoutAStream();
     void exportAnswersInterleaved();
+    void exportRowsAndFiles_data();
+    void exportRowsAndFiles();
     void importDialogAndSize();
     void logDownloadPieceByPiece();
+    void logDownloadRefusedRepeatedAndUnwritable();
     void closeWhileADownloadWaits();
 };
 
@@ -214,6 +219,81 @@ void TransfersTest::exportAnswersInterleaved() {
     }
 }
 
+void TransfersTest::exportRowsAndFiles_data() {
+    QTest::addColumn<QStringList>("ids");       // the three devices' deviceId
+    QTest::addColumn<QStringList>("answers");   // ok, refused, bare: what each device answers
+    QTest::addColumn<QStringList>("obstacles"); // folders made in the way beforehand
+    QTest::addColumn<QStringList>("rowTexts");
+    QTest::addColumn<QStringList>("files");
+    const QString ok = QString::fromUtf8("成功");
+    const QStringList plainIds{"SN1000", "SN1001", "SN1002"};
+    const QStringList allOk{"ok", "ok", "ok"};
+    QTest::newRow("written") << plainIds << allOk << QStringList()
+                             << QStringList{ok, ok, ok}
+                             << QStringList{"FP-200_SN1000.json", "FP-200_SN1001.json",
+                                            "FP-200_SN1002.json"};
+    QTest::newRow("refused") << plainIds << QStringList{"ok", "refused", "ok"} << QStringList()
+                             << QStringList{ok, QString::fromUtf8("密码错误"), ok}
+                             << QStringList{"FP-200_SN1000.json", "FP-200_SN1002.json"};
+    QTest::newRow("no configuration")
+        << plainIds << QStringList{"bare", "ok", "ok"} << QStringList()
+        << QStringList{QString::fromUtf8("导出失败"), ok, ok}
+        << QStringList{"FP-200_SN1001.json", "FP-200_SN1002.json"};
+    QTest::newRow("names that meet")
+        << QStringList{"s/x", "s_x", "SN1002"} << allOk << QStringList()
+        << QStringList{ok, ok, ok}
+        << QStringList{"FP-200_SN1002.json", "FP-200_s_x_00:1A:2B:00:00:00.json",
+                       "FP-200_s_x_00:1A:2B:00:00:01.json"};
+    QTest::newRow("cannot be written")
+        << plainIds << allOk << QStringList{"FP-200_SN1002.json"}
+        << QStringList{ok, ok, QString::fromUtf8("写入失败")}
+        << QStringList{"FP-200_SN1000.json", "FP-200_SN1001.json", "FP-200_SN1002.json"};
+}
+
+void TransfersTest::exportRowsAndFiles() {
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, obstacles);
+    QFETCH(QStringList, rowTexts);
+    QFETCH(QStringList, files);
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w);
+    for (int k = 0; k < 3; ++k) w.List()->GetItemData(k)->deviceId = ids[k].toStdString();
+    const QString folder = fx.Path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& name : obstacles) QVERIFY(QDir(folder).mkdir(name));
+    QueueFolderDialog(folder);
+    QVERIFY(w.ClickDlgItem(IDC_EXPORT));
+    for (int k = 0; k < 3; ++k) {
+        const std::string mac = w.List()->GetItemData(k)->netWorkMacAddress;
+        const std::string head = "{\"pcServerIp\":\"10.77.0.1\",\"netWorkMacAddress\":\"" + mac + "\"";
+        const std::string answer =
+            answers[k] == QLatin1String("refused") ? head + ",\"errorCode\":2}"
+            : answers[k] == QLatin1String("bare")  ? head + ",\"errorCode\":0}"
+                                                   : head + ",\"panelRomSettingEntity\":{\"k\":" +
+                                                         std::to_string(k) + "}}";
+        w.ParseExportConfigCmd(answer.c_str(), 1, Sender(k + 1));
+    }
+    QCOMPARE(Column(w, kColumnStatus), rowTexts);
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    left.sort();
+    files.sort();
+    QCOMPARE(left, files);
+    // Each file holds its own device's answer.
+    for (int k = 0; k < 3; ++k) {
+        const std::string mac = w.List()->GetItemData(k)->netWorkMacAddress;
+        for (const QString& name : files) {
+            const QFileInfo info(folder + QLatin1Char('/') + name);
+            if (!info.isFile()) continue;
+            const QByteArray text = ReadAll(info.filePath());
+            if (text.contains(QByteArray::fromStdString(mac)))
+                QVERIFY2(text.contains(QByteArray("{\"k\":") + QByteArray::number(k)),
+                         qPrintable(name));
+        }
+    }
+}
+
 void TransfersTest::importDialogAndSize() {
     AppFixture fx;
     CVelmora w;
@@ -278,6 +358,55 @@ void TransfersTest::logDownloadPieceByPiece() {
     QCOMPARE(QCryptographicHash::hash(ReadAll(folder + QStringLiteral("/panel.log")),
                                       QCryptographicHash::Sha256),
              QCryptographicHash::hash(whole, QCryptographicHash::Sha256));
+}
+
+void TransfersTest::logDownloadRefusedRepeatedAndUnwritable() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w);
+    const QString folder = fx.Path(QStringLiteral("logs"));
+    QVERIFY(QDir().mkpath(folder));
+    const std::string mac = w.List()->GetItemData(2)->netWorkMacAddress;
+    auto start = [&] {
+        QueueFolderDialog(folder);
+        w.SendMessage(kMsgItemDownloadLogger, 2, 0);
+        QVERIFY(w.logJob->Running());
+    };
+    auto files = [&] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+
+    // The device refuses the account: told at once, not waited out.
+    start();
+    w.ParseDownloadLogger(("{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":2,\"netWorkMacAddress\":\"" +
+                           mac + "\"}").c_str(),
+                          1);
+    QTRY_COMPARE(w.List()->GetItemText(2, kColumnStatus), QString::fromUtf8("密码错误"));
+    QTRY_VERIFY(!w.logJob->Running());
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+    QCOMPARE(files(), QStringList());
+
+    // Twice the whole log: the second replaces the first.
+    for (char fill : {'a', 'b'}) {
+        start();
+        const QByteArray whole(50000, fill);
+        w.ParseDownloadLogger(Piece(kPc, 0, whole.left(30000), false, 50000).c_str(), 1);
+        w.ParseDownloadLogger(Piece(kPc, 1, whole.mid(30000), true, 50000).c_str(), 1);
+        QTRY_VERIFY(!w.logJob->Running());
+        QCOMPARE(w.List()->GetItemText(2, kColumnStatus), QString::fromUtf8("下载:100.00"));
+        QCOMPARE(files(), QStringList{QStringLiteral("device.log")});
+        QCOMPARE(ReadAll(folder + QStringLiteral("/device.log")), whole);
+    }
+
+    // A folder in the way of the name: the row says so, and no piece of the log is left.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/device.log")));
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("device.log")));
+    start();
+    w.ParseDownloadLogger(Piece(kPc, 0, QByteArray(100, 'c'), true, 100).c_str(), 1);
+    QTRY_COMPARE(w.List()->GetItemText(2, kColumnStatus), QString::fromUtf8("写入失败"));
+    QTRY_VERIFY(!w.logJob->Running());
+    QCOMPARE(files(), QStringList{QStringLiteral("device.log")});
+    QVERIFY(QFileInfo(folder + QStringLiteral("/device.log")).isDir());
 }
 
 void TransfersTest::closeWhileADownloadWaits() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -425,6 +426,155 @@ TEST_F(BatchSimTest, ParamsSetOfOneItemChangesOnlyThatItem) {
     const Json::Value after = State()["devices"][0]["parameters"];
     EXPECT_EQ(expected, after) << after.toStyledString();
     EXPECT_EQ(3, after["panelRestartManagerEntity"]["scheduledRestartTime"]["hour"].asInt());
+}
+
+// Files of device data: a refused export makes no file and exits 1, names that come to the same
+// file get one each, a second log download replaces the first whole, a refused download says
+// 密码错误 instead of waiting, a linked per-device folder is refused, a full disk leaves nothing.
+TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
+    const std::string longId(259, 'n');
+    const char* const macs[] = {"02:5A:00:00:02:01", "02:5A:00:00:02:02", "02:5A:00:00:02:03",
+                                "02:5A:00:00:02:04"};
+    // Two ids that are one once cleaned, two that are one once cut; the last device has
+    // another password, so it refuses the account.
+    const std::string ids[] = {"s/x", "s_x", longId + "a", longId + "b"};
+    std::ostringstream devices;
+    devices << "{\"devices\":[";
+    for (int i = 0; i < 4; ++i) {
+        devices << (i ? "," : "") << "{\"netWorkMacAddress\":\"" << macs[i] << "\",\"deviceId\":\""
+                << ids[i] << "\",\"deviceModel\":\"FRT-710\",\"productModel\":\"FRT710\","
+                << "\"userName\":\"admin\",\"userPassword\":\"" << (i == 3 ? "other" : "pa\\\"ss")
+                << "\",\"logFileName\":\"panel.log\",\"netWorkIpAddress\":\"10.77.2." << 5 + i
+                << "\",\"netWorkmask\":\"255.255.0.0\"}";
+    }
+    devices << "]}";
+    ASSERT_EQ(0, sim.Stop());
+    WriteText(dir + "/devices.json", devices.str());
+    ASSERT_EQ(0, sim.Start({"--devices", dir + "/devices.json", "--add-addresses",
+                            Env("ZO_DEV_IFACE"), "--log-size", "70000"},
+                           Env("ZO_NETNS_DEV")));
+    auto rowOf = [](const Json::Value& rows, const char* mac) {
+        for (const Json::Value& row : rows)
+            if (row["mac"].asString() == mac) return row;
+        return Json::Value();
+    };
+    auto files = [](const std::string& folder) {
+        std::vector<std::string> names;
+        std::istringstream listing(
+            [&] {
+                std::string out;
+                std::FILE* ls = ::popen(("ls -A " + Quote(folder) + " 2>/dev/null").c_str(), "r");
+                char line[1024];
+                while (ls && std::fgets(line, sizeof line, ls)) out += line;
+                if (ls) ::pclose(ls);
+                return out;
+            }());
+        for (std::string name; std::getline(listing, name);) names.push_back(name);
+        return names;
+    };
+
+    // Export: three files, one each, the refusal none.
+    const std::string exportDir = dir + "/export";
+    Result r = Run({"--json", "export", "--all", exportDir});
+    EXPECT_RAN(r, 1);
+    Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(4u, rows.size()) << r.out;
+    const Json::Value refused = rowOf(rows, macs[3]);
+    EXPECT_EQ("密码错误", refused["status"].asString()) << r.out;
+    EXPECT_EQ(2, refused["code"].asInt());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        const Json::Value row = rowOf(rows, macs[i]);
+        EXPECT_EQ("成功", row["status"].asString()) << r.out;
+        const std::string path = row["detail"].asString();
+        // The MAC is in every name: none of the three has a name the batch gives nobody else.
+        EXPECT_NE(std::string::npos, path.find(std::string("_") + macs[i] + ".json")) << path;
+        EXPECT_EQ(macs[i], ParseJson(ReadText(path))["netWorkMacAddress"].asString()) << path;
+        expected.push_back(path.substr(exportDir.size() + 1));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, files(exportDir));
+
+    // Log, twice: one whole log each; the refusal is told, not waited out as silence.
+    const std::string logDir = dir + "/logs";
+    for (int run = 0; run < 2; ++run) {
+        r = Run({"--json", "log", "--all", logDir});
+        EXPECT_RAN(r, 1);
+        rows = ParseJson(r.out)["results"];
+        ASSERT_EQ(4u, rows.size()) << r.out;
+        EXPECT_EQ("密码错误", rowOf(rows, macs[3])["status"].asString()) << r.out;
+        EXPECT_EQ("Wrong password", rowOf(rows, macs[3])["statusText"].asString());
+        for (int i = 0; i < 3; ++i) {
+            const std::string own = logDir + "/" + std::string(macs[i]);
+            EXPECT_EQ("成功", rowOf(rows, macs[i])["status"].asString()) << r.out;
+            EXPECT_EQ(std::vector<std::string>{"panel.log"}, files(own)) << own;
+            EXPECT_EQ(70000u, ReadText(own + "/panel.log").size());
+        }
+        EXPECT_TRUE(files(logDir + "/" + macs[3]).empty());
+        // The progress counts the log's real bytes.
+        EXPECT_NE(std::string::npos, r.err.find("(70000 of 70000 bytes)")) << r.err;
+    }
+    Json::Value state = State();
+    ASSERT_EQ(4u, state["devices"].size());
+    for (int i = 0; i < 4; ++i) {
+        const Json::Value& d = state["devices"][i];
+        EXPECT_EQ(i < 3 ? 1 : 0, d["exports"].asInt()) << d.toStyledString();
+        EXPECT_EQ(i < 3 ? 2 : 0, d["logDownloads"].asInt());
+        EXPECT_EQ(i < 3 ? 0 : 3, d["refused"].asInt());
+    }
+
+    // A device's folder that is a link to elsewhere is refused, and nothing goes there.
+    const std::string linked = dir + "/linked";
+    std::system(("mkdir -p " + Quote(linked) + " " + Quote(dir + "/elsewhere") + " && ln -s " +
+                 Quote(dir + "/elsewhere") + " " + Quote(linked + "/" + macs[0]))
+                    .c_str());
+    r = Run({"--json", "log", "--mac", macs[0], linked});
+    EXPECT_RAN(r, 1);
+    rows = ParseJson(r.out)["results"];
+    EXPECT_EQ("写入失败", rows[0]["status"].asString()) << r.out;
+    EXPECT_NE(std::string::npos, rows[0]["detail"].asString().find("symbolic link")) << r.out;
+    EXPECT_TRUE(files(dir + "/elsewhere").empty());
+
+    // A full disk (a small tmpfs in a mount namespace of zobatch's own): export, log and
+    // params get each report the failure, and leave no file.
+    const std::string small = dir + "/small";
+    std::system(("mkdir -p " + Quote(small)).c_str());
+    auto onSmallDisk = [&](const std::vector<std::string>& args) {
+        std::string line = "ZOBATCH_PASSWORD=" + Quote(kPassword) + " " + Quote(Env("ZOBATCH")) +
+                           " --address " + kLocal + " --wait 1.5";
+        for (const std::string& a : args) line += " " + Quote(a);
+        const std::string inner =
+            "mount -t tmpfs -o size=16k tmpfs " + Quote(small) + " || exit 77; " +
+            "dd if=/dev/zero of=" + Quote(small + "/filler") + " bs=1k count=12 2>/dev/null; " +
+            line + " >" + Quote(dir + "/out") + " 2>" + Quote(dir + "/err") +
+            "; code=$?; ls -A " + Quote(small) + " >" + Quote(dir + "/left") + "; exit $code";
+        const int status = std::system(("unshare -m sh -c " + Quote(inner) + " </dev/null").c_str());
+        Result res;
+        res.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        res.out = ReadText(dir + "/out");
+        res.err = ReadText(dir + "/err");
+        return res;
+    };
+    const std::string both = std::string(macs[0]) + "," + macs[1];
+    for (const std::string command : {"export", "log", "params"}) {
+        r = onSmallDisk(command == "params"
+                            ? std::vector<std::string>{"--json", "params", "get", "--mac", both,
+                                                       "--out", small}
+                            : std::vector<std::string>{"--json", command, "--mac", both, small});
+        if (r.exitCode == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+        EXPECT_RAN(r, 1);
+        rows = ParseJson(r.out)["results"];
+        ASSERT_EQ(2u, rows.size()) << r.out;
+        for (const Json::Value& row : rows) {
+            EXPECT_EQ("写入失败", row["status"].asString()) << command << r.out;
+            EXPECT_NE(std::string::npos, row["detail"].asString().find("No space left")) << r.out;
+        }
+        // Only the filler (and, for the logs, the two devices' empty folders) is left.
+        const std::string left = ReadText(dir + "/left");
+        EXPECT_EQ(command == "log" ? "02:5A:00:00:02:01\n02:5A:00:00:02:02\nfiller\n" : "filler\n",
+                  left)
+            << command;
+    }
 }
 
 TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {

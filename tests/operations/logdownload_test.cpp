@@ -1,8 +1,11 @@
 // The log download assembler: progress texts, file bytes in arrival order, pieces to skip, the
-// time-out, and hostile file names.
+// time-out, the device's refusal, the file written whole or not at all, and hostile names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,10 +87,111 @@ TEST(LogDownload, PiecesInArrivalOrderWithTheirProgress) {
     EXPECT_EQ(d.statuses,
               (std::vector<std::string>{"下载:30.00", "下载:60.00", "下载:90.00", "下载:100.00"}));
     EXPECT_EQ(d.received, 100000u);
-    // Appended behind the earlier download; the second name is not used.
-    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "earlier download|" + log);
+    // The earlier download is replaced whole; the second name is not used.
+    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), log);
     EXPECT_FALSE(std::filesystem::exists(dir.File("other.log")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("device.log.partial")));
+    EXPECT_EQ(transfertest::Mode(dir.File("device.log")), 0600u);
     EXPECT_EQ(d.queue.Size(), 1u);  // the piece behind the end stays for nobody
+}
+
+TEST(LogDownload, ARetryAfterATimeOutGivesTheWholeLogOnce) {
+    TempDir dir;
+    const std::string log = transfertest::Pattern(70000);
+    {
+        // The device falls silent after the first piece.
+        Download d(dir.Path());
+        d.queue.Push(Piece(0, log.substr(0, 30000), 70000, R"("0")"));
+        ASSERT_EQ(d.Run(), 0);
+        EXPECT_EQ(d.end, LogDownloadEnd::TimedOut);
+        EXPECT_EQ(d.statuses.back(), kLogTimeoutPartialStatus);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("device.log")));
+        EXPECT_EQ(transfertest::ReadFile(dir.File("device.log.partial")), log.substr(0, 30000));
+    }
+    Download d(dir.Path());
+    for (int k = 0; k < 3; ++k)
+        d.queue.Push(Piece(k, log.substr(k * 30000, 30000), 70000, k == 2 ? R"("1")" : R"("0")"));
+    ASSERT_EQ(d.Run(), 0);
+    EXPECT_EQ(d.end, LogDownloadEnd::Completed);
+    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), log);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("device.log.partial")));
+}
+
+TEST(LogDownload, TheDevicesRefusalEndsTheDownloadAtOnce) {
+    const std::string refusal = R"({"pcServerIp":"10.77.0.1","errorCode":%d,"netWorkMacAddress":"%s"})";
+    auto Refusal = [&](int code, const char* mac) {
+        char text[160];
+        std::snprintf(text, sizeof text, refusal.c_str(), code, mac);
+        return std::string(text);
+    };
+    const struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+        LogDownloadEnd end;
+        int errorCode;
+        std::string status;  // the last one
+        std::int64_t at;     // when it ended (ms after the request)
+    } cases[] = {
+        {"wrong password", {Refusal(2, "AA:01")}, LogDownloadEnd::DeviceError, 2, "密码错误", 0},
+        {"wrong user", {Refusal(1, "AA:01")}, LogDownloadEnd::DeviceError, 1, "用户名错误", 0},
+        {"a code without a text", {Refusal(12, "AA:01")}, LogDownloadEnd::DeviceError, 12, "下载中止", 0},
+        // After some pieces: what had arrived goes with it.
+        {"refused midway", {Piece(0, "abc", 9, R"("0")"), Refusal(2, "AA:01")}, LogDownloadEnd::DeviceError, 2, "密码错误", 0},
+        // Another device's refusal, another PC's, or a result without an error: not this one's.
+        {"other device",
+         {Refusal(2, "AA:02"), R"({"pcServerIp":"10.77.0.9","errorCode":2,"netWorkMacAddress":"AA:01"})", Refusal(0, "AA:01")},
+         LogDownloadEnd::TimedOut, 0, kLogTimeoutStatus, kLogDownloadTimeoutMs},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Download d(dir.Path());
+        d.options.mac = "AA:01";
+        d.options.requestSentMs = 0;
+        for (const std::string& e : c.entries) d.queue.Push(e);
+        ASSERT_EQ(d.Run(), 0) << c.what;
+        EXPECT_EQ(d.end, c.end) << c.what;
+        EXPECT_EQ(d.now, c.at) << c.what;
+        ASSERT_FALSE(d.statuses.empty()) << c.what;
+        EXPECT_EQ(d.statuses.back(), c.status) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << c.what;
+    }
+}
+
+TEST(LogDownload, AFullDiskLeavesNoFileUnderEitherName) {
+    TempDir dir;
+    const std::string folder = dir.File("small");
+    std::filesystem::create_directory(folder);
+    const std::string said = transfertest::OnSmallDisk(folder, "16k", [&]() -> std::string {
+        const std::string log = transfertest::Pattern(70000);
+        Download d(folder);
+        for (int k = 0; k < 3; ++k)
+            d.queue.Push(Piece(k, log.substr(k * 30000, 30000), 70000, k == 2 ? R"("1")" : R"("0")"));
+        const int result = d.Run();
+        if (result != ENOSPC) return "result " + std::to_string(result);
+        if (d.end != LogDownloadEnd::FileError) return "did not end as a file error";
+        if (d.statuses.empty() || d.statuses.back() != kLogWriteFailStatus) return "no 写入失败";
+        if (!std::filesystem::is_empty(folder)) return "a file was left";
+        return "";
+    });
+    if (said == "skip") GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+    EXPECT_EQ(said, "");
+}
+
+TEST(LogDownload, APerDeviceFolderThatIsALinkIsRefused) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("elsewhere"));
+    ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), dir.File("AA_01").c_str()), 0);
+    Download d(dir.File("AA_01"));
+    d.options.refuseFolderLink = true;
+    d.queue.Push(Piece(0, "abc", 3, R"("1")"));
+    EXPECT_EQ(d.Run(), ELOOP);
+    EXPECT_EQ(d.end, LogDownloadEnd::FileError);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("elsewhere")));
+    // The operator's own folder may be a link.
+    Download chosen(dir.File("AA_01"));
+    chosen.queue.Push(Piece(0, "abc", 3, R"("1")"));
+    EXPECT_EQ(chosen.Run(), 0);
+    EXPECT_EQ(transfertest::ReadFile(dir.File("elsewhere/device.log")), "abc");
 }
 
 TEST(LogDownload, FileLengthTooSmallShowsAHundred) {
@@ -114,7 +218,7 @@ TEST(LogDownload, InvalidBase64PieceIsSkippedAndNotCounted) {
     EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "abcdef");
 }
 
-TEST(LogDownload, TimesOutTenSecondsAfterTheLastPieceAndKeepsThePartialFile) {
+TEST(LogDownload, TimesOutTenSecondsAfterTheLastPieceAndKeepsWhatArrivedAsPartial) {
     TempDir dir;
     {
         // Nothing ever comes: ten seconds from the request.
@@ -135,8 +239,10 @@ TEST(LogDownload, TimesOutTenSecondsAfterTheLastPieceAndKeepsThePartialFile) {
         ASSERT_EQ(d.Run(), 0);
         EXPECT_EQ(d.end, LogDownloadEnd::TimedOut);
         EXPECT_EQ(d.now, 4000 + kLogDownloadTimeoutMs);
-        EXPECT_EQ(d.statuses.back(), "下载超时");
-        EXPECT_EQ(transfertest::ReadFile(dir.File("late.log")), "partial");
+        EXPECT_EQ(d.statuses.back(), "下载超时，部分已保存");
+        // What arrived stays beside the name, never under it.
+        EXPECT_FALSE(std::filesystem::exists(dir.File("late.log")));
+        EXPECT_EQ(transfertest::ReadFile(dir.File("late.log.partial")), "partial");
     }
 }
 
@@ -150,7 +256,8 @@ TEST(LogDownload, StopsWhenTheTransferFlagIsCleared) {
     };
     ASSERT_EQ(d.Run(), 0);
     EXPECT_EQ(d.end, LogDownloadEnd::Stopped);
-    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "abc");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("device.log")));
+    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log.partial")), "abc");
 }
 
 TEST(LogDownload, HostileFileNamesStayInsideTheFolder) {

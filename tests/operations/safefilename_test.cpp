@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "operations/safefilename.h"
 #include "transfertestutil.h"
@@ -49,21 +51,96 @@ TEST(SafeFileName, JoinRefusesWhatIsNotAPlainNameOrTooLong) {
 
 TEST(SafeFileName, DeviceFilesAreOwnerOnlyAndNeverFollowALink) {
     transfertest::TempDir dir;
-    int fd = -1;
-    ::umask(0);
-    ASSERT_EQ(OpenDeviceFile(dir.File("a.log"), true, &fd), 0);
+    CDeviceFileWriter writer;
+    ::umask(0277);  // even a umask that takes the owner's write bit
+    ASSERT_EQ(writer.Open(dir.Path(), "a.log"), 0);
     ::umask(022);
-    ASSERT_EQ(WriteAll(fd, "abc", 3), 0);
-    ::close(fd);
+    ASSERT_EQ(writer.Write("abc", 3), 0);
+    ASSERT_EQ(writer.Commit(), 0);
+    EXPECT_EQ(transfertest::ReadFile(dir.File("a.log")), "abc");
     EXPECT_EQ(transfertest::Mode(dir.File("a.log")), 0600u);
 
+    // A link planted under either name is replaced, never written through.
     transfertest::WriteFile(dir.File("target"), "keep");
     ASSERT_EQ(::symlink(dir.File("target").c_str(), dir.File("link.json").c_str()), 0);
-    EXPECT_EQ(OpenDeviceFile(dir.File("link.json"), false, &fd), ELOOP);
+    ASSERT_EQ(::symlink(dir.File("target").c_str(), dir.File("link.json.partial").c_str()), 0);
+    ASSERT_EQ(WriteDeviceFile(dir.Path(), "link.json", "new"), 0);
     EXPECT_EQ(transfertest::ReadFile(dir.File("target")), "keep");
+    EXPECT_EQ(transfertest::ReadFile(dir.File("link.json")), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("link.json")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("link.json.partial")));
 
+    // A FIFO under the name never blocks the writer: it is replaced too.
     ASSERT_EQ(::mkfifo(dir.File("fifo.log").c_str(), 0600), 0);
-    EXPECT_NE(OpenDeviceFile(dir.File("fifo.log"), true, &fd), 0);  // ENXIO or EINVAL, never blocks
+    EXPECT_EQ(WriteDeviceFile(dir.Path(), "fifo.log", "x"), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("fifo.log")));
+
+    // A folder under the name: the file cannot take it, and nothing is left.
+    std::filesystem::create_directory(dir.File("taken"));
+    EXPECT_NE(WriteDeviceFile(dir.Path(), "taken", "x"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("taken.partial")));
+    EXPECT_EQ(WriteDeviceFile(dir.Path(), "../up", "x"), -1);
+}
+
+TEST(SafeFileName, TheNameHoldsAWholeFileOrWhatItHeldBefore) {
+    transfertest::TempDir dir;
+    transfertest::WriteFile(dir.File("device.log"), "earlier whole log");
+    {
+        CDeviceFileWriter writer;
+        ASSERT_EQ(writer.Open(dir.Path(), "device.log"), 0);
+        ASSERT_EQ(writer.Write("cut", 3), 0);
+        EXPECT_EQ(writer.PartialPath(), dir.File("device.log.partial"));
+        EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "earlier whole log");
+        writer.Discard();
+    }
+    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "earlier whole log");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("device.log.partial")));
+    {
+        // Destroyed while open: discarded as well.
+        CDeviceFileWriter writer;
+        ASSERT_EQ(writer.Open(dir.Path(), "device.log"), 0);
+        ASSERT_EQ(writer.Write("cut", 3), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("device.log.partial")));
+    {
+        CDeviceFileWriter writer;
+        ASSERT_EQ(writer.Open(dir.Path(), "device.log"), 0);
+        ASSERT_EQ(writer.Write("kept", 4), 0);
+        EXPECT_EQ(writer.Keep(), 0);
+    }
+    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log.partial")), "kept");
+    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "earlier whole log");
+
+    // A name at the longest still has a partial name of one component.
+    const std::string longest(255, 'n');
+    EXPECT_EQ(PartialFileName(longest), std::string(247, 'n') + ".partial");
+    EXPECT_EQ(WriteDeviceFile(dir.Path(), longest, "x"), 0);
+    EXPECT_EQ(transfertest::ReadFile(dir.File(longest)), "x");
+
+    // A per-device folder that is a link is refused; the operator's own may be one.
+    ASSERT_EQ(::symlink(dir.Path().c_str(), dir.File("linked").c_str()), 0);
+    EXPECT_EQ(WriteDeviceFile(dir.File("linked"), "a", "x", true), ELOOP);
+    EXPECT_EQ(WriteDeviceFile(dir.File("linked"), "a", "x"), 0);
+    EXPECT_EQ(WriteDeviceFile(dir.File("missing"), "a", "x"), ENOENT);
+}
+
+TEST(SafeFileName, UniqueNamesWithinABatch) {
+    const struct {
+        const char* what;
+        std::vector<DeviceNameChoice> choices;
+        std::string extension;
+        std::size_t max;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"unique", {{"a", "a_1"}, {"b", "b_2"}}, ".json", 255, {"a.json", "b.json"}},
+        {"equal", {{"a", "a_1"}, {"a", "a_2"}, {"b", "b_3"}}, ".json", 255, {"a_1.json", "a_2.json", "b.json"}},
+        {"case only, folders", {{"AA_01", "AA_01"}, {"aa_01", "aa_01"}}, "", 255, {"AA_01", "aa_01_2"}},
+        {"numbered within the bound",
+         {{"nnnnnn", "nnnnnn"}, {"nnnnnn", "nnnnnn"}}, ".j", 8, {"nnnnnn.j", "nnnn_2.j"}},
+        {"cut on a character", {{"ab日", "ab日"}, {"ab日", "ab日"}}, "", 6, {"ab日", "ab_2"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UniqueDeviceNames(c.choices, c.extension, c.max), c.names) << c.what;
 }
 
 }  // namespace

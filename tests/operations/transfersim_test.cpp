@@ -146,7 +146,7 @@ TEST_F(TransferSimTest, OneDevicesErrorStopsTheStream) {
 TEST_F(TransferSimTest, InterleavedExportsGiveTwoFilesAndOneImportsBack) {
     Start("", {"--fragment", "3", "--interleave"});
     CDeviceStore store;
-    std::string productModel;
+    std::vector<CExportPlan::Target> targets;
     for (const char* mac : {kMacA, kMacB}) {
         const Json::Value d = Device(mac);
         auto record = std::make_unique<SVelmoraDevice>();
@@ -154,8 +154,10 @@ TEST_F(TransferSimTest, InterleavedExportsGiveTwoFilesAndOneImportsBack) {
         record->deviceModel = d["deviceModel"].asString();
         record->deviceId = d["deviceId"].asString();
         record->productModel = d["productModel"].asString();
+        targets.push_back({mac, record->deviceModel, record->deviceId});
         store.Append(std::move(record));
     }
+    const CExportPlan plan(dir.Path(), targets);
     for (const char* mac : {kMacA, kMacB}) {
         ASSERT_EQ(BuildExportRequest(buffer, identity, mac, store.FindByMac(mac)->productModel), 0);
         ASSERT_EQ(socket.SendTo(buffer, zolink::kDevicePort), 0);
@@ -167,7 +169,7 @@ TEST_F(TransferSimTest, InterleavedExportsGiveTwoFilesAndOneImportsBack) {
         std::string answer;
         if (collector.Append(from.sin_addr.s_addr, from.sin_port, body, h.isFinal != 0, &answer) ==
             CExportReplyCollector::kComplete) {
-            EXPECT_EQ(HandleExportAnswer(answer, identity.localAddress, store, dir.Path(), nullptr, nullptr), kExportWritten);
+            EXPECT_EQ(HandleExportAnswer(answer, identity.localAddress, plan, nullptr), kExportWritten);
             ++written;
         }
         return written == 2;

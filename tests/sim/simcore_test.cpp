@@ -234,15 +234,21 @@ TEST(SimAccount, WrongUserOrPasswordIsRefused) {
     };
     for (const std::string& body : odd)
         EXPECT_EQ(6, rig.Result(Request(2, body))["errorCode"].asInt()) << body;
-    // Export and log answers have no result code: refused, they are not answered at all.
+    // A refused export or log download gets a result reply instead of its data, as the panels
+    // answer: the MAC and errorCode 2, no piece, no document.
     const std::string wrong =
         "{\"userName\":\"admin\",\"userPassword\":\"x\",\"netWorkMacAddress\":\"" + rig.Mac(0) +
         "\",\"ip\":\"10.77.0.1\"";
-    EXPECT_TRUE(rig.Send(Request(10, wrong + "}")).empty());
-    EXPECT_TRUE(
-        rig.Send(Request(8, wrong + ",\"productModel\":\"" + rig.Dev(0).productModel + "\"}"))
-            .empty());
-    EXPECT_EQ("wrong password", rig.last.error);
+    for (const std::string& request :
+         {Request(10, wrong + "}"),
+          Request(8, wrong + ",\"productModel\":\"" + rig.Dev(0).productModel + "\"}")}) {
+        const Json::Value answer = rig.Result(request);
+        EXPECT_EQ(2, answer["errorCode"].asInt());
+        EXPECT_EQ(rig.Mac(0), answer["netWorkMacAddress"].asString());
+        EXPECT_EQ("10.77.0.1", answer["pcServerIp"].asString());
+        EXPECT_EQ(3u, answer.size()) << answer.toStyledString();
+        EXPECT_EQ("wrong password", rig.last.error);
+    }
     EXPECT_EQ(0, rig.Dev(0).exports + rig.Dev(0).logDownloads);
     EXPECT_EQ(0, rig.Dev(0).restarts);
     EXPECT_EQ(0, rig.Dev(0).restores);
@@ -822,14 +828,9 @@ TEST(SimWire, RequestsAreTakenOnlyAsTheToolWritesThem) {
          id + mac + "," + ip + ",\"newPassword\":\"n1\"}"},
     };
     for (const Case& c : cases) {
-        // Export and log requests are refused without an answer: theirs carry no code.
         auto bad = rig.Bodies(Request(c.cmd, c.bad));
-        if (c.cmd == 8 || c.cmd == 10) {
-            EXPECT_TRUE(bad.empty()) << c.bad;
-        } else {
-            ASSERT_EQ(1u, bad.size()) << c.bad;
-            EXPECT_EQ(6, Parse(bad[0])["errorCode"].asInt()) << c.bad;
-        }
+        ASSERT_EQ(1u, bad.size()) << c.bad;
+        EXPECT_EQ(6, Parse(bad[0])["errorCode"].asInt()) << c.bad;
         EXPECT_NE(std::string::npos, rig.last.error.find(c.why)) << rig.last.error;
         auto good = rig.Bodies(Request(c.cmd, c.good));
         ASSERT_FALSE(good.empty()) << c.good;
