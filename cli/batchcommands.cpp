@@ -857,12 +857,18 @@ int ParamsGet(SRun& run) {
                 continue;
             }
             run.rows[i].detail = path;
-        } else if (!several) {
-            std::fputs(text.c_str(), stdout);
-            if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
         } else {
-            all += std::string(first ? "\n" : ",\n") + JsonQuoted(mac) + ": " + text;
-            first = false;
+            // On the terminal the secret is masked unless asked for; the files above keep it.
+            bool masked = false;
+            const std::string shown = PrintedParamsJson(params, run.o.showSecrets, &masked);
+            if (masked && run.o.verbosity >= 0) NoteMaskedSecrets(stderr);
+            if (!several) {
+                std::fputs(shown.c_str(), stdout);
+                if (shown.empty() || shown.back() != '\n') std::fputc('\n', stdout);
+            } else {
+                all += std::string(first ? "\n" : ",\n") + JsonQuoted(mac) + ": " + shown;
+                first = false;
+            }
         }
     }
     if (run.o.out.empty()) {

@@ -1,13 +1,19 @@
 // zobatch: the command line of the panel configuration tool, for scripts and whole fleets.
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "batchcommands.h"
 #include "batchoptions.h"
+#include "batchoutput.h"
 
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+namespace {
+
+int Run(int argc, char** argv) {
     SBatchOptions options;
     std::string error;
     if (ParseBatchOptions(argc, argv, &options, &error) != 0) {
@@ -23,4 +29,23 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     return RunBatchCommand(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    // Everything printed goes through one stream that keeps why a write failed: results that
+    // never reached the file (a full disk, /dev/full, a closed descriptor) must not end in 0.
+    // The C library lets stdout be set; the original stream is kept for after the close.
+    CCheckedOutput results(STDOUT_FILENO);
+    if (results.Stream() == nullptr) {
+        std::fprintf(stderr, "zobatch: cannot write the results: %s\n", std::strerror(ENOMEM));
+        return kExitDeviceError;
+    }
+    std::FILE* const original = stdout;
+    stdout = results.Stream();
+    const int code = Run(argc, argv);
+    stdout = original;
+    return ExitCodeAfterWriting(code, results.Close(), stderr);
 }

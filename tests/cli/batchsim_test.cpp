@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,7 +87,8 @@ class BatchSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
-        dir = ::testing::TempDir() + "zobatch_sim";
+        // One folder per run: runs of other checkouts may share the temporary folder.
+        dir = ::testing::TempDir() + "zobatch_sim_" + std::to_string(::getpid());
         std::system(("rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir)).c_str());
         std::ostringstream devices;
         devices << "{\"devices\":[";
