@@ -124,7 +124,8 @@ std::vector<SParamsDifference> DiffParams(const PanelParams& left, const PanelPa
                 for (const std::string& field : ia.getMemberNames()) {
                     if (field == "present") continue;
                     if (ia[field] != ib[field])
-                        out.push_back({entity, item, field, Compact(sa[field]), Compact(sb[field])});
+                        out.push_back(
+                            {entity, item, field, Compact(sa[field]), Compact(sb[field])});
                 }
             }
         }

@@ -60,11 +60,11 @@ int ExportDevicesCsv(IOperationHost& host) {
         if (result != 0) {
             // The writer has removed what it could not complete: no file is there to mistake
             // for the export.
-            zo::MessageBox(host.DialogParent(),
-                           zo::Tr("CSV文件写入失败，未保存：\n%1\n%2")
-                               .arg(QFile::decodeName(DeviceCsvPath(folder).c_str()),
-                                    FailureReason(result)),
-                           QString::fromUtf8("提示"), zo::MB_ICONERROR);
+            zo::MessageBox(
+                host.DialogParent(),
+                zo::Tr("CSV文件写入失败，未保存：\n%1\n%2")
+                    .arg(QFile::decodeName(DeviceCsvPath(folder).c_str()), FailureReason(result)),
+                QString::fromUtf8("提示"), zo::MB_ICONERROR);
         }
     }
     return result;

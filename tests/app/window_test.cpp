@@ -620,11 +620,13 @@ void WindowTest::csvExportFailure() {
 
     QCOMPARE(UiSeam::Messages().size(), size_t(1));
     const zo::ShownMessage& shown = UiSeam::Messages().back();
-    QCOMPARE(shown.text, QString::fromUtf8("CSV文件写入失败，未保存：\n%1/devices.csv\n%2")
-                             .arg(folder, reason));
+    QCOMPARE(
+        shown.text,
+        QString::fromUtf8("CSV文件写入失败，未保存：\n%1/devices.csv\n%2").arg(folder, reason));
     QCOMPARE(shown.caption, QString::fromUtf8("提示"));
     QCOMPARE(shown.flags, unsigned(zo::MB_ICONERROR));
-    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll(QStringLiteral("fill"));
     if (where.endsWith(QLatin1String("earlier file"))) {
         QCOMPARE(left, QStringList{"devices.csv"});

@@ -123,8 +123,8 @@ protected:
     // first. Also usable as the arguments of another command.
     std::string Command(const std::vector<std::string>& args,
                         const std::string& password = kPassword) {
-        std::string line = "env ZOBATCH_PASSWORD=" + Quote(password) + " " +
-                           Quote(Env("ZOBATCH")) + " --address " + kLocal + " --wait 1.5";
+        std::string line = "env ZOBATCH_PASSWORD=" + Quote(password) + " " + Quote(Env("ZOBATCH")) +
+                           " --address " + kLocal + " --wait 1.5";
         for (const std::string& a : args) line += " " + Quote(a);
         return line;
     }
@@ -465,14 +465,15 @@ TEST_F(BatchSimTest, CsvToAFullDiskFailsTheRun) {
 // on one line with the row's status after it; the machine formats keep the text as it came.
 TEST_F(BatchSimTest, TableShowsDeviceTextEscaped) {
     ASSERT_EQ(0, sim.Stop());
-    WriteText(dir + "/devices.json",
-              std::string("{\"devices\":[{\"netWorkMacAddress\":\"") + kMacs[0] +
-                  "\",\"deviceId\":\"SN\\u001b[2J\\nX\\u0000Y\",\"userName\":\"admin\","
-                  "\"userPassword\":\"pa\\\"ss\",\"netWorkIpAddress\":\"10.77.1.5\","
-                  "\"netWorkmask\":\"255.255.0.0\"},{\"netWorkMacAddress\":\"" +
-                  kMacs[1] +
-                  "\",\"deviceId\":\"门禁一号\",\"userName\":\"admin\",\"userPassword\":"
-                  "\"pa\\\"ss\",\"netWorkIpAddress\":\"10.77.1.6\",\"netWorkmask\":\"255.255.0.0\"}]}");
+    WriteText(
+        dir + "/devices.json",
+        std::string("{\"devices\":[{\"netWorkMacAddress\":\"") + kMacs[0] +
+            "\",\"deviceId\":\"SN\\u001b[2J\\nX\\u0000Y\",\"userName\":\"admin\","
+            "\"userPassword\":\"pa\\\"ss\",\"netWorkIpAddress\":\"10.77.1.5\","
+            "\"netWorkmask\":\"255.255.0.0\"},{\"netWorkMacAddress\":\"" +
+            kMacs[1] +
+            "\",\"deviceId\":\"门禁一号\",\"userName\":\"admin\",\"userPassword\":"
+            "\"pa\\\"ss\",\"netWorkIpAddress\":\"10.77.1.6\",\"netWorkmask\":\"255.255.0.0\"}]}");
     ASSERT_EQ(0, StartSim());
     const std::string raw("SN\x1b[2J\nX\0Y", 10);
     const std::string shown = "SN\\x1b[2J\\nX\\0Y";
@@ -563,9 +564,9 @@ TEST_F(BatchSimTest, SecretMaskedOnTheTerminalKeptInFiles) {
     for (const std::string& hex : Received(9))
         EXPECT_EQ(std::string::npos, hex.find("2a2a2a2a2a2a")) << "the mask was sent";
     const Json::Value state = State();
-    EXPECT_EQ(secret, state["devices"][0]["parameters"]["panelWorkModelEntity"]["platform2secret"]
-                           ["value"]
-                               .asString())
+    EXPECT_EQ(secret,
+              state["devices"][0]["parameters"]["panelWorkModelEntity"]["platform2secret"]["value"]
+                  .asString())
         << state["devices"][0].toStyledString();
 }
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,14 +239,14 @@ TEST(BatchOutput, TerminalTextEscapesWhatWouldSteerTheTerminal) {
         {std::string("x\0y", 3), "x\\0y"},
         {"back\\slash", "back\\\\slash"},
         {"del\x7f", "del\\x7f"},
-        {"\xc2\x9b" "31m", "\\u009b31m"},           // C1 CSI, as UTF-8
-        {"\xe2\x80\xae" "txt.exe", "\\u202etxt.exe"},  // right-to-left override
+        {std::string("\xc2\x9b") + "31m", "\\u009b31m"},              // C1 CSI, as UTF-8
+        {std::string("\xe2\x80\xae") + "txt.exe", "\\u202etxt.exe"},  // right-to-left override
         {"line\xe2\x80\xa8sep", "line\\u2028sep"},
-        {"\xff\xfe", "\\xff\\xfe"},                  // not UTF-8
-        {"cut\xe4\xb8", "cut\\xe4\\xb8"},            // a sequence cut short
-        {"\xc0\xaf", "\\xc0\\xaf"},                  // an overlong '/'
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},         // a surrogate
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},    // outside the BMP, well formed
+        {"\xff\xfe", "\\xff\\xfe"},                // not UTF-8
+        {"cut\xe4\xb8", "cut\\xe4\\xb8"},          // a sequence cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                // an overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},       // a surrogate
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // outside the BMP, well formed
         {"é", "é"},
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(shown, TerminalText(raw)) << shown;
@@ -321,7 +321,8 @@ TEST(BatchOutput, CheckedOutputKeepsTheReasonOfTheFirstFailure) {
         EXPECT_EQ(0, out.Close());
     }
     std::ifstream in(name, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     EXPECT_EQ(big + std::string("\0end", 4), written);
     ::unlink(name);
 }
@@ -346,9 +347,9 @@ TEST(BatchOutput, ExitCodeAfterAFailedWrite) {
         const std::string said = ReadBack(err);
         std::fclose(err);
         if (c.told)
-            EXPECT_EQ("zobatch: cannot write the results: " + std::string(std::strerror(c.error)) +
-                          "\n",
-                      said);
+            EXPECT_EQ(
+                "zobatch: cannot write the results: " + std::string(std::strerror(c.error)) + "\n",
+                said);
         else
             EXPECT_EQ("", said);
     }
