@@ -2,6 +2,7 @@
 #include "batchoutput.h"
 #include "statustext.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -321,7 +322,32 @@ void PrintDevices(const std::vector<const SVelmoraDevice*>& devices, BatchFormat
 
 // ---- Checked standard output ----
 
+namespace {
+
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+// Puts /dev/null on the number `fd`. False when it cannot be had.
+bool HoldOnNull(int fd) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    if (null == fd) return true;
+    const bool held = ::dup2(null, fd) == fd;
+    ::close(null);
+    return held;
+}
+
+}  // namespace
+
+void HoldStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (!IsOpen(fd)) HoldOnNull(fd);
+}
+
 CCheckedOutput::CCheckedOutput(int fd) : m_fd(fd) {
+    if (!IsOpen(fd)) {
+        m_notOpen = true;
+        HoldOnNull(fd);
+    }
     cookie_io_functions_t io{};
     io.write = &CCheckedOutput::Write;
     io.close = &CCheckedOutput::CloseDescriptor;
@@ -335,6 +361,10 @@ CCheckedOutput::~CCheckedOutput() { Close(); }
 
 ssize_t CCheckedOutput::Write(void* cookie, const char* data, std::size_t size) {
     auto* self = static_cast<CCheckedOutput*>(cookie);
+    if (self->m_notOpen) {
+        if (self->m_error == 0) self->m_error = EBADF;
+        return 0;
+    }
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(self->m_fd, data + done, size - done);
@@ -357,6 +387,10 @@ ssize_t CCheckedOutput::Write(void* cookie, const char* data, std::size_t size) 
 
 int CCheckedOutput::CloseDescriptor(void* cookie) {
     auto* self = static_cast<CCheckedOutput*>(cookie);
+    if (self->m_notOpen) {
+        ::close(self->m_fd);  // our /dev/null
+        return 0;
+    }
     // A file system that writes late (NFS, a quota) reports it here. EINTR leaves the
     // descriptor closed on Linux: nothing to repeat.
     if (::close(self->m_fd) != 0 && errno != EINTR) {
@@ -370,7 +404,7 @@ int CCheckedOutput::Close() {
     if (m_closed) return m_error;
     m_closed = true;
     if (m_stream == nullptr) {
-        if (::close(m_fd) != 0 && errno != EINTR) m_error = errno;
+        if (::close(m_fd) != 0 && errno != EINTR && !m_notOpen) m_error = errno;
         return m_error;
     }
     const bool flushed = std::fflush(m_stream) == 0;

@@ -69,7 +69,9 @@ std::size_t DisplayWidth(const std::string& text);
 // Not thread-safe beyond what stdio gives; one owner.
 class CCheckedOutput {
 public:
-    // Takes `fd` over: Close() closes it.
+    // Takes `fd` over: Close() closes it. A descriptor that is not open (the shell's >&-) is
+    // held on /dev/null, so that no file opened later takes its number and receives the
+    // results; every write to it then fails with EBADF.
     explicit CCheckedOutput(int fd);
     ~CCheckedOutput();
     CCheckedOutput(const CCheckedOutput&) = delete;
@@ -90,8 +92,13 @@ private:
     int m_fd;
     int m_error = 0;
     bool m_closed = false;
+    bool m_notOpen = false;  // fd was not open when we took it
     std::FILE* m_stream = nullptr;
 };
+
+// Holds each of the descriptors 0 to 2 that is not open on /dev/null: otherwise the next file
+// or socket opened takes its number, and what goes to standard error lands in it.
+void HoldStandardDescriptors();
 
 // The exit code once the results were written (writeError 0) or not (a system error): a failed
 // write says "zobatch: cannot write the results: <reason>" on `err` and turns success into

@@ -34,11 +34,14 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
     // Everything printed goes through one stream that keeps why a write failed: results that
     // never reached the file (a full disk, /dev/full, a closed descriptor) must not end in 0.
-    // The C library lets stdout be set; the original stream is kept for after the close.
+    // It is made before anything opens a file, so a closed standard output keeps its number;
+    // then the closed standard input and error are held the same way. The C library lets
+    // stdout be set; the original stream is put back before the close.
     CCheckedOutput results(STDOUT_FILENO);
+    HoldStandardDescriptors();
+    std::setlocale(LC_ALL, "");
     if (results.Stream() == nullptr) {
         std::fprintf(stderr, "zobatch: cannot write the results: %s\n", std::strerror(ENOMEM));
         return kExitDeviceError;

@@ -438,6 +438,19 @@ TEST_F(BatchSimTest, ResultsThatCannotBeWrittenFailTheRun) {
                   r.err.find("zobatch: cannot write the results: No space left on device\n"))
             << r.err;
     }
+    // Standard output closed: the day's log file opened later must not take its place and
+    // receive the table.
+    const std::string logs = dir + "/logs";
+    std::system(("mkdir -p " + Quote(logs)).c_str());
+    const Result r = RunLine(Command({"--log-folder", logs, "restart", "--all"}), "&-");
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.err.find("zobatch: cannot write the results: Bad file "
+                                            "descriptor\n"))
+        << r.err;
+    std::system(("cat " + Quote(logs) + "/*.log >" + Quote(dir + "/logged")).c_str());
+    const std::string logged = ReadText(dir + "/logged");
+    EXPECT_FALSE(logged.empty());
+    EXPECT_EQ(std::string::npos, logged.find("succeeded:")) << logged;
     // The same run with room for its results succeeds.
     EXPECT_RAN(Run({"--csv", "restart", "--all"}), 0);
 }

@@ -302,12 +302,16 @@ TEST(BatchOutput, CheckedOutputKeepsTheReasonOfTheFirstFailure) {
         EXPECT_EQ(ENOSPC, out.Close());
     }
     {
-        // A descriptor that is not open (the shell's >&-).
+        // A descriptor that is not open (the shell's >&-): its number stays taken, so a file
+        // opened next cannot receive the results.
         int fds[2];
         ASSERT_EQ(0, ::pipe(fds));
         ::close(fds[0]);
         ::close(fds[1]);
         CCheckedOutput out(fds[1]);
+        const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(fds[1], next);
+        ::close(next);
         std::fputs("lost\n", out.Stream());
         EXPECT_EQ(EBADF, out.Close());
     }
