@@ -952,12 +952,18 @@ int ParamsGet(SRun& run) {
                 continue;
             }
             run.rows[i].detail = path;
-        } else if (!several) {
-            std::fputs(text.c_str(), stdout);
-            if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
         } else {
-            all += std::string(first ? "\n" : ",\n") + JsonQuoted(mac) + ": " + text;
-            first = false;
+            // On the terminal the secret is masked unless asked for; the files above keep it.
+            bool masked = false;
+            const std::string shown = PrintedParamsJson(params, run.o.showSecrets, &masked);
+            if (masked && run.o.verbosity >= 0) NoteMaskedSecrets(stderr);
+            if (!several) {
+                std::fputs(shown.c_str(), stdout);
+                if (shown.empty() || shown.back() != '\n') std::fputc('\n', stdout);
+            } else {
+                all += std::string(first ? "\n" : ",\n") + JsonQuoted(mac) + ": " + shown;
+                first = false;
+            }
         }
     }
     if (run.o.out.empty()) {
@@ -1017,6 +1023,7 @@ int ParamsSet(SRun& run) {
             }
             row = RowOfDevice(run.targets[i]);  // the read's answer is not the set's
         }
+        LeaveOutMaskedSecret(path, &params);
         if (BuildSetParamsRequest(run.session.SendBuffer(),
                                   run.ParamsIdentity(run.targets[i].netWorkMacAddress),
                                   params) != 0 ||

@@ -84,8 +84,11 @@ const char* BatchHelpText() {
            "  export DIR             export each configuration into DIR\n"
            "  import FILE            import a configuration file\n"
            "  log DIR                download each device log into DIR/<MAC>/\n"
-           "  params get [--out F]   the parameter document as JSON (several panels: F is a\n"
-           "                         folder of <MAC>.json files)\n"
+           "  params get [--out F] [--show-secrets]\n"
+           "                         the parameter document as JSON (several panels: F is a\n"
+           "                         folder of <MAC>.json files); what is printed shows\n"
+           "                         platform2secret as ******, --show-secrets prints it;\n"
+           "                         the files of --out hold it (readable by you alone)\n"
            "  params set FILE        send a parameter document\n"
            "  params diff A B        items that differ between two documents (files from\n"
            "                         params get or export), or with --mac M1,M2 two panels\n"
@@ -94,8 +97,10 @@ const char* BatchHelpText() {
            "\n"
            "Results: one row per panel: MAC, IP, SN, result code and status (\"No answer\"\n"
            "when it did not answer within --wait).\n"
-           "Exit status: 0 every panel succeeded, 1 a panel failed or did not answer,\n"
-           "2 usage error or empty selection, 3 the address or port 9999 cannot be used.\n";
+           "Table rows show control characters of device texts escaped (\\n, \\x1b, ...).\n"
+           "Exit status: 0 every panel succeeded, 1 a panel failed or did not answer, or\n"
+           "the results could not be written (a message on stderr says why), 2 usage\n"
+           "error or empty selection, 3 the address or port 9999 cannot be used.\n";
 }
 
 std::string BatchVersionText() { return std::string("zobatch ") + ZOBATCH_VERSION; }
@@ -222,6 +227,8 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             ok = flag(&o->verify);
         } else if (arg == "--out") {
             ok = value(&o->out);
+        } else if (arg == "--show-secrets") {
+            ok = flag(&o->showSecrets);
         } else if (arg == "--type") {
             ok = value(&o->audioType);
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -51,6 +51,7 @@ struct SBatchOptions {
     std::string at;
     bool verify = false;
     std::string out;
+    bool showSecrets = false;  // params: print platform2secret instead of masking it
     std::string audioType;
 
     bool HasSelection() const {

@@ -2,6 +2,8 @@
 // table, JSON or CSV (UTF-8). Qt-free.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,8 +35,9 @@ void SetRowResult(SBatchRow* row, int code);
 // Records a failure that happened here (the request could not be built, sent or written).
 void SetRowFailure(SBatchRow* row, const std::string& status);
 
-// Prints the rows (no-answer rows get kNoAnswerText) and returns the exit code they give:
-// kExitOk when every row succeeded, else kExitDeviceError.
+// Prints the rows (no-answer rows get kNoAnswerText; the table shows every text through
+// TerminalText) and returns the exit code they give: kExitOk when every row succeeded, else
+// kExitDeviceError. A failed write is not seen here: CCheckedOutput tells it.
 int PrintRows(std::vector<SBatchRow>& rows, BatchFormat format, std::FILE* out);
 
 // What discover --stats adds.
@@ -48,9 +51,57 @@ struct SDiscoverySummary {
 void PrintDevices(const std::vector<const SVelmoraDevice*>& devices, BatchFormat format,
                   const SDiscoverySummary* summary, std::FILE* out);
 
+// The text as the table shows it: UTF-8 text (Chinese included) as it is; a control character
+// escaped (\n, \r, \t, \0, \\ for a backslash, \xNN for the other C0 bytes and DEL, \u00NN for
+// the C1 controls, \uNNNN for the line separators and the bidirectional controls) and a byte
+// that is not UTF-8 as \xNN, so device text can neither move the cursor, colour or clear the
+// terminal, nor end a line or hide what follows it.
+std::string TerminalText(const std::string& text);
 // JSON string literal of UTF-8 text (quotes included).
 std::string JsonQuoted(const std::string& text);
 // CSV field, quoted when it holds a comma, quote or line break.
 std::string CsvField(const std::string& text);
 // Columns a terminal gives the UTF-8 text (East Asian wide characters count two).
 std::size_t DisplayWidth(const std::string& text);
+
+// Standard output as zobatch writes it: a stdio stream on a file descriptor that keeps the
+// system error of its first failed write or close (stdio itself keeps only a flag and loses
+// errno), so a full disk, /dev/full or a closed descriptor is told, never taken for success.
+// Not thread-safe beyond what stdio gives; one owner.
+class CCheckedOutput {
+public:
+    // Takes `fd` over: Close() closes it. A descriptor that is not open (the shell's >&-) is
+    // held on /dev/null, so that no file opened later takes its number and receives the
+    // results; every write to it then fails with EBADF.
+    explicit CCheckedOutput(int fd);
+    ~CCheckedOutput();
+    CCheckedOutput(const CCheckedOutput&) = delete;
+    CCheckedOutput& operator=(const CCheckedOutput&) = delete;
+
+    // The stream (line-buffered on a terminal, fully buffered otherwise); nullptr when it could
+    // not be made (no memory).
+    std::FILE* Stream() const { return m_stream; }
+    // Flushes and closes the stream and the descriptor. 0 when every byte reached the file;
+    // otherwise the first system error met (EIO when the system gave none). Later calls repeat
+    // the result.
+    int Close();
+
+private:
+    static ssize_t Write(void* cookie, const char* data, std::size_t size);
+    static int CloseDescriptor(void* cookie);
+
+    int m_fd;
+    int m_error = 0;
+    bool m_closed = false;
+    bool m_notOpen = false;  // fd was not open when we took it
+    std::FILE* m_stream = nullptr;
+};
+
+// Holds each of the descriptors 0 to 2 that is not open on /dev/null: otherwise the next file
+// or socket opened takes its number, and what goes to standard error lands in it.
+void HoldStandardDescriptors();
+
+// The exit code once the results were written (writeError 0) or not (a system error): a failed
+// write says "zobatch: cannot write the results: <reason>" on `err` and turns success into
+// kExitDeviceError; a code that already says the run failed (1, 2, 3) stands.
+int ExitCodeAfterWriting(int code, int writeError, std::FILE* err);

@@ -33,7 +33,34 @@ std::string Compact(const Json::Value& value) {
     }
 }
 
+bool HoldsSecret(const TextItem& item) {
+    return !item.value.empty() || !item.defaultValue.empty();
+}
+
+// A secret read back from printed output is the mask, not the device's secret.
+bool WasMasked(const TextItem& item) {
+    return item.value == kSecretMask || item.defaultValue == kSecretMask;
+}
+
+bool g_maskNoted = false;
+
 }  // namespace
+
+std::string PrintedParamsJson(const PanelParams& params, bool showSecrets, bool* masked) {
+    const bool hide = !showSecrets && params.workModel.platform2secret.present &&
+                      HoldsSecret(params.workModel.platform2secret);
+    if (masked != nullptr) *masked = hide;
+    return PanelParamsToJson(params, hide ? SecretForm::Masked : SecretForm::Clear);
+}
+
+void NoteMaskedSecrets(std::FILE* err) {
+    if (g_maskNoted) return;
+    g_maskNoted = true;
+    std::fprintf(err,
+                 "zobatch: platform2secret is shown as %s; give --show-secrets to print it, or "
+                 "--out FILE to keep it in a file only you can read\n",
+                 kSecretMask);
+}
 
 int LoadParamsDocument(const std::string& path, PanelParams* params, std::string* why) {
     std::ifstream in(path, std::ios::binary);
@@ -43,20 +70,45 @@ int LoadParamsDocument(const std::string& path, PanelParams* params, std::string
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Our own layout names its items with a "present" flag; the device's does not.
-    if (PanelParamsFromJson(text, params, why) == 0) return 0;
-    std::string ours = *why;
-    *params = PanelParams();
-    if (text.find("\"present\"") == std::string::npos && ReadPanelParamsReply(text, params) == 0)
-        return 0;
-    *why = path + ": " + ours;
-    return -1;
+    bool read = PanelParamsFromJson(text, params, why) == 0;
+    if (!read) {
+        std::string ours = *why;
+        *params = PanelParams();
+        read = text.find("\"present\"") == std::string::npos &&
+               ReadPanelParamsReply(text, params) == 0;
+        if (!read) {
+            *why = path + ": " + ours;
+            return -1;
+        }
+    }
+    LeaveOutMaskedSecret(path, params);
+    return 0;
 }
 
-std::vector<SParamsDifference> DiffParams(const PanelParams& left, const PanelParams& right) {
+bool LeaveOutMaskedSecret(const std::string& path, PanelParams* params) {
+    TextItem& secret = params->workModel.platform2secret;
+    if (!secret.present || !WasMasked(secret)) return false;
+    secret = TextItem();
+    static std::string noted;
+    if (noted != path) {
+        noted = path;
+        std::fprintf(stderr,
+                     "zobatch: %s: platform2secret is masked (%s) there and is left out; write "
+                     "the document with --out or --show-secrets to include it\n",
+                     path.c_str(), kSecretMask);
+    }
+    return true;
+}
+
+std::vector<SParamsDifference> DiffParams(const PanelParams& left, const PanelParams& right,
+                                          SecretForm form) {
     std::vector<SParamsDifference> out;
-    Json::Value a, b;
+    // Compared in clear (two different secrets differ), shown in `form`.
+    Json::Value a, b, shownA, shownB;
     if (!ParseJson(PanelParamsToJson(left), &a) || !ParseJson(PanelParamsToJson(right), &b) ||
-        !a.isObject() || !b.isObject())
+        !ParseJson(PanelParamsToJson(left, form), &shownA) ||
+        !ParseJson(PanelParamsToJson(right, form), &shownB) || !a.isObject() || !b.isObject() ||
+        !shownA.isObject() || !shownB.isObject())
         return out;
     try {
         for (const std::string& entity : a.getMemberNames()) {
@@ -70,15 +122,18 @@ std::vector<SParamsDifference> DiffParams(const PanelParams& left, const PanelPa
                 const bool pa = ia.get("present", false).asBool();
                 const bool pb = ib.get("present", false).asBool();
                 if (!pa && !pb) continue;
+                const Json::Value& sa = shownA[entity][item];
+                const Json::Value& sb = shownB[entity][item];
                 if (pa != pb) {
-                    out.push_back({entity, item, "", pa ? Compact(ia) : "absent",
-                                   pb ? Compact(ib) : "absent"});
+                    out.push_back({entity, item, "", pa ? Compact(sa) : "absent",
+                                   pb ? Compact(sb) : "absent"});
                     continue;
                 }
                 for (const std::string& field : ia.getMemberNames()) {
                     if (field == "present") continue;
                     if (ia[field] != ib[field])
-                        out.push_back({entity, item, field, Compact(ia[field]), Compact(ib[field])});
+                        out.push_back(
+                            {entity, item, field, Compact(sa[field]), Compact(sb[field])});
                 }
             }
         }

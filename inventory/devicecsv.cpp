@@ -1,9 +1,12 @@
 // The device list CSV file.
 #include "inventory/devicecsv.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 #include <zolog/zologmacro.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -75,11 +78,35 @@ void AppendField(std::string& line, std::string_view utf8) {
     line.push_back('"');
 }
 
-int WriteAll(std::FILE* file, const std::string& bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        return errno != 0 ? errno : EIO;
+int WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            return errno;
+        } else if (n == 0) {
+            return EIO;
+        }
     }
     return 0;
+}
+
+// Creates a file of its own beside `path` (same folder, so the rename cannot cross file
+// systems), with the mode a new file gets. The fd, or -1 with errno set.
+int CreateBeside(const std::string& path, std::string* created) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *created = path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        int fd;
+        do {
+            fd = ::open(created->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 }  // namespace
 
@@ -115,15 +142,24 @@ std::string DeviceCsvPath(std::string_view folder) {
 
 int WriteDeviceCsv(std::string_view folder, const std::vector<const SVelmoraDevice*>& devices) {
     const std::string path = DeviceCsvPath(folder);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // Written beside and renamed over the name only when every byte is on disk: a full disk
+    // leaves neither a cut file nor an empty one, and an earlier export stays as it was.
+    std::string part;
+    const int fd = CreateBeside(path, &part);
+    if (fd < 0) {
         const int error = errno;
         ZOLOG(64, kOperation, "open file fail, ERROR:%d", error);
         return error != 0 ? error : EIO;
     }
-    errno = 0;
-    int result = WriteAll(file, DeviceCsvContent(devices));
-    if (std::fclose(file) != 0 && result == 0) result = errno != 0 ? errno : EIO;
-    if (result != 0) ZOLOG(64, kOperation, "write file fail, ERROR:%d", result);
+    int result = WriteAll(fd, DeviceCsvContent(devices));
+    // A file system that takes the bytes and fails them later says so here (EINVAL: one that
+    // cannot sync at all).
+    if (result == 0 && ::fsync(fd) != 0 && errno != EINVAL) result = errno;
+    if (::close(fd) != 0 && errno != EINTR && result == 0) result = errno;
+    if (result == 0 && ::rename(part.c_str(), path.c_str()) != 0) result = errno;
+    if (result != 0) {
+        ::unlink(part.c_str());
+        ZOLOG(64, kOperation, "write file fail, ERROR:%d", result);
+    }
     return result;
 }

@@ -22,6 +22,9 @@ std::string DeviceCsvContent(const std::vector<const SVelmoraDevice*>& devices);
 // folder + "/devices.csv"; folder is a UTF-8 path (an empty folder gives "/devices.csv").
 std::string DeviceCsvPath(std::string_view folder);
 
-// Creates or replaces folder/devices.csv with the given records. 0, or the system error of the
-// failed open or write (logged "open file fail, ERROR:%d" / "write file fail, ERROR:%d").
+// Creates or replaces folder/devices.csv with the given records. The content goes into a new
+// file beside it that replaces the name only once written, synced and closed; on any failure
+// that file is removed, so the folder holds the complete new file or what it held before.
+// 0, or the system error of the failed create ("open file fail, ERROR:%d" in the log) or of the
+// write, sync, close or rename ("write file fail, ERROR:%d").
 int WriteDeviceCsv(std::string_view folder, const std::vector<const SVelmoraDevice*>& devices);

@@ -5,5 +5,6 @@
 class IOperationHost;
 
 // Runs the whole export on the UI thread. 0 when the file was written; 1 when the operator
-// cancelled; otherwise the CSV writer's result.
+// cancelled; otherwise the CSV writer's result (a system error), after an error box ("提示")
+// that names the file and the cause; no file of this export is left then.
 int ExportDevicesCsv(IOperationHost& host);

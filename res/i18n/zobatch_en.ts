@@ -537,6 +537,35 @@ Change them anyway?</translation>
       <translation>Change the IP addresses?</translation>
     </message>
     <message>
+      <location filename="../../operations/csvexport.cpp" />
+      <source>磁盘空间不足</source>
+      <translation>Not enough disk space</translation>
+    </message>
+    <message>
+      <location filename="../../operations/csvexport.cpp" />
+      <source>没有写入权限</source>
+      <translation>No permission to write there</translation>
+    </message>
+    <message>
+      <location filename="../../operations/csvexport.cpp" />
+      <source>文件夹不存在</source>
+      <translation>The folder does not exist</translation>
+    </message>
+    <message>
+      <location filename="../../operations/csvexport.cpp" />
+      <source>系统错误%1（%2）</source>
+      <translation>System error %1 (%2)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/csvexport.cpp" />
+      <source>CSV文件写入失败，未保存：
+%1
+%2</source>
+      <translation>The CSV file could not be written and was not saved:
+%1
+%2</translation>
+    </message>
+    <message>
       <location filename="../../operations/deviceinfo.cpp" />
       <source>基本信息</source>
       <translation>Basic information</translation>

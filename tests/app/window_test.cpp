@@ -1,5 +1,6 @@
 // Window flows of the main window without the network: start-up state, single instance,
-// settings, credentials, resizing, result texts, paging, filter, selection and the CSV file.
+// settings, credentials, resizing, result texts, paging, filter, selection and the CSV file (also
+// onto a full disk: run under tests/app/fulldisk-run, see ZO_FULL_DIR).
 #include <json/json.h>
 
 #include <QCheckBox>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void filterAndReset();
     void rowCheckAndSelectAllEnableBatch();
     void csvHasExactBytes();
+    void csvExportFailure_data();
+    void csvExportFailure();
 };
 
 void WindowTest::startupState() {
@@ -567,6 +570,70 @@ void WindowTest::csvHasExactBytes() {
     list->SetItemCheck(3, true);
     w.OnBnClickedButton_CSV();
     QCOMPARE(ReadAll(folder + "/devices.csv"), second);
+}
+
+void WindowTest::csvExportFailure_data() {
+    QTest::addColumn<QString>("where");  // "full", "full, earlier file" or "missing"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full") << "full" << QString::fromUtf8("磁盘空间不足");
+    QTest::newRow("disk full, an earlier export there")
+        << "full, earlier file" << QString::fromUtf8("磁盘空间不足");
+    QTest::newRow("folder missing") << "missing" << QString::fromUtf8("文件夹不存在");
+}
+
+// An export that cannot be written says so in an error box naming the file and the cause, and
+// leaves no file of its own: neither an empty nor a cut devices.csv; an earlier export stays.
+void WindowTest::csvExportFailure() {
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+    AppFixture fx;
+    QString folder = fx.Path("missing");
+    const QByteArray earlier = "No,Device ID,Device Model,Software Version,MAC,Address,PORT\r\n";
+    if (where.startsWith(QLatin1String("full"))) {
+        folder = qEnvironmentVariable("ZO_FULL_DIR");
+        if (folder.isEmpty()) QSKIP("needs a full disk: run under tests/app/fulldisk-run");
+        QFile::remove(folder + "/devices.csv");
+        if (where.endsWith(QLatin1String("earlier file"))) {
+            // Room for the earlier file, then full again.
+            QFile::remove(folder + "/fill");
+            QFile old(folder + "/devices.csv");
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+            old.close();
+            QFile fill(folder + "/fill");
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, '\0');
+            while (fill.write(block) == block.size()) {
+            }
+        }
+    }
+    CVelmora w;
+    w.Create();
+    for (int i = 0; i < 3; ++i) AppendDevice(w, MakeDevice(i));
+    w.List()->SetItemCheck(0, true);
+    w.List()->SetItemCheck(2, true);
+    UiSeam::QueueDialog([&](zo::ZoDialog& d) {
+        d.SetDlgItemText(1005, folder);
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDCANCEL;
+    });
+    w.OnBnClickedButton_CSV();
+
+    QCOMPARE(UiSeam::Messages().size(), size_t(1));
+    const zo::ShownMessage& shown = UiSeam::Messages().back();
+    QCOMPARE(
+        shown.text,
+        QString::fromUtf8("CSV文件写入失败，未保存：\n%1/devices.csv\n%2").arg(folder, reason));
+    QCOMPARE(shown.caption, QString::fromUtf8("提示"));
+    QCOMPARE(shown.flags, unsigned(zo::MB_ICONERROR));
+    QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll(QStringLiteral("fill"));
+    if (where.endsWith(QLatin1String("earlier file"))) {
+        QCOMPARE(left, QStringList{"devices.csv"});
+        QCOMPARE(ReadAll(folder + "/devices.csv"), earlier);
+    } else {
+        QCOMPARE(left, QStringList());
+    }
 }
 
 QTEST_MAIN(WindowTest)

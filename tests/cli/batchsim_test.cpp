@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,9 +104,7 @@ protected:
         devices << "]}";
         WriteText(dir + "/devices.json", devices.str());
         record = dir + "/record.jsonl";
-        ASSERT_EQ(0, sim.Start({"--devices", dir + "/devices.json", "--add-addresses",
-                                Env("ZO_DEV_IFACE"), "--record", record, "--log-size", "70000"},
-                               Env("ZO_NETNS_DEV")));
+        ASSERT_EQ(0, StartSim());
         identity = {"admin", kPassword, kLocal};
         buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
         for (int i = 0; i < 2; ++i) {
@@ -119,18 +118,39 @@ protected:
         if (!dir.empty() && !HasFailure()) std::system(("rm -rf " + Quote(dir)).c_str());
     }
 
-    // Runs zobatch with the password in its environment; --address and a short wait first.
-    Result Run(const std::vector<std::string>& args, const std::string& password = kPassword) {
-        std::string line = "ZOBATCH_PASSWORD=" + Quote(password) + " " + Quote(Env("ZOBATCH")) +
+    // The simulator on dir/devices.json, recording into `record`.
+    int StartSim() {
+        return sim.Start({"--devices", dir + "/devices.json", "--add-addresses",
+                          Env("ZO_DEV_IFACE"), "--record", record, "--log-size", "70000"},
+                         Env("ZO_NETNS_DEV"));
+    }
+
+    // The zobatch command with the password in its environment; --address and a short wait
+    // first. Also usable as the arguments of another command.
+    std::string Command(const std::vector<std::string>& args,
+                        const std::string& password = kPassword) {
+        std::string line = "env ZOBATCH_PASSWORD=" + Quote(password) + " " + Quote(Env("ZOBATCH")) +
                            " --address " + kLocal + " --wait 1.5";
         for (const std::string& a : args) line += " " + Quote(a);
-        line += " >" + Quote(dir + "/out") + " 2>" + Quote(dir + "/err") + " </dev/null";
+        return line;
+    }
+
+    // Runs a shell line; its standard output goes to `out` (a redirection target, dir/out by
+    // default), its standard error to dir/err.
+    Result RunLine(const std::string& line, const std::string& out = "") {
+        const std::string target = out.empty() ? Quote(dir + "/out") : out;
+        std::system(("rm -f " + Quote(dir + "/out")).c_str());
+        const int status = std::system(
+            (line + " >" + target + " 2>" + Quote(dir + "/err") + " </dev/null").c_str());
         Result r;
-        const int status = std::system(line.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadText(dir + "/out");
         r.err = ReadText(dir + "/err");
         return r;
+    }
+
+    Result Run(const std::vector<std::string>& args, const std::string& password = kPassword) {
+        return RunLine(Command(args, password));
     }
 
     // The hex of every datagram of `command` the simulator received since the last call.
@@ -659,6 +679,170 @@ TEST_F(BatchSimTest, TheSearchIsRepeatedSoAPanelThatMissedItIsFoundOnce) {
     EXPECT_RAN(r, 1);
     EXPECT_NE(std::string::npos, r.err.find("2 of the 3 panels expected")) << r.err;
     EXPECT_RAN(Run({"discover", "--expect", "0"}), 2);
+}
+
+// Results that never reached their file fail the run, with the reason on standard error: a
+// run that failed already keeps its code.
+TEST_F(BatchSimTest, ResultsThatCannotBeWrittenFailTheRun) {
+    const struct {
+        std::vector<std::string> args;
+        std::string password;
+    } cases[] = {
+        {{"restart", "--all"}, kPassword},
+        {{"--csv", "restart", "--all"}, kPassword},
+        {{"--json", "discover"}, kPassword},
+        {{"restart", "--all"}, "wrong"},  // the devices' refusal: 1 either way, still told
+    };
+    for (const auto& c : cases) {
+        const Result r = RunLine(Command(c.args, c.password), "/dev/full");
+        EXPECT_RAN(r, 1);
+        EXPECT_NE(std::string::npos,
+                  r.err.find("zobatch: cannot write the results: No space left on device\n"))
+            << r.err;
+    }
+    // Standard output closed: the day's log file opened later must not take its place and
+    // receive the table.
+    const std::string logs = dir + "/logs";
+    std::system(("mkdir -p " + Quote(logs)).c_str());
+    const Result r = RunLine(Command({"--log-folder", logs, "restart", "--all"}), "&-");
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.err.find("zobatch: cannot write the results: Bad file "
+                                            "descriptor\n"))
+        << r.err;
+    std::system(("cat " + Quote(logs) + "/*.log >" + Quote(dir + "/logged")).c_str());
+    const std::string logged = ReadText(dir + "/logged");
+    EXPECT_FALSE(logged.empty());
+    EXPECT_EQ(std::string::npos, logged.find("succeeded:")) << logged;
+    // The same run with room for its results succeeds.
+    EXPECT_RAN(Run({"--csv", "restart", "--all"}), 0);
+}
+
+// The CSV of a run redirected to a file on a full disk: a small tmpfs filled up, mounted in a
+// mount namespace of this test's own, never the machine's disks.
+TEST_F(BatchSimTest, CsvToAFullDiskFailsTheRun) {
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace here (unshare -m)";
+    const std::string full = dir + "/full";
+    std::system(("mkdir -p " + Quote(full)).c_str());
+    const std::string inner =
+        "mount -t tmpfs -o size=16k zofull \"$0\" || exit 99; "
+        "head -c 1048576 /dev/zero >\"$0/fill\" 2>/dev/null; "
+        "\"$@\" >\"$0/results.csv\"; code=$?; "
+        "wc -c <\"$0/results.csv\" >&2; exit $code";
+    const Result r = RunLine("unshare -m sh -c " + Quote(inner) + " " + Quote(full) + " " +
+                             Command({"--csv", "restart", "--all"}));
+    EXPECT_RAN(r, 1);
+    EXPECT_EQ(0u, r.err.find("zobatch: cannot write the results: No space left on device\n0\n"))
+        << r.err;
+}
+
+// A device text with an escape sequence, a line break and a NUL reaches the terminal escaped,
+// on one line with the row's status after it; the machine formats keep the text as it came.
+TEST_F(BatchSimTest, TableShowsDeviceTextEscaped) {
+    ASSERT_EQ(0, sim.Stop());
+    WriteText(
+        dir + "/devices.json",
+        std::string("{\"devices\":[{\"netWorkMacAddress\":\"") + kMacs[0] +
+            "\",\"deviceId\":\"SN\\u001b[2J\\nX\\u0000Y\",\"userName\":\"admin\","
+            "\"userPassword\":\"pa\\\"ss\",\"netWorkIpAddress\":\"10.77.1.5\","
+            "\"netWorkmask\":\"255.255.0.0\"},{\"netWorkMacAddress\":\"" +
+            kMacs[1] +
+            "\",\"deviceId\":\"门禁一号\",\"userName\":\"admin\",\"userPassword\":"
+            "\"pa\\\"ss\",\"netWorkIpAddress\":\"10.77.1.6\",\"netWorkmask\":\"255.255.0.0\"}]}");
+    ASSERT_EQ(0, StartSim());
+    const std::string raw("SN\x1b[2J\nX\0Y", 10);
+    const std::string shown = "SN\\x1b[2J\\nX\\0Y";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"restart", "--all"}, std::vector<std::string>{"discover"}}) {
+        const Result r = Run(args);
+        EXPECT_RAN(r, 0);
+        for (unsigned char c : r.out) ASSERT_TRUE(c == '\n' || c >= 0x20) << int(c) << r.out;
+        std::vector<std::string> lines;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(4u, lines.size()) << r.out;  // header, two devices, the count
+        const auto hostile = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(shown) != std::string::npos;
+        });
+        ASSERT_NE(lines.end(), hostile) << r.out;
+        if (args[0] == "restart") {
+            EXPECT_NE(std::string::npos, hostile->find("Success")) << r.out;
+        }
+        EXPECT_NE(std::string::npos, r.out.find("门禁一号")) << r.out;
+    }
+    const Result json = Run({"--json", "discover"});
+    EXPECT_RAN(json, 0);
+    const Json::Value devices = ParseJson(json.out)["devices"];
+    ASSERT_EQ(2u, devices.size()) << json.out;
+    EXPECT_TRUE(devices[0]["sn"].asString() == raw || devices[1]["sn"].asString() == raw)
+        << json.out;
+}
+
+// platform2secret is masked on the terminal (said once on standard error, with how to see it),
+// printed when asked, kept in the private file of --out; a masked document sent back never
+// hands the mask to the device.
+TEST_F(BatchSimTest, SecretMaskedOnTheTerminalKeptInFiles) {
+    const std::string secret = "s3cr3t-Key";
+    ASSERT_EQ(0, sim.Stop());
+    std::ostringstream devices;
+    devices << "{\"devices\":[";
+    for (int i = 0; i < 2; ++i) {
+        devices << (i ? "," : "") << "{\"netWorkMacAddress\":\"" << kMacs[i]
+                << "\",\"userName\":\"admin\",\"userPassword\":\"pa\\\"ss\","
+                << "\"netWorkIpAddress\":\"10.77.1." << 5 + i << "\",\"netWorkmask\":"
+                << "\"255.255.0.0\",\"parameters\":{\"panelWorkModelEntity\":{\"platform2secret\":"
+                << "{\"value\":\"" << secret << "\",\"defaultValue\":\"\"}}}}";
+    }
+    devices << "]}";
+    WriteText(dir + "/devices.json", devices.str());
+    ASSERT_EQ(0, StartSim());
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+
+    Result r = Run({"params", "get", "--mac", kMacs[0]});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(0u, count(r.out + r.err, secret)) << r.out << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\"******\"")) << r.out;
+    EXPECT_EQ(1u, count(r.err, "--show-secrets")) << r.err;
+    const std::string masked = r.out;
+
+    r = Run({"params", "get", "--all"});  // two masked documents, one note
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(0u, count(r.out + r.err, secret));
+    EXPECT_EQ(2u, count(r.out, "\"******\"")) << r.out;
+    EXPECT_EQ(1u, count(r.err, "--show-secrets")) << r.err;
+
+    r = Run({"params", "get", "--mac", kMacs[0], "--show-secrets"});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(1u, count(r.out, secret)) << r.out;
+    EXPECT_EQ(0u, count(r.err, "--show-secrets")) << r.err;
+
+    const std::string file = dir + "/params.json";
+    r = Run({"params", "get", "--mac", kMacs[0], "--out", file});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(0u, count(r.out + r.err, secret)) << r.out << r.err;
+    EXPECT_EQ(1u, count(ReadText(file), secret));
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+
+    // The masked output sent back: the device keeps its secret and never receives the mask.
+    WriteText(dir + "/masked.json", masked);
+    Received(9);
+    r = Run({"params", "set", dir + "/masked.json", "--mac", kMacs[0]});
+    EXPECT_NE(std::string::npos, r.err.find("platform2secret is masked")) << r.err;
+    for (const std::string& hex : Received(9))
+        EXPECT_EQ(std::string::npos, hex.find("2a2a2a2a2a2a")) << "the mask was sent";
+    const Json::Value state = State();
+    EXPECT_EQ(secret,
+              state["devices"][0]["parameters"]["panelWorkModelEntity"]["platform2secret"]["value"]
+                  .asString())
+        << state["devices"][0].toStyledString();
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
-// zobatch without a network: reading the command line, the rows and their exit code, and the
-// comparison of two parameter documents.
+// zobatch without a network: reading the command line, the rows and their exit code, output
+// that cannot be written, device text on the terminal, and the parameter documents (compared,
+// printed with the secret masked, read back).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +28,7 @@
 #include "operations/importconfig.h"
 #include "operations/passwordrequest.h"
 #include "operations/upgradestream.h"
+#include "parameters/panelparamsjson.h"
 #include "statustext.h"
 
 namespace {
@@ -34,6 +44,16 @@ bool IsAscii(const std::string& text) {
     for (unsigned char c : text)
         if (c >= 0x80) return false;
     return true;
+}
+
+// Everything written to a temporary stream, read back.
+std::string ReadBack(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+    return text;
 }
 
 std::multiset<std::string> Placeholders(const std::string& text) {
@@ -213,4 +233,196 @@ TEST(BatchMessages, CoreTextsInEnglish) {
               std::find(lines.begin(), lines.end(),
                         "Gateway 224.0.0.1 is a multicast address and cannot be used"));
     EXPECT_TRUE(IsAscii(BatchHelpText()));
+}
+
+TEST(BatchOptions, ShowSecretsIsAFlag) {
+    SBatchOptions o;
+    ASSERT_EQ(0, Parse({"params", "get", "--mac", "A", "--show-secrets"}, &o));
+    EXPECT_TRUE(o.showSecrets);
+    SBatchOptions plain;
+    ASSERT_EQ(0, Parse({"params", "get", "--mac", "A"}, &plain));
+    EXPECT_FALSE(plain.showSecrets);
+    SBatchOptions bad;
+    EXPECT_EQ(kExitUsage, Parse({"params", "get", "--show-secrets=yes"}, &bad));
+}
+
+// Device text reaches the terminal only as text: control characters and bytes that are not
+// UTF-8 come out escaped, everything printable (Chinese included) as it is.
+TEST(BatchOutput, TerminalTextEscapesWhatWouldSteerTheTerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"SN-001", "SN-001"},
+        {"设备一号", "设备一号"},
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("x\0y", 3), "x\\0y"},
+        {"back\\slash", "back\\\\slash"},
+        {"del\x7f", "del\\x7f"},
+        {std::string("\xc2\x9b") + "31m", "\\u009b31m"},              // C1 CSI, as UTF-8
+        {std::string("\xe2\x80\xae") + "txt.exe", "\\u202etxt.exe"},  // right-to-left override
+        {"line\xe2\x80\xa8sep", "line\\u2028sep"},
+        {"\xff\xfe", "\\xff\\xfe"},                // not UTF-8
+        {"cut\xe4\xb8", "cut\\xe4\\xb8"},          // a sequence cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                // an overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},       // a surrogate
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // outside the BMP, well formed
+        {"é", "é"},
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(shown, TerminalText(raw)) << shown;
+}
+
+// A row whose SN carries an escape sequence, a line break and a NUL is one line of the table,
+// its status after it, and the columns line up on what is shown.
+TEST(BatchOutput, TableRowOfHostileDeviceTextKeepsItsStatusAndColumns) {
+    std::vector<SBatchRow> rows(2);
+    rows[0].mac = "02:5A:00:00:01:01";
+    rows[0].sn = std::string("SN\x1b[2J\nX\0Y", 10);
+    SetRowResult(&rows[0], 0);
+    rows[1].mac = "02:5A:00:00:01:02";
+    rows[1].sn = "门禁一号";
+    SetRowResult(&rows[1], 2);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(nullptr, sink);
+    PrintRows(rows, BatchFormat::Table, sink);
+    const std::string text = ReadBack(sink);
+    std::fclose(sink);
+    for (unsigned char c : text) EXPECT_TRUE(c == '\n' || c >= 0x20) << int(c);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(4u, lines.size()) << text;  // header, two rows, the summary
+    EXPECT_NE(std::string::npos, lines[1].find("SN\\x1b[2J\\nX\\0Y")) << lines[1];
+    // The status column starts at the same terminal column on every line.
+    const std::size_t status[] = {lines[0].find("STATUS"), lines[1].find("Success"),
+                                  lines[2].find("Wrong password")};
+    EXPECT_EQ(DisplayWidth(lines[0].substr(0, status[0])),
+              DisplayWidth(lines[1].substr(0, status[1])));
+    EXPECT_EQ(DisplayWidth(lines[0].substr(0, status[0])),
+              DisplayWidth(lines[2].substr(0, status[2])));
+    // The machine formats keep the text itself.
+    sink = std::tmpfile();
+    PrintRows(rows, BatchFormat::Csv, sink);
+    EXPECT_NE(std::string::npos, ReadBack(sink).find(std::string("SN\x1b[2J\nX\0Y", 10)));
+    std::fclose(sink);
+}
+
+// What cannot reach its file is told with the system's reason, however much or little was
+// written and wherever it failed; what did reach it is byte for byte what was written.
+TEST(BatchOutput, CheckedOutputKeepsTheReasonOfTheFirstFailure) {
+    const std::string big(100000, 'r');
+    for (const std::string& text : {std::string("one row\n"), big}) {
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        CCheckedOutput out(full);
+        ASSERT_NE(nullptr, out.Stream());
+        std::fputs(text.c_str(), out.Stream());
+        std::fputs("more\n", out.Stream());
+        EXPECT_EQ(ENOSPC, out.Close()) << text.size();
+        EXPECT_EQ(ENOSPC, out.Close());
+    }
+    {
+        // A descriptor that is not open (the shell's >&-): its number stays taken, so a file
+        // opened next cannot receive the results.
+        int fds[2];
+        ASSERT_EQ(0, ::pipe(fds));
+        ::close(fds[0]);
+        ::close(fds[1]);
+        CCheckedOutput out(fds[1]);
+        const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(fds[1], next);
+        ::close(next);
+        std::fputs("lost\n", out.Stream());
+        EXPECT_EQ(EBADF, out.Close());
+    }
+    char name[] = "/tmp/zobatch-out-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    {
+        CCheckedOutput out(fd);
+        std::fputs(big.c_str(), out.Stream());
+        std::fwrite("\0end", 1, 4, out.Stream());
+        EXPECT_EQ(0, out.Close());
+    }
+    std::ifstream in(name, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(big + std::string("\0end", 4), written);
+    ::unlink(name);
+}
+
+// A failed write fails a run that had succeeded; a run that had failed keeps its own code.
+TEST(BatchOutput, ExitCodeAfterAFailedWrite) {
+    const struct {
+        int code, error, expected;
+        bool told;
+    } cases[] = {
+        {kExitOk, 0, kExitOk, false},
+        {kExitDeviceError, 0, kExitDeviceError, false},
+        {kExitOk, ENOSPC, kExitDeviceError, true},
+        {kExitDeviceError, EIO, kExitDeviceError, true},
+        {kExitUsage, ENOSPC, kExitUsage, true},
+        {kExitNetwork, EBADF, kExitNetwork, true},
+    };
+    for (const auto& c : cases) {
+        std::FILE* err = std::tmpfile();
+        ASSERT_NE(nullptr, err);
+        EXPECT_EQ(c.expected, ExitCodeAfterWriting(c.code, c.error, err)) << c.code << c.error;
+        const std::string said = ReadBack(err);
+        std::fclose(err);
+        if (c.told)
+            EXPECT_EQ(
+                "zobatch: cannot write the results: " + std::string(std::strerror(c.error)) + "\n",
+                said);
+        else
+            EXPECT_EQ("", said);
+    }
+}
+
+// The secret is masked in what is printed and only there: asked for, it is printed; a document
+// read back from masked output leaves it out rather than sending the mask; the comparison of two
+// documents sees that two secrets differ without showing them.
+TEST(BatchParams, SecretMaskedWhenPrintedKeptWhenAskedOrSaved) {
+    PanelParams params;
+    params.workModel.platform2secret = {"s3cr3t\"key", "", true};
+    params.workModel.platform2tcp = {"tcp://10.0.0.9:9000", "", true};
+    bool masked = false;
+    const std::string shown = PrintedParamsJson(params, false, &masked);
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(std::string::npos, shown.find("s3cr3t")) << shown;
+    EXPECT_NE(std::string::npos, shown.find(kSecretMask));
+    EXPECT_NE(std::string::npos, shown.find("tcp://10.0.0.9:9000"));
+    EXPECT_EQ(PanelParamsToJson(params), PrintedParamsJson(params, true, &masked));
+    EXPECT_FALSE(masked);
+    PanelParams none;
+    none.workModel.platform2secret.present = true;
+    PrintedParamsJson(none, false, &masked);
+    EXPECT_FALSE(masked) << "an empty secret hides nothing";
+
+    char name[] = "/tmp/zobatch-params-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    auto load = [&](const std::string& text, PanelParams* read) {
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+        std::string why;
+        return LoadParamsDocument(name, read, &why);
+    };
+    PanelParams read;
+    ASSERT_EQ(0, load(shown, &read));
+    EXPECT_FALSE(read.workModel.platform2secret.present);
+    EXPECT_EQ("", read.workModel.platform2secret.value);
+    EXPECT_EQ(params.workModel.platform2tcp, read.workModel.platform2tcp);
+    ASSERT_EQ(0, load(PanelParamsToJson(params), &read));
+    EXPECT_EQ(params.workModel.platform2secret, read.workModel.platform2secret);
+    ::unlink(name);
+
+    PanelParams other = params;
+    other.workModel.platform2secret.value = "another";
+    const std::vector<SParamsDifference> hidden = DiffParams(params, other);
+    ASSERT_EQ(1u, hidden.size());
+    EXPECT_EQ("platform2secret", hidden[0].item);
+    EXPECT_EQ(hidden[0].left, hidden[0].right);
+    EXPECT_EQ(std::string::npos, hidden[0].left.find("s3cr3t"));
+    const std::vector<SParamsDifference> clear = DiffParams(params, other, SecretForm::Clear);
+    ASSERT_EQ(1u, clear.size());
+    EXPECT_EQ("\"another\"", clear[0].right);
 }

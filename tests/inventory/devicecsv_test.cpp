@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 SVelmoraDevice Device(int number, const char* id, const char* model, const char* mac,
@@ -99,4 +102,18 @@ TEST(DeviceCsv, FileIsCreatedAndReplaced) {
     EXPECT_EQ("/devices.csv", DeviceCsvPath(""));
     EXPECT_EQ("F/devices.csv", DeviceCsvPath("F"));
     EXPECT_EQ(ENOENT, WriteDeviceCsv((folder.path / "missing").string(), {&a}));
+}
+
+// The file is written beside its name and renamed over it once complete: a step that fails
+// (here the rename, over a folder named devices.csv) leaves nothing of its own behind.
+TEST(DeviceCsv, AFailedWriteLeavesNoFileOfItsOwn) {
+    TempFolder folder;
+    const SVelmoraDevice a = Device(1, "SN1", "M", "mac1", "ip1");
+    std::filesystem::create_directory(folder.path / "devices.csv");
+    EXPECT_EQ(EISDIR, WriteDeviceCsv(folder.path.string(), {&a}));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"devices.csv"}, left);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path / "devices.csv"));
 }
