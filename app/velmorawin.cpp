@@ -307,22 +307,25 @@ void CVelmora::ReportUnwritableFolder() {
     if (warning.isEmpty()) return;
     ZOLOG(64, "CVelmora::OnInitDialog", "working folder not writable");
     const QString caption = QString::fromUtf8("提示");
+    // The window is not on screen yet: a box it owned would be transient for an unmapped window,
+    // which window managers may keep hidden with it. A box of its own is seen.
+    QWidget* owner = isVisible() ? this : nullptr;
     // Started from a shell in a folder such as /usr: offer the folder a start from the desktop
     // menu works in.
     const QString dataFolder = CVelmoraApp::XdgWorkingFolder();
     if (QDir::current() == QDir(dataFolder)) {
-        MessageBox(this, warning, caption, MB_ICONERROR);
+        MessageBox(owner, warning, caption, MB_ICONERROR);
         return;
     }
     const QString offer = Tr("改用用户数据文件夹吗？设置和日志将保存在：\n%1").arg(dataFolder);
-    if (MessageBox(this, warning + QStringLiteral("\n\n") + offer, caption,
+    if (MessageBox(owner, warning + QStringLiteral("\n\n") + offer, caption,
                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
     const int r = CVelmoraApp::EnterXdgWorkingFolder();
     if (r != 0) {
         ZOLOG(64, "CVelmora::OnInitDialog", "enter data folder fail, ERROR:%d", r);
-        MessageBox(this,
+        MessageBox(owner,
                    Tr("无法使用用户数据文件夹%1：%2")
                        .arg(dataFolder, QString::fromLocal8Bit(std::strerror(r))),
                    caption, MB_ICONERROR);
@@ -335,7 +338,7 @@ void CVelmora::ReportUnwritableFolder() {
           QFile::encodeName(QDir::currentPath()).constData());
     ReadConfig();
     const QString still = UnkeptFilesWarning(m_logPath);
-    if (!still.isEmpty()) MessageBox(this, still, caption, MB_ICONERROR);
+    if (!still.isEmpty()) MessageBox(owner, still, caption, MB_ICONERROR);
 }
 
 void CVelmora::InitLoggerFile() {
