@@ -9,7 +9,11 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The window's identity for the desktop: the X11 class (WM_CLASS) is the application name,
+    // which the desktop entry names as StartupWMClass; Wayland's app id and the desktop-file
+    // hint on X11 are the desktop entry's own name. .ci/package checks both on the real window.
     QApplication::setApplicationName(QStringLiteral("ZOBatchConfiguration"));
+    QApplication::setDesktopFileName(QStringLiteral("com.zo.ZOBatchConfiguration"));
     zo::InstallFontSubstitutions();
     // One language for the window and for the standard buttons and choosers Qt draws itself:
     // the locale's (English or Chinese), or --lang en|zh.

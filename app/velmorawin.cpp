@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <memory>
 
 #include "app/settings.h"
+#include "app/velmora.h"
 #include "inventory/devicefilter.h"
 #include "inventory/deviceresult.h"
 #include "inventory/discoveryview.h"
@@ -287,19 +289,56 @@ bool CanWrite(const char* path) {
     return errno == ENOENT && ::access(".", W_OK) == 0;
 }
 
+// The warning for what the working folder cannot keep (the settings, the day's log); empty when
+// it keeps both.
+QString UnkeptFilesWarning(const std::string& logPath) {
+    QStringList lost;
+    if (!CanWrite(kSettingsPath)) lost << Tr("设置文件 config.json");
+    if (!CanWrite(logPath.c_str())) lost << Tr("日志文件");
+    if (lost.isEmpty()) return QString();
+    return Tr("当前文件夹无法写入%1，将不会保存：\n%2").arg(lost.join(Tr("和")), QDir::currentPath());
+}
+
 }  // namespace
 
 void CVelmora::ReportUnwritableFolder() {
     // Said once, at start-up: otherwise the account and the day's log would be lost in silence.
-    QStringList lost;
-    if (!CanWrite(kSettingsPath)) lost << Tr("设置文件 config.json");
-    if (!CanWrite(m_logPath.c_str())) lost << Tr("日志文件");
-    if (lost.isEmpty()) return;
+    const QString warning = UnkeptFilesWarning(m_logPath);
+    if (warning.isEmpty()) return;
     ZOLOG(64, "CVelmora::OnInitDialog", "working folder not writable");
-    MessageBox(this,
-               Tr("当前文件夹无法写入%1，将不会保存：\n%2")
-                   .arg(lost.join(Tr("和")), QDir::currentPath()),
-               QString::fromUtf8("提示"), MB_ICONERROR);
+    const QString caption = QString::fromUtf8("提示");
+    // The window is not on screen yet: a box it owned would be transient for an unmapped window,
+    // which window managers may keep hidden with it. A box of its own is seen.
+    QWidget* owner = isVisible() ? this : nullptr;
+    // Started from a shell in a folder such as /usr: offer the folder a start from the desktop
+    // menu works in.
+    const QString dataFolder = CVelmoraApp::XdgWorkingFolder();
+    if (QDir::current() == QDir(dataFolder)) {
+        MessageBox(owner, warning, caption, MB_ICONERROR);
+        return;
+    }
+    const QString offer = Tr("改用用户数据文件夹吗？设置和日志将保存在：\n%1").arg(dataFolder);
+    if (MessageBox(owner, warning + QStringLiteral("\n\n") + offer, caption,
+                   MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    const int r = CVelmoraApp::EnterXdgWorkingFolder();
+    if (r != 0) {
+        ZOLOG(64, "CVelmora::OnInitDialog", "enter data folder fail, ERROR:%d", r);
+        MessageBox(owner,
+                   Tr("无法使用用户数据文件夹%1：%2")
+                       .arg(dataFolder, QString::fromLocal8Bit(std::strerror(r))),
+                   caption, MB_ICONERROR);
+        return;
+    }
+    // The day's log and the settings of the new folder, as a start there would have found them.
+    SetLogFilePathA(m_logPath.c_str());
+    ZOLOG(32, "CVelmora::InitLoggerFile", "%s", kVersionLine);
+    ZOLOG(32, "CVelmora::OnInitDialog", "working folder %s",
+          QFile::encodeName(QDir::currentPath()).constData());
+    ReadConfig();
+    const QString still = UnkeptFilesWarning(m_logPath);
+    if (!still.isEmpty()) MessageBox(owner, still, caption, MB_ICONERROR);
 }
 
 void CVelmora::InitLoggerFile() {

@@ -15,10 +15,15 @@ set(CMAKE_C_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
 set(ZO_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address;undefined' or 'thread'")
+# ZO_SANITIZE_FLAGS: the same as one command-line text, for projects built apart from this one
+# against our libraries (tests/package): a sanitised library wants a sanitised program.
+set(ZO_SANITIZE_FLAGS "")
 if(ZO_SANITIZE)
   list(JOIN ZO_SANITIZE "," _zo_san)
   add_compile_options(-fsanitize=${_zo_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${_zo_san})
+  set(ZO_SANITIZE_FLAGS
+      "-fsanitize=${_zo_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
 endif()
 
 # Registers a test that opens sockets: it runs only inside a private network namespace.

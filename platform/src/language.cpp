@@ -68,8 +68,7 @@ QString CataloguePath() {
     if (exe.isEmpty()) return QString();
     const QString file = QStringLiteral("/zobatch_en.qm");
     for (const QString& folder :
-         {exe + QStringLiteral("/i18n"), exe + QStringLiteral("/../share/zobatchconfiguration/i18n"),
-          exe + QStringLiteral("/../share/ZOBatchConfiguration/i18n")}) {
+         {exe + QStringLiteral("/i18n"), exe + QStringLiteral("/../share/zobatchconfiguration/i18n")}) {
         if (QFileInfo::exists(folder + file)) return QFileInfo(folder + file).canonicalFilePath();
     }
     return QString();

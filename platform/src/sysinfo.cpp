@@ -108,8 +108,7 @@ QString ResourcePath(const QString& relative) {
     QStringList candidates{QDir::current().filePath(rel)};
     if (!exe.isEmpty()) {
         candidates << exe + QLatin1Char('/') + rel
-                   << exe + QStringLiteral("/../share/zobatchconfiguration/") + rel
-                   << exe + QStringLiteral("/../share/ZOBatchConfiguration/") + rel;
+                   << exe + QStringLiteral("/../share/zobatchconfiguration/") + rel;
     }
     for (const QString& c : candidates) {
         if (QFileInfo::exists(c)) return QDir::cleanPath(c);

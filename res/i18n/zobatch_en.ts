@@ -187,6 +187,18 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>改用用户数据文件夹吗？设置和日志将保存在：
+%1</source>
+      <translation>Work in your data folder instead? The settings and the log will be kept in:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法使用用户数据文件夹%1：%2</source>
+      <translation>Cannot use the data folder %1: %2</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>3秒内无设备应答</source>
       <translation>No device answered within 3 s</translation>
     </message>

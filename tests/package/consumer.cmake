@@ -1,6 +1,8 @@
 # Builds and runs the consumer project against libraries installed under a root of its own.
 #   cmake -DSOURCE=<consumer folder> -DWORK=<scratch folder>
-#         (-DBUILD=<build tree> to install from | -DROOT=<root holding usr/ already>) -P consumer.cmake
+#         (-DBUILD=<build tree> to install from | -DROOT=<root holding usr/ already>)
+#         [-DFLAGS=<compiler and linker flags of the consumer, e.g. the libraries' sanitizer>]
+#         -P consumer.cmake
 # With BUILD the components libzobase, libzolog and dev are installed into WORK/root/usr first;
 # with ROOT (say, the packages unpacked with dpkg-deb -x) that tree is used as it is.
 cmake_minimum_required(VERSION 3.25)
@@ -27,6 +29,7 @@ if(NOT config)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -G Ninja
                         -DCMAKE_PREFIX_PATH=${ROOT}/usr -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+                        "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}"
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "configuring the consumer failed")

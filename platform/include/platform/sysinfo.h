@@ -38,9 +38,8 @@ private:
 QString ExecutableFolder();
 
 // Path of a resource: "res/<name>" below the working folder when it exists there, else beside
-// the executable (<exe>/res, then the installed <exe>/../share/zobatchconfiguration/res and
-// <exe>/../share/ZOBatchConfiguration/res). Accepts
-// "\" as separator and a leading ".\". The first candidate when none exists.
+// the executable (<exe>/res, then the installed <exe>/../share/zobatchconfiguration/res).
+// Accepts "\" as separator and a leading ".\". The first candidate when none exists.
 QString ResourcePath(const QString& relative);
 
 }  // namespace zo
