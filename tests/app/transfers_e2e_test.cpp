@@ -172,13 +172,10 @@ void TransfersE2eTest::batchUpgradeOfThree() {
         QCOMPARE(QString::fromStdString(upgrade["state"].asString()), QStringLiteral("complete"));
         QCOMPARE(QString::fromStdString(upgrade["sha256"].asString()), sha);
     }
-    // The device's answer to the last chunk or, when it came before the timer's last tick, the
-    // timer's own end text.
-    for (const QString& status : Column(w, kColumnStatus)) {
-        QVERIFY2(status == QString::fromUtf8("成功") || status == QString::fromUtf8("升级完成"),
-                 qPrintable(status));
-    }
-    QVERIFY(UiSeam::MessageTexts().last().startsWith(QString::fromUtf8("升级结束\n")));
+    // Every device's verdict on the whole package, and the summary says the same.
+    QCOMPARE(Column(w, kColumnStatus), QStringList(3, QString::fromUtf8("成功")));
+    QCOMPARE(UiSeam::MessageTexts().last(),
+             QString::fromUtf8("升级结束\n成功:3, 失败:0, 未应答:0"));
     QCOMPARE(sim.Stop(), 0);
 }
 

@@ -122,7 +122,8 @@ void TransfersTest::upgradeRefusals_data() {
     // The socket is not open here: the start request cannot leave.
     QTest::newRow("start not sent")
         << "admin" << 70000 << int(zo::IDYES)
-        << QStringList{confirm, QString::fromUtf8("发送升级请求失败")} << QString::fromUtf8("错误");
+        << QStringList{confirm, QString::fromUtf8("发送升级请求失败")}
+        << QString::fromUtf8("发送失败");
 }
 
 void TransfersTest::upgradeRefusals() {
