@@ -1,7 +1,7 @@
 // The real zobatch against the simulated panels across the isolated network: every command
 // changes the panels as asked and exits 0, each datagram equal to what the window's builders
 // give for the same operation; wrong password, silence, an empty selection and a held port each
-// give their exit code.
+// give their exit code; an upgrade of thousands of panels reaches each of them whole.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -395,6 +395,58 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     // An address that is not this host's.
     r = Run({"--address", "10.77.99.99", "discover"});
     EXPECT_RAN(r, 3);
+}
+
+// More targets than one datagram's MAC list can hold with a full chunk (1 088 and more) are
+// split into streams run one after another: every panel receives the whole package, and only
+// then is it reported upgraded.
+TEST(BatchUpgradeSizing, EveryPanelOfThousandsGetsTheWholePackage) {
+    if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
+    struct Case {
+        int count;
+        const char* streams;
+    };
+    for (const Case c : {Case{1087, "1087 targets in 1 streams"}, Case{1088, "1088 targets in 2 streams"},
+                         Case{2000, "2000 targets in 2 streams"}}) {
+        SCOPED_TRACE(c.count);
+        panelsim::SimProcess sim;
+        ASSERT_EQ(0, sim.Start({"--count", std::to_string(c.count), "--ip-base", "10.77.4.1/16",
+                                "--add-addresses", Env("ZO_DEV_IFACE")},
+                               Env("ZO_NETNS_DEV"), 30000));
+        const std::string package = sim.TempDir() + "/package.apk";
+        std::string bytes(100000, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+        WriteText(package, bytes);
+        const std::string out = sim.TempDir() + "/out", err = sim.TempDir() + "/err";
+        const std::string line = "ZOBATCH_PASSWORD=123456 '" + Env("ZOBATCH") +
+                                 "' --address " + kLocal + " --wait 3 -v --json upgrade '" +
+                                 package + "' --all >'" + out + "' 2>'" + err + "' </dev/null";
+        const int status = std::system(line.c_str());
+        const std::string errText = ReadText(err);
+        EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << errText;
+        EXPECT_NE(std::string::npos, errText.find(c.streams)) << errText;
+        const Json::Value rows = ParseJson(ReadText(out))["results"];
+        ASSERT_EQ(static_cast<unsigned>(c.count), rows.size());
+        int succeeded = 0;
+        for (const Json::Value& row : rows) succeeded += row["status"].asString() == "成功";
+        EXPECT_EQ(c.count, succeeded);
+
+        Json::Value state;
+        ASSERT_EQ(0, sim.Snapshot(30000));
+        ASSERT_EQ(0, sim.ReadState(state));
+        ASSERT_EQ(static_cast<unsigned>(c.count), state["devices"].size());
+        int whole = 0;
+        for (const Json::Value& d : state["devices"]) {
+            const Json::Value& upgrade = d["upgrade"];
+            if (upgrade["state"].asString() == "complete" && upgrade["size"].asUInt64() == 100000)
+                ++whole;
+            else if (whole + 1 == c.count)
+                ADD_FAILURE() << d.toStyledString();
+        }
+        EXPECT_EQ(c.count, whole);
+        EXPECT_EQ(0, sim.Stop(30000));
+    }
 }
 
 }  // namespace
