@@ -627,6 +627,11 @@ public:
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
         m_installed = ::sigaction(SIGINT, &action, &m_previous) == 0;
+        // Started with Ctrl-C ignored (in the background of a shell): it stays ignored.
+        if (m_installed && m_previous.sa_handler == SIG_IGN) {
+            ::sigaction(SIGINT, &m_previous, nullptr);
+            m_installed = false;
+        }
     }
     ~CUpgradeInterrupt() {
         if (m_installed) ::sigaction(SIGINT, &m_previous, nullptr);

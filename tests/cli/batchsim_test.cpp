@@ -5,9 +5,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -395,6 +398,61 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     // An address that is not this host's.
     r = Run({"--address", "10.77.99.99", "discover"});
     EXPECT_RAN(r, 3);
+}
+
+// The progress lines say what was sent, and Ctrl-C stops the stream: its devices are reported
+// stopped, never upgraded, and the run fails.
+TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
+    const std::string package = dir + "/package.apk";
+    WriteText(package, std::string(3 * 32768, 'p'));
+    Result r = Run({"upgrade", package, "--all"});
+    EXPECT_RAN(r, 0);
+    std::istringstream lines(r.err);
+    std::string line, last;
+    int shown = 0;
+    while (std::getline(lines, line)) {
+        unsigned percent = 0;
+        unsigned long long done = 0, total = 0;
+        if (std::sscanf(line.c_str(), "upgrade: %u%% (%llu of %llu bytes)", &percent, &done,
+                        &total) != 3)
+            continue;
+        ++shown;
+        last = line;
+        EXPECT_EQ(98304u, total) << line;
+        EXPECT_EQ(done * 100 / total, percent) << line;
+    }
+    EXPECT_GT(shown, 0) << r.err;
+    EXPECT_EQ("upgrade: 100% (98304 of 98304 bytes)", last) << r.err;
+
+    // Some six seconds of chunks.
+    WriteText(package, std::string(200 * 32768, 'q'));
+    const std::string line2 = "exec env ZOBATCH_PASSWORD=" + Quote(kPassword) + " " +
+                              Quote(Env("ZOBATCH")) + " --address " + kLocal +
+                              " --wait 1.5 --json upgrade " + Quote(package) + " --all >" +
+                              Quote(dir + "/out") + " 2>" + Quote(dir + "/err") + " </dev/null";
+    std::remove((dir + "/err").c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGINT, SIG_DFL);
+        ::execl("/bin/sh", "sh", "-c", line2.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Interrupted once the chunks flow (its first progress line).
+    for (int i = 0; i < 200 && ReadText(dir + "/err").find("upgrade: ") == std::string::npos; ++i)
+        ::usleep(50000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(dir + "/err");
+    const Json::Value rows = ParseJson(ReadText(dir + "/out"))["results"];
+    ASSERT_EQ(2u, rows.size()) << ReadText(dir + "/out") << ReadText(dir + "/err");
+    for (const Json::Value& row : rows) {
+        EXPECT_EQ("已停止", row["status"].asString());
+        EXPECT_EQ("Stopped", row["statusText"].asString());
+    }
+    for (const Json::Value& d : State()["devices"])
+        EXPECT_LT(d["upgrade"]["size"].asInt64(), 200 * 32768) << d["upgrade"].toStyledString();
 }
 
 // More targets than one datagram's MAC list can hold with a full chunk (1 088 and more) are
