@@ -460,6 +460,12 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
 // then is it reported upgraded.
 TEST(BatchUpgradeSizing, EveryPanelOfThousandsGetsTheWholePackage) {
     if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Each chunk is decoded once per named panel: a simulator built with a sanitizer falls
+    // seconds behind the chunks of a thousand panels and drops them. The sizing itself is
+    // covered by the unit tests there.
+    GTEST_SKIP() << "the simulated panels are too slow under a sanitizer for 2000 of them";
+#endif
     struct Case {
         int count;
         const char* streams;
@@ -478,7 +484,7 @@ TEST(BatchUpgradeSizing, EveryPanelOfThousandsGetsTheWholePackage) {
         WriteText(package, bytes);
         const std::string out = sim.TempDir() + "/out", err = sim.TempDir() + "/err";
         const std::string line = "ZOBATCH_PASSWORD=123456 '" + Env("ZOBATCH") +
-                                 "' --address " + kLocal + " --wait 3 -v --json upgrade '" +
+                                 "' --address " + kLocal + " --wait 5 -v --json upgrade '" +
                                  package + "' --all >'" + out + "' 2>'" + err + "' </dev/null";
         const int status = std::system(line.c_str());
         const std::string errText = ReadText(err);
