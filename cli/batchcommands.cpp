@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <json/json.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -72,10 +73,12 @@ public:
                          static_cast<unsigned long long>(m_total), eta);
             m_open = true;
         } else {
+            // A line each time another tenth is passed, with the share actually sent.
             const int tenth = static_cast<int>(fraction * 10);
             if (tenth > m_lastTenth) {
                 m_lastTenth = tenth;
-                std::fprintf(stderr, "%s: %d%% (%llu of %llu bytes)\n", m_what.c_str(), tenth * 10,
+                std::fprintf(stderr, "%s: %d%% (%llu of %llu bytes)\n", m_what.c_str(),
+                             static_cast<int>(fraction * 100),
                              static_cast<unsigned long long>(done),
                              static_cast<unsigned long long>(m_total));
             }
@@ -696,28 +699,38 @@ int Log(SRun& run) {
 
 // ---- upgrade ----
 
-// Splits the MACs into lists each of which fits a full chunk's datagram.
-std::vector<std::vector<std::string>> SplitUpgradeTargets(const std::vector<std::string>& macs) {
-    std::vector<std::vector<std::string>> streams;
-    SockBufferOwner owner;
-    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
-    const std::vector<unsigned char> chunk(kUpgradeChunkSize, 0);
-    std::vector<std::string> current;
-    for (const std::string& mac : macs) {
-        current.push_back(mac);
-        std::string list;
-        BuildUpgradeMacList(current, &list);
-        if (BuildUpgradeChunkRequest(buffer, list, 999999, false, chunk.data(),
-                                     static_cast<int>(kUpgradeChunkSize)) != 0 &&
-            current.size() > 1) {
-            current.pop_back();
-            streams.push_back(std::move(current));
-            current = {mac};
+// Ctrl-C during an upgrade: the streams stop before their next chunk and the rows say so.
+std::atomic<bool> gUpgradeInterrupted{false};
+
+void OnUpgradeInterrupt(int) { gUpgradeInterrupted.store(true); }
+
+// SIGINT sets gUpgradeInterrupted while it lives; a second Ctrl-C ends the program as usual.
+class CUpgradeInterrupt {
+public:
+    CUpgradeInterrupt() {
+        gUpgradeInterrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = OnUpgradeInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        m_installed = ::sigaction(SIGINT, &action, &m_previous) == 0;
+        // Started with Ctrl-C ignored (in the background of a shell): it stays ignored.
+        if (m_installed && m_previous.sa_handler == SIG_IGN) {
+            ::sigaction(SIGINT, &m_previous, nullptr);
+            m_installed = false;
         }
     }
-    if (!current.empty()) streams.push_back(std::move(current));
-    return streams;
-}
+    ~CUpgradeInterrupt() {
+        if (m_installed) ::sigaction(SIGINT, &m_previous, nullptr);
+    }
+    CUpgradeInterrupt(const CUpgradeInterrupt&) = delete;
+    CUpgradeInterrupt& operator=(const CUpgradeInterrupt&) = delete;
+    bool Interrupted() const { return gUpgradeInterrupted.load(); }
+
+private:
+    struct sigaction m_previous {};
+    bool m_installed = false;
+};
 
 int Upgrade(SRun& run) {
     const SBatchOptions& o = run.o;
@@ -736,64 +749,92 @@ int Upgrade(SRun& run) {
         macs.push_back(d.netWorkMacAddress);
         before[d.netWorkMacAddress] = d.softVersion;
     }
-    const auto streams = SplitUpgradeTargets(macs);
+    // Each stream's largest datagram fits one IPv4 datagram.
+    const auto streams =
+        SplitUpgradeTargets(macs, static_cast<std::uint64_t>(info.st_size), run.identity);
     if (o.verbosity > 0)
         std::fprintf(stderr, "zobatch: %zu targets in %zu streams\n", macs.size(), streams.size());
     CSocketSender sender(run.session.Socket());
+    CUpgradeInterrupt interrupt;
     for (std::size_t s = 0; s < streams.size(); ++s) {
         std::vector<UpgradeTarget> targets;
-        for (const std::string& mac : streams[s]) targets.push_back({-1, mac});
+        for (const std::string& mac : streams[s]) targets.push_back({-1, mac, 0});
         CUpgradeTracker tracker(targets, run.identity.localAddress);
         std::atomic<bool> transfer{true};
         CUpgradeStream stream(sender, transfer);
-        std::atomic<bool> finished{false};
-        std::thread worker([&] {
-            stream.Run(path, run.identity, streams[s]);
-            finished = true;
-        });
-        CReplyDispatcher dispatcher;
-        dispatcher.Bind(DeviceCommand::UpgradeApk, [&](const ReplyDatagram& reply) {
-            UpgradeReplyAction action;
-            if (tracker.OnReply(std::string_view(reply.body, reply.bodyLength), &action) ==
-                    kDeviceResultOk &&
-                action.stopStream)
-                transfer = false;
-        });
-        auto everyAnswered = [&] {
-            for (const UpgradeTargetOutcome& t : tracker.Targets())
-                if (t.state == UpgradeTargetState::NoAnswer) return false;
-            return true;
-        };
-        {
-            CProgress bar(o,
-                          streams.size() > 1 ? "upgrade " + std::to_string(s + 1) + "/" +
-                                                   std::to_string(streams.size())
-                                             : std::string("upgrade"),
-                          static_cast<std::uint64_t>(info.st_size));
-            while (!finished) {
-                run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
-                                    [&] { return finished.load(); });
-                bar.Show(stream.BytesSent());
+        UpgradeEnd end = UpgradeEnd::NotRun;
+        if (!interrupt.Interrupted()) {
+            std::atomic<bool> finished{false};
+            int result = 0;
+            std::thread worker([&] {
+                result = stream.Run(path, run.identity, streams[s]);
+                finished = true;
+            });
+            CReplyDispatcher dispatcher;
+            dispatcher.Bind(DeviceCommand::UpgradeApk, [&](const ReplyDatagram& reply) {
+                if (stream.LastChunkReleased()) tracker.MarkLastChunkReleased(0);
+                UpgradeReplyAction action;
+                if (tracker.OnReply(std::string_view(reply.body, reply.bodyLength), &action) ==
+                        kDeviceResultOk &&
+                    action.stopStream)
+                    stream.RequestStop();
+            });
+            {
+                CProgress bar(o,
+                              streams.size() > 1 ? "upgrade " + std::to_string(s + 1) + "/" +
+                                                       std::to_string(streams.size())
+                                                 : std::string("upgrade"),
+                              static_cast<std::uint64_t>(info.st_size));
+                while (!finished) {
+                    run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
+                                        [&] { return finished.load(); });
+                    if (interrupt.Interrupted()) transfer = false;
+                    bar.Show(stream.BytesSent());
+                }
+                worker.join();
             }
-            worker.join();
+            end = stream.End();
+            if (end == UpgradeEnd::WorkerError || end == UpgradeEnd::SendFailed) {
+                std::string why = EnglishMessage(UpgradeFailureMessage(stream.Failure()));
+                if (result > 0) why += std::string(": ") + std::strerror(result);
+                Note(o, "zobatch: %s\n", why);
+            }
+            // The devices answer once they hold the whole package; Ctrl-C ends the wait.
+            if (end == UpgradeEnd::Completed) {
+                tracker.MarkLastChunkReleased(0);
+                const std::vector<UpgradeEnd> ends{end};
+                const BatchClock::time_point until = run.WaitEnd();
+                while (tracker.AwaitsVerdicts(ends) && !interrupt.Interrupted() &&
+                       BatchClock::now() < until) {
+                    run.session.Receive(dispatcher,
+                                        std::min(until, BatchClock::now() + milliseconds(100)),
+                                        [&] { return !tracker.AwaitsVerdicts(ends); });
+                }
+            }
         }
-        if (stream.End() == UpgradeEnd::WorkerError)
-            Note(o, "zobatch: %s\n", EnglishMessage(UpgradeFailureMessage(stream.Failure())));
-        // The devices answer once they hold the whole package.
-        if (stream.End() == UpgradeEnd::Completed)
-            run.session.Receive(dispatcher, run.WaitEnd(), everyAnswered);
-        const UpgradeSummary summary = tracker.Summarize(stream.End());
+        const UpgradeSummary summary = tracker.Summarize(end);
         for (const UpgradeTargetOutcome& t : summary.targets) {
             SBatchRow& row = run.rows[run.rowOfMac[t.mac]];
             if (t.state == UpgradeTargetState::Succeeded)
                 SetRowResult(&row, 0);
             else if (t.state == UpgradeTargetState::Failed)
                 SetRowResult(&row, t.errorCode);
-            else if (stream.End() == UpgradeEnd::WorkerError)
+            else if (t.state == UpgradeTargetState::SendFailed)
                 SetRowFailure(&row, kSendFailedText);
+            else if (t.state != UpgradeTargetState::NoAnswer)
+                SetRowFailure(&row, t.status);  // stopped, or our own error
+        }
+        if (end == UpgradeEnd::WorkerError) {
+            // The package itself failed: the streams after this one are not tried.
+            for (std::size_t rest = s + 1; rest < streams.size(); ++rest)
+                for (const std::string& mac : streams[rest])
+                    SetRowFailure(&run.rows[run.rowOfMac[mac]],
+                                  UpgradeTargetStatus(UpgradeTargetState::Stopped, 0));
+            break;
         }
     }
-    if (o.verify) {
+    if (interrupt.Interrupted()) Note(o, "zobatch: %s\n", std::string("interrupted"));
+    if (o.verify && !interrupt.Interrupted()) {
         // Search again until the wait passes and compare each device's version.
         run.session.Discover(o.waitMs, &run.discovery, &run.store);
         for (SBatchRow& row : run.rows) {

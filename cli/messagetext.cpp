@@ -49,6 +49,7 @@ constexpr MessagePair kMessages[] = {
     {"打开升级文件失败", "Cannot open the upgrade package"},
     {"申请内存失败", "Out of memory"},
     {"发送升级请求失败", "Sending the upgrade request failed"},
+    {"发送升级数据失败", "Sending the upgrade data failed"},
     {"读取升级文件失败", "Cannot read the upgrade package"},
     {"升级数据编码失败", "Encoding the upgrade data failed"},
 };

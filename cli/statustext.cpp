@@ -21,6 +21,7 @@ constexpr StatusPair kStatusTexts[] = {
     {"格式错误", "Format error"},
     {"参数错误", "Parameter error"},
     {"发送失败", "Send failed"},
+    {"已停止", "Stopped"},
     {"下载超时", "Download timed out"},
     {"未应答", "No answer"},
     {"无响应", "No answer"},

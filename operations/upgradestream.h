@@ -54,9 +54,11 @@ int BuildUpgradeChunkRequest(SockBuffer* buffer, std::string_view macList, int n
 
 // How a stream ended.
 enum class UpgradeEnd {
-    NotRun,
+    NotRun,       // never started (the job was stopped before its turn)
     Completed,    // every byte of the file sent, the last chunk flagged isEnd 1
-    Stopped,      // the transfer flag was cleared (a device error, the window closing)
+    Stopped,      // the transfer flag was cleared or RequestStop called (a device error, the
+                  // operator)
+    SendFailed,   // a datagram (the start request or a chunk) could not be sent
     WorkerError,  // see Failure()
 };
 
@@ -69,11 +71,20 @@ enum class UpgradeFailure {
     OpenFile,        // errno of open / fstat
     Memory,          // ENOMEM
     SendStart,       // the start request could not be sent: the sender's result
+    SendChunk,       // a chunk could not be sent: the sender's result
     Read,            // errno of a read, or EIO when the file ended before the size taken
     Encode,          // -1: a chunk could not be written into the datagram
 };
 // Message box text for a failure (UTF-8), nullptr for None.
 const char* UpgradeFailureMessage(UpgradeFailure failure);
+
+// Splits the targets into streams run one after another, in their order, each as long as its
+// largest datagram (the start request, or the largest chunk of a file of fileSize bytes with the
+// highest chunk number) fits one IPv4 datagram. A MAC that does not fit even alone gets a stream
+// of its own, which refuses it (TooManyTargets). Empty for no targets.
+std::vector<std::vector<std::string>> SplitUpgradeTargets(const std::vector<std::string>& macs,
+                                                          std::uint64_t fileSize,
+                                                          const OperationIdentity& identity);
 
 struct UpgradeStreamOptions {
     // The pauses; the default sleeps the calling thread until the pause has passed since the
@@ -91,23 +102,36 @@ struct UpgradeStreamOptions {
 // bytes, send chunk n (isEnd 1 on the chunk that reaches the size taken at the start, also when
 // that chunk is a full one, so a file of k * 32768 bytes ends in k chunks and never with an
 // empty one), progress = bytes sent / size * 100, 30 ms pause. There is no acknowledgement per
-// chunk; a failed chunk send is not retried (the devices notice the gap and answer with an
-// error). An empty file is refused.
+// chunk and no retry: a chunk that could not be sent stops the stream as SendFailed, since the
+// devices cannot complete a package with a gap. An empty file is refused.
 class CUpgradeStream {
 public:
     CUpgradeStream(IDatagramSender& sender, std::atomic<bool>& transferEnabled,
                    UpgradeStreamOptions options = {});
 
-    // 0 when the whole file was sent, or when the transfer flag stopped the stream after a
-    // successful send; otherwise the failure's result (see UpgradeFailure), also logged.
+    // 0 when the whole file was sent, or when the stream was stopped after a successful send;
+    // otherwise the failure's result (see UpgradeFailure), also logged.
     int Run(const std::string& path, const OperationIdentity& identity,
             const std::vector<std::string>& macs);
 
+    // Replaces the pauses of the options (before Run).
+    void SetSleep(std::function<void(int milliseconds)> sleep) { m_options.sleep = std::move(sleep); }
+
+    // Stops this stream before its next chunk, whatever the transfer flag says (a device of
+    // this stream answered an error). Any thread, also before Run; sticky.
+    void RequestStop() { m_stopRequested.store(true); }
+    bool StopRequested() const { return m_stopRequested.load(); }
+    // True from just before the last chunk is handed to the sender: an answer that comes after
+    // this can be a device's verdict on the whole package, one before it cannot. Any thread.
+    bool LastChunkReleased() const { return m_lastReleased.load(); }
+
+    // Any thread while it runs.
     float Progress() const { return m_progress.load(); }
+    std::uint64_t BytesSent() const { return m_sentBytes.load(); }
+    // After Run has returned.
     UpgradeEnd End() const { return m_end; }
     UpgradeFailure Failure() const { return m_failure; }
     int ChunksSent() const { return m_chunks; }
-    std::uint64_t BytesSent() const { return m_offset; }
 
 private:
     int Fail(UpgradeFailure failure, int result);
@@ -117,6 +141,9 @@ private:
     std::atomic<bool>& m_transferEnabled;
     UpgradeStreamOptions m_options;
     std::atomic<float> m_progress{0.0f};
+    std::atomic<std::uint64_t> m_sentBytes{0};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_lastReleased{false};
     UpgradeEnd m_end = UpgradeEnd::NotRun;
     UpgradeFailure m_failure = UpgradeFailure::None;
     int m_chunks = 0;
@@ -124,36 +151,49 @@ private:
     std::chrono::steady_clock::time_point m_lastSend;
 };
 
-// ---- The targets' answers and the summary at the end (UI thread) ----
+// ---- The targets' answers and the outcome of each (UI thread) ----
 
 struct UpgradeTarget {
     int row = -1;  // list row showing the device, -1 when none
     std::string mac;
+    int stream = 0;  // index of the stream that carries it (SplitUpgradeTargets)
 };
 
-enum class UpgradeTargetState { NoAnswer, Succeeded, Failed };
+// The outcome of one target. Only Succeeded is a success: its stream sent the last chunk and
+// the device answered 0 after that, with no error answer before.
+enum class UpgradeTargetState {
+    NoAnswer,    // its stream completed, the device gave no verdict on the package
+    Succeeded,
+    Failed,      // the device answered an error (whenever it came)
+    SendFailed,  // its stream stopped because a datagram could not be sent
+    Stopped,     // its stream was stopped (another device's error, the operator) or never ran
+    Error,       // its stream failed here (the file could not be read, ...)
+};
 
 struct UpgradeTargetOutcome {
     int row = -1;
     std::string mac;
+    int stream = 0;
     UpgradeTargetState state = UpgradeTargetState::NoAnswer;
-    int errorCode = 0;   // of the deciding answer
-    std::string status;  // "成功", the error's text, or "未应答"
+    int errorCode = 0;     // of the deciding answer
+    bool accepted = false;  // answered 0 before its stream's last chunk (the start request)
+    std::string status;    // "成功", the error's text, "未应答", "发送失败", "已停止", "错误"
 };
 
-enum class UpgradeOutcome { Completed, DeviceError, WorkerError, Stopped };
-
 struct UpgradeSummary {
-    UpgradeOutcome outcome = UpgradeOutcome::Stopped;
     std::vector<UpgradeTargetOutcome> targets;  // in the targets' order
     int succeeded = 0;
-    int failed = 0;
+    int failed = 0;  // device errors and our own errors ("错误")
     int noAnswer = 0;
+    int stopped = 0;
+    int sendFailed = 0;
 };
 
 // What the reply handler does with one command-4 answer.
 struct UpgradeReplyAction {
-    bool stopStream = false;  // errorCode not 0: clear the transfer flag, stop the timer
+    int stream = -1;          // the answering target's stream, -1 when it is none of ours
+    bool stopStream = false;  // an error of a target whose stream has not released its last
+                              // chunk yet: stop that stream (they share its datagrams)
     std::string mac;          // the answering device: its row gets `status`
     std::string status;       // status text of the code (empty for an unknown code)
 };
@@ -163,20 +203,36 @@ class CUpgradeTracker {
 public:
     CUpgradeTracker(std::vector<UpgradeTarget> targets, std::string localAddress);
 
-    // Reads one answer (a DeviceResultStatus: kDeviceResultOk, or why it was dropped). An answer
-    // for this PC with errorCode not 0 stops the stream for all targets, whoever sent it. A
-    // target's error stays its outcome even if it answers 0 later.
+    // Tells that `stream` has released its last chunk (CUpgradeStream::LastChunkReleased): a 0
+    // of its devices from now on is their verdict on the whole package. Call it before handing
+    // an answer to OnReply.
+    void MarkLastChunkReleased(int stream);
+
+    // Reads one answer (a DeviceResultStatus: kDeviceResultOk, or why it was dropped). A
+    // target's error stays its outcome even if it answers 0 later; an answer of a device that
+    // is none of the targets changes nothing.
     int OnReply(std::string_view body, UpgradeReplyAction* action);
 
+    // The outcome of every target, its stream having ended as streamEnds[its stream] (NotRun
+    // where the vector is too short).
+    UpgradeSummary Summarize(const std::vector<UpgradeEnd>& streamEnds) const;
+    // One stream for every target.
     UpgradeSummary Summarize(UpgradeEnd streamEnd) const;
+    // True while a target of a completed stream has not given its verdict yet.
+    bool AwaitsVerdicts(const std::vector<UpgradeEnd>& streamEnds) const;
     const std::vector<UpgradeTargetOutcome>& Targets() const { return m_targets; }
 
 private:
     std::vector<UpgradeTargetOutcome> m_targets;
+    std::vector<bool> m_released;  // per stream
     std::string m_localAddress;
 };
 
+// Status text of an outcome (UTF-8 Chinese, as the rows show it before translation).
+std::string UpgradeTargetStatus(UpgradeTargetState state, int errorCode);
+
 // One log line per target: "<mac>: <status>" (status of Summarize).
 std::string FormatUpgradeTargetLine(const UpgradeTargetOutcome& target);
-// The counts shown once: "成功:%d, 失败:%d, 未应答:%d".
+// The counts shown once: "成功:%d, 失败:%d, 未应答:%d", then ", 已停止:%d" and ", 发送失败:%d"
+// where those are not 0.
 std::string FormatUpgradeCounts(const UpgradeSummary& summary);

@@ -297,7 +297,9 @@ char* RequestWriter::Cursor() const {
 }
 
 std::uint32_t RequestWriter::Room() const {
-    return buffer_->capacity - zolink::kHeaderSize - written_;
+    const std::uint32_t area = buffer_->capacity - zolink::kHeaderSize;
+    const std::uint32_t datagram = zolink::kMaxRequestText + 1;
+    return (area < datagram ? area : datagram) - written_;
 }
 
 const char* RequestWriter::Text() const {

@@ -959,11 +959,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
-      <source>错误</source>
-      <translation>Error</translation>
-    </message>
-    <message>
-      <location filename="../../operations/upgrade.cpp" />
       <source>升级结束
 </source>
       <translation>Upgrade finished
@@ -976,13 +971,18 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
-      <source>升级[%.2f%%]</source>
-      <translation>Upgrade [%.2f%%]</translation>
+      <source>, 已停止:%d</source>
+      <translation>, stopped: %d</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
-      <source>升级完成</source>
-      <translation>Upgrade complete</translation>
+      <source>, 发送失败:%d</source>
+      <translation>, send failed: %d</translation>
+    </message>
+    <message>
+      <location filename="../../operations/upgrade.cpp" />
+      <source>升级[%.2f%%]</source>
+      <translation>Upgrade [%.2f%%]</translation>
     </message>
     <message>
       <location filename="../../operations/upgradestream.cpp" />
@@ -1016,6 +1016,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/upgradestream.cpp" />
+      <source>发送升级数据失败</source>
+      <translation>Sending the upgrade data failed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/upgradestream.cpp" />
       <source>读取升级文件失败</source>
       <translation>Cannot read the upgrade package</translation>
     </message>
@@ -1028,6 +1033,16 @@ Change them anyway?</translation>
       <location filename="../../operations/upgradestream.cpp" />
       <source>未应答</source>
       <translation>No answer</translation>
+    </message>
+    <message>
+      <location filename="../../operations/upgradestream.cpp" />
+      <source>已停止</source>
+      <translation>Stopped</translation>
+    </message>
+    <message>
+      <location filename="../../operations/upgradestream.cpp" />
+      <source>错误</source>
+      <translation>Error</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />

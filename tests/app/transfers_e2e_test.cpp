@@ -82,6 +82,7 @@ private Q_SLOTS:
     void initTestCase();
     void batchUpgradeOfThree();
     void deviceErrorStopsTheStream();
+    void oneDevicesErrorStopsTheOthers();
     void exportThreeImportOneToTwo();
     void logDownload();
     void closeDuringUpgrade();
@@ -90,8 +91,10 @@ private Q_SLOTS:
 private:
     // Starts the simulator (extra options added) and a window that found the three devices,
     // the rows checked as given.
+    // failingDevice: the device (0 to 2) that answers upgrade chunk 2 with an error, -1 none.
     bool Start(panelsim::SimProcess& sim, CVelmora& w, const AppFixture& fx,
-               std::vector<bool> checked, const std::vector<std::string>& extra = {});
+               std::vector<bool> checked, const std::vector<std::string>& extra = {},
+               int failingDevice = -1);
     Json::Value Device(panelsim::SimProcess& sim, const char* mac);
 };
 
@@ -100,13 +103,15 @@ void TransfersE2eTest::initTestCase() {
 }
 
 bool TransfersE2eTest::Start(panelsim::SimProcess& sim, CVelmora& w, const AppFixture& fx,
-                             std::vector<bool> checked, const std::vector<std::string>& extra) {
+                             std::vector<bool> checked, const std::vector<std::string>& extra,
+                             int failingDevice) {
     Json::Value devices(Json::arrayValue);
     for (int i = 0; i < 3; ++i) {
         Json::Value d;
         d["netWorkMacAddress"] = kMacs[i];
         d["netWorkIpAddress"] = "10.77.1." + std::to_string(20 + i);
         d["netWorkmask"] = "255.255.0.0";
+        if (i == failingDevice) d["upgradeFailAt"] = 2;
         if (i == 0) {
             d["logText"] = LogText();
             d["logFileName"] = "panel.log";
@@ -172,13 +177,10 @@ void TransfersE2eTest::batchUpgradeOfThree() {
         QCOMPARE(QString::fromStdString(upgrade["state"].asString()), QStringLiteral("complete"));
         QCOMPARE(QString::fromStdString(upgrade["sha256"].asString()), sha);
     }
-    // The device's answer to the last chunk or, when it came before the timer's last tick, the
-    // timer's own end text.
-    for (const QString& status : Column(w, kColumnStatus)) {
-        QVERIFY2(status == QString::fromUtf8("成功") || status == QString::fromUtf8("升级完成"),
-                 qPrintable(status));
-    }
-    QVERIFY(UiSeam::MessageTexts().last().startsWith(QString::fromUtf8("升级结束\n")));
+    // Every device's verdict on the whole package, and the summary says the same.
+    QCOMPARE(Column(w, kColumnStatus), QStringList(3, QString::fromUtf8("成功")));
+    QCOMPARE(UiSeam::MessageTexts().last(),
+             QString::fromUtf8("升级结束\n成功:3, 失败:0, 未应答:0"));
     QCOMPARE(sim.Stop(), 0);
 }
 
@@ -205,6 +207,38 @@ void TransfersE2eTest::deviceErrorStopsTheStream() {
         QCOMPARE(upgrade["chunks"].asInt(), 2);
     }
     QVERIFY(UiSeam::MessageTexts().last().contains(QString::fromUtf8("失败:3")));
+    QCOMPARE(sim.Stop(), 0);
+}
+
+// One device's error stops the stream it shares with the others: their rows say stopped, not
+// upgraded, and the summary counts the same.
+void TransfersE2eTest::oneDevicesErrorStopsTheOthers() {
+    AppFixture fx;
+    panelsim::SimProcess sim;
+    CVelmora w;
+    QVERIFY(Start(sim, w, fx, {true, true, true}, {}, 1));
+    const QString package = fx.Path(QStringLiteral("package.bin"));
+    QFile out(package);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(Pattern(40 * 32768));
+    out.close();
+    QueueUpgradeDialog(package);
+    QVERIFY(w.ClickDlgItem(IDC_UPDATEAPK));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.upgradeJob->Running(), 10000);
+    QStringList expected;
+    for (int row = 0; row < 3; ++row) {
+        expected << QString::fromUtf8(w.List()->GetItemData(row)->netWorkMacAddress == kMacs[1]
+                                          ? "升级失败"
+                                          : "已停止");
+    }
+    QCOMPARE(Column(w, kColumnStatus), expected);
+    QCOMPARE(UiSeam::MessageTexts().last(),
+             QString::fromUtf8("升级结束\n成功:0, 失败:1, 未应答:0, 已停止:2"));
+    for (const char* mac : {kMacs[0], kMacs[2]}) {
+        const Json::Value upgrade = Device(sim, mac)["upgrade"];
+        QVERIFY(upgrade["state"].asString() != "complete");
+        QVERIFY(upgrade["size"].asInt() < 40 * 32768);
+    }
     QCOMPARE(sim.Stop(), 0);
 }
 

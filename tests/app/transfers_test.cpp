@@ -1,7 +1,9 @@
 // The transfers through the real main window without the network: the upgrade's refusals and
-// answers, export answers of two devices interleaved (one with a hostile name), each export
-// outcome in its row and the files it leaves, the import dialog's typed path and a file too
-// large, a log download fed piece by piece, refused, repeated and unable to write, and a close
+// answers, its row texts against its summary (answers, silence, a device's error, a send that
+// fails) and its streams for more devices than one datagram names, export answers of two devices
+// interleaved (one with a hostile name), each export outcome in its row and the files it leaves,
+// the import dialog's typed path and a file too large, a log download fed piece by piece,
+// refused, repeated and unable to write, and a close
 // while a download waits.
 #include <sys/stat.h>
 
@@ -12,9 +14,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <json/json.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+
 #include "appfixture.h"
+#include "inventory/devicefilter.h"
 #include "inventory/exportwnd.h"
 #include "link/base64.h"
 #include "operations/importwnd.h"
@@ -81,6 +90,61 @@ std::string Piece(const std::string& pc, int number, const QByteArray& bytes, bo
            (isEnd ? "1" : "0") + "\"}";
 }
 
+// Stands in for the socket under the upgrade: keeps every datagram, refuses one send when asked
+// and, once given sends have gone, hands the devices' answers to the window on its own thread.
+class ScriptedSender : public IDatagramSender {
+public:
+    struct Answer {
+        int afterSend;  // 0: the start request, k: chunk k - 1
+        std::string mac;
+        int code;
+    };
+    struct Log {
+        std::mutex mutex;
+        std::vector<std::string> bodies;
+        std::atomic<int> sends{0};
+    };
+
+    ScriptedSender(CVelmora& w, int failAt, std::vector<Answer> answers, bool answerEnds,
+                   std::shared_ptr<Log> log)
+        : m_w(w), m_failAt(failAt), m_answers(std::move(answers)), m_answerEnds(answerEnds),
+          m_log(std::move(log)) {}
+
+    int SendTo(const SockBuffer* buffer, std::uint16_t) override {
+        const int index = m_log->sends++;
+        if (index == m_failAt) return EMSGSIZE;
+        const std::string body(reinterpret_cast<const char*>(buffer->data) + 7, buffer->length - 7);
+        {
+            std::lock_guard<std::mutex> lock(m_log->mutex);
+            m_log->bodies.push_back(body);
+        }
+        for (const Answer& a : m_answers)
+            if (a.afterSend == index) Post(a.mac, a.code);
+        if (m_answerEnds && body.find("\"isEnd\":1") != std::string::npos) {
+            // Every device of the stream holds the package now.
+            Json::Value root;
+            Json::Reader().parse(body, root);
+            for (const Json::Value& mac : root["netWorkMacAddress"]) Post(mac.asString(), 0);
+        }
+        return 0;
+    }
+
+private:
+    void Post(const std::string& mac, int code) {
+        const std::string reply = "{\"pcServerIp\":\"10.77.0.1\",\"errorCode\":" +
+                                  std::to_string(code) + ",\"netWorkMacAddress\":\"" + mac + "\"}";
+        CVelmora* w = &m_w;
+        QMetaObject::invokeMethod(
+            w, [w, reply] { w->ParseUpdateAPKCmd(reply.c_str(), 1); }, Qt::QueuedConnection);
+    }
+
+    CVelmora& m_w;
+    int m_failAt;
+    std::vector<Answer> m_answers;
+    bool m_answerEnds;
+    std::shared_ptr<Log> m_log;
+};
+
 sockaddr_in Sender(std::uint32_t address) {
     sockaddr_in from{};
     from.sin_addr.s_addr = address;
@@ -97,6 +161,9 @@ private Q_SLOTS:
     void upgradeRefusals_data();
     void upgradeRefusals();
     void upgradeAnswersWithoutAStream();
+    void upgradeRowsAgreeWithTheSummary_data();
+    void upgradeRowsAgreeWithTheSummary();
+    void upgradeOfMoreDevicesThanOneDatagramNames();
     void exportAnswersInterleaved();
     void exportRowsAndFiles_data();
     void exportRowsAndFiles();
@@ -127,7 +194,8 @@ void TransfersTest::upgradeRefusals_data() {
     // The socket is not open here: the start request cannot leave.
     QTest::newRow("start not sent")
         << "admin" << 70000 << int(zo::IDYES)
-        << QStringList{confirm, QString::fromUtf8("发送升级请求失败")} << QString::fromUtf8("错误");
+        << QStringList{confirm, QString::fromUtf8("发送升级请求失败")}
+        << QString::fromUtf8("发送失败");
 }
 
 void TransfersTest::upgradeRefusals() {
@@ -169,6 +237,127 @@ void TransfersTest::upgradeAnswersWithoutAStream() {
                          mac + "\"}").c_str(), 1);
     QCOMPARE(w.List()->GetItemText(1, kColumnStatus), QString::fromUtf8("升级失败"));
     QCOMPARE(UiSeam::MessageTexts(), QStringList());
+}
+
+// Rows are given as (row, code) answers; the MACs are the rows' devices.
+using RowAnswer = QPair<int, int>;  // row, errorCode
+struct ScriptedAnswers {
+    QList<QPair<int, RowAnswer>> list;  // after send k: (row, code)
+};
+Q_DECLARE_METATYPE(ScriptedAnswers)
+
+void TransfersTest::upgradeRowsAgreeWithTheSummary_data() {
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<int>("failAt");  // the send that fails, -1 none
+    QTest::addColumn<ScriptedAnswers>("answers");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("messages");  // after the confirmation
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    // Every device accepts the start request; what follows differs.
+    const QList<QPair<int, RowAnswer>> accepted{{0, {0, 0}}, {0, {1, 0}}, {0, {2, 0}}};
+    ScriptedAnswers verdicts{accepted};
+    verdicts.list << QPair<int, RowAnswer>{5, {0, 0}} << QPair<int, RowAnswer>{5, {1, 5}};
+    QTest::newRow("verdicts after the last chunk")
+        << 5 << -1 << verdicts << QStringList{u("成功"), u("升级失败"), u("未应答")}
+        << QStringList{u("升级结束\n成功:1, 失败:1, 未应答:1")};
+    QTest::newRow("all silent after the start")
+        << 5 << -1 << ScriptedAnswers{accepted} << QStringList(3, u("未应答"))
+        << QStringList{u("升级结束\n成功:0, 失败:0, 未应答:3")};
+    ScriptedAnswers midError{accepted};
+    midError.list << QPair<int, RowAnswer>{2, {1, 5}};
+    // Long enough that the error is handled well before the end on a loaded machine.
+    QTest::newRow("device error mid-stream")
+        << 40 << -1 << midError << QStringList{u("已停止"), u("升级失败"), u("已停止")}
+        << QStringList{u("升级结束\n成功:0, 失败:1, 未应答:0, 已停止:2")};
+    QTest::newRow("chunk not sent")
+        << 5 << 3 << ScriptedAnswers{accepted} << QStringList(3, u("发送失败"))
+        << QStringList{u("发送升级数据失败"),
+                       u("升级结束\n成功:0, 失败:0, 未应答:0, 发送失败:3")};
+}
+
+void TransfersTest::upgradeRowsAgreeWithTheSummary() {
+    QFETCH(int, chunks);
+    QFETCH(int, failAt);
+    QFETCH(ScriptedAnswers, answers);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, messages);
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w);
+    std::vector<ScriptedSender::Answer> script;
+    for (const auto& a : answers.list)
+        script.push_back({a.first, w.List()->GetItemData(a.second.first)->netWorkMacAddress,
+                          a.second.second});
+    auto log = std::make_shared<ScriptedSender::Log>();
+    w.upgradeJob->SetSenderFactory([&w, failAt, script, log] {
+        return std::make_unique<ScriptedSender>(w, failAt, script, false, log);
+    });
+    w.upgradeJob->SetVerdictWaitMs(300);
+    const QString path = fx.Path(QStringLiteral("package.bin"));
+    WriteBytes(path, QByteArray((chunks - 1) * 32768 + 100, 'p'));
+    QueueUpgradeDialog(path, zo::IDYES);
+    QVERIFY(w.ClickDlgItem(IDC_UPDATEAPK));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.upgradeJob->Running(), 10000);
+    QCOMPARE(Column(w, kColumnStatus), rows);
+    QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("确认升级！")} + messages);
+    if (failAt < 0 && rows.contains(QString::fromUtf8("已停止")))
+        QVERIFY2(log->sends < chunks + 1, "the stream went on after the device's error");
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+    QVERIFY(!w.IsTimerRunning(kUpgradeTimer));
+    // The rows keep their outcome: no timer tick comes after it.
+    QTest::qWait(100);
+    QCOMPARE(Column(w, kColumnStatus), rows);
+}
+
+void TransfersTest::upgradeOfMoreDevicesThanOneDatagramNames() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w);
+    // 1 100 rows: one stream of 1 087 and one of 13 for a 100 000-byte package.
+    std::vector<std::unique_ptr<SVelmoraDevice>> devices;
+    std::vector<DeviceRowSpec> specs;
+    for (int i = 0; i < 1100; ++i) {
+        devices.emplace_back(MakeDevice(i));
+        specs.push_back({devices.back().get(), i + 1, true});
+    }
+    w.List()->SetDeviceRows(specs);
+    for (int row = 0; row < 1100; ++row) w.List()->SetItemCheck(row, true);
+    w.OnItemCheck(0, 0);
+    auto log = std::make_shared<ScriptedSender::Log>();
+    w.upgradeJob->SetSenderFactory(
+        [&w, log] { return std::make_unique<ScriptedSender>(w, -1, std::vector<ScriptedSender::Answer>{}, true, log); });
+    const QString path = fx.Path(QStringLiteral("package.bin"));
+    QByteArray bytes(100000, '\0');
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    WriteBytes(path, bytes);
+    QueueUpgradeDialog(path, zo::IDYES);
+    QVERIFY(w.ClickDlgItem(IDC_UPDATEAPK));
+    QCOMPARE(w.upgradeJob->StreamCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.upgradeJob->Running(), 20000);
+
+    // Each stream: a start request, then the whole package, every datagram within 65 507 bytes.
+    std::vector<int> macsPerStream;
+    QByteArray received;
+    std::set<std::string> named;
+    for (const std::string& body : log->bodies) {
+        QVERIFY2(body.size() + 7 <= 65507, qPrintable(QString::number(body.size())));
+        Json::Value root;
+        QVERIFY(Json::Reader().parse(body, root));
+        if (!root.isMember("number")) {
+            QCOMPARE(received, macsPerStream.empty() ? QByteArray() : bytes);
+            received.clear();
+            macsPerStream.push_back(static_cast<int>(root["netWorkMacAddress"].size()));
+            for (const Json::Value& mac : root["netWorkMacAddress"]) named.insert(mac.asString());
+            continue;
+        }
+        received += QByteArray::fromBase64(QByteArray::fromStdString(root["data"].asString()));
+    }
+    QCOMPARE(received, bytes);
+    QCOMPARE(macsPerStream, (std::vector<int>{1087, 13}));
+    QCOMPARE(named.size(), std::size_t{1100});
+    QCOMPARE(Column(w, kColumnStatus), QStringList(1100, QString::fromUtf8("成功")));
+    QCOMPARE(UiSeam::MessageTexts().last(), QString::fromUtf8("升级结束\n成功:1100, 失败:0, 未应答:0"));
+    QVERIFY(w.upgradeJob->Progress() >= 100.0f);
 }
 
 void TransfersTest::exportAnswersInterleaved() {

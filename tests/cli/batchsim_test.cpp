@@ -1,10 +1,11 @@
 // The real zobatch against the simulated panels across the isolated network: every command
 // changes the panels as asked and exits 0, each datagram equal to what the window's builders
 // give for the same operation; wrong password, silence, an empty selection and a held port each
-// give their exit code.
+// give their exit code; an upgrade of thousands of panels reaches each of them whole.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -843,6 +844,119 @@ TEST_F(BatchSimTest, SecretMaskedOnTheTerminalKeptInFiles) {
               state["devices"][0]["parameters"]["panelWorkModelEntity"]["platform2secret"]["value"]
                   .asString())
         << state["devices"][0].toStyledString();
+}
+
+// The progress lines say what was sent, and Ctrl-C stops the stream: its devices are reported
+// stopped, never upgraded, and the run fails.
+TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
+    const std::string package = dir + "/package.apk";
+    WriteText(package, std::string(3 * 32768, 'p'));
+    Result r = Run({"upgrade", package, "--all"});
+    EXPECT_RAN(r, 0);
+    std::istringstream lines(r.err);
+    std::string line, last;
+    int shown = 0;
+    while (std::getline(lines, line)) {
+        unsigned percent = 0;
+        unsigned long long done = 0, total = 0;
+        if (std::sscanf(line.c_str(), "upgrade: %u%% (%llu of %llu bytes)", &percent, &done,
+                        &total) != 3)
+            continue;
+        ++shown;
+        last = line;
+        EXPECT_EQ(98304u, total) << line;
+        EXPECT_EQ(done * 100 / total, percent) << line;
+    }
+    EXPECT_GT(shown, 0) << r.err;
+    EXPECT_EQ("upgrade: 100% (98304 of 98304 bytes)", last) << r.err;
+
+    // Some six seconds of chunks.
+    WriteText(package, std::string(200 * 32768, 'q'));
+    const std::string line2 = "exec env ZOBATCH_PASSWORD=" + Quote(kPassword) + " " +
+                              Quote(Env("ZOBATCH")) + " --address " + kLocal +
+                              " --wait 1.5 --json upgrade " + Quote(package) + " --all >" +
+                              Quote(dir + "/out") + " 2>" + Quote(dir + "/err") + " </dev/null";
+    std::remove((dir + "/err").c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGINT, SIG_DFL);
+        ::execl("/bin/sh", "sh", "-c", line2.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Interrupted once the chunks flow (its first progress line).
+    for (int i = 0; i < 200 && ReadText(dir + "/err").find("upgrade: ") == std::string::npos; ++i)
+        ::usleep(50000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(dir + "/err");
+    const Json::Value rows = ParseJson(ReadText(dir + "/out"))["results"];
+    ASSERT_EQ(2u, rows.size()) << ReadText(dir + "/out") << ReadText(dir + "/err");
+    for (const Json::Value& row : rows) {
+        EXPECT_EQ("已停止", row["status"].asString());
+        EXPECT_EQ("Stopped", row["statusText"].asString());
+    }
+    for (const Json::Value& d : State()["devices"])
+        EXPECT_LT(d["upgrade"]["size"].asInt64(), 200 * 32768) << d["upgrade"].toStyledString();
+}
+
+// More targets than one datagram's MAC list can hold with a full chunk (1 088 and more) are
+// split into streams run one after another: every panel receives the whole package, and only
+// then is it reported upgraded.
+TEST(BatchUpgradeSizing, EveryPanelOfThousandsGetsTheWholePackage) {
+    if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Each chunk is decoded once per named panel: a simulator built with a sanitizer falls
+    // seconds behind the chunks of a thousand panels and drops them. The sizing itself is
+    // covered by the unit tests there.
+    GTEST_SKIP() << "the simulated panels are too slow under a sanitizer for 2000 of them";
+#endif
+    struct Case {
+        int count;
+        const char* streams;
+    };
+    for (const Case c : {Case{1087, "1087 targets in 1 streams"}, Case{1088, "1088 targets in 2 streams"},
+                         Case{2000, "2000 targets in 2 streams"}}) {
+        SCOPED_TRACE(c.count);
+        panelsim::SimProcess sim;
+        ASSERT_EQ(0, sim.Start({"--count", std::to_string(c.count), "--ip-base", "10.77.4.1/16",
+                                "--add-addresses", Env("ZO_DEV_IFACE")},
+                               Env("ZO_NETNS_DEV"), 30000));
+        const std::string package = sim.TempDir() + "/package.apk";
+        std::string bytes(100000, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+        WriteText(package, bytes);
+        const std::string out = sim.TempDir() + "/out", err = sim.TempDir() + "/err";
+        const std::string line = "ZOBATCH_PASSWORD=123456 '" + Env("ZOBATCH") +
+                                 "' --address " + kLocal + " --wait 5 -v --json upgrade '" +
+                                 package + "' --all >'" + out + "' 2>'" + err + "' </dev/null";
+        const int status = std::system(line.c_str());
+        const std::string errText = ReadText(err);
+        EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << errText;
+        EXPECT_NE(std::string::npos, errText.find(c.streams)) << errText;
+        const Json::Value rows = ParseJson(ReadText(out))["results"];
+        ASSERT_EQ(static_cast<unsigned>(c.count), rows.size());
+        int succeeded = 0;
+        for (const Json::Value& row : rows) succeeded += row["status"].asString() == "成功";
+        EXPECT_EQ(c.count, succeeded);
+
+        Json::Value state;
+        ASSERT_EQ(0, sim.Snapshot(30000));
+        ASSERT_EQ(0, sim.ReadState(state));
+        ASSERT_EQ(static_cast<unsigned>(c.count), state["devices"].size());
+        int whole = 0;
+        for (const Json::Value& d : state["devices"]) {
+            const Json::Value& upgrade = d["upgrade"];
+            if (upgrade["state"].asString() == "complete" && upgrade["size"].asUInt64() == 100000)
+                ++whole;
+            else if (whole + 1 == c.count)
+                ADD_FAILURE() << d.toStyledString();
+        }
+        EXPECT_EQ(c.count, whole);
+        EXPECT_EQ(0, sim.Stop(30000));
+    }
 }
 
 }  // namespace

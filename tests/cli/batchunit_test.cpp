@@ -166,7 +166,7 @@ TEST(BatchMessages, CoreTextsInEnglish) {
     for (UpgradeFailure f :
          {UpgradeFailure::NoTargets, UpgradeFailure::EmptyFile, UpgradeFailure::TooManyTargets,
           UpgradeFailure::OpenFile, UpgradeFailure::Memory, UpgradeFailure::SendStart,
-          UpgradeFailure::Read, UpgradeFailure::Encode})
+          UpgradeFailure::SendChunk, UpgradeFailure::Read, UpgradeFailure::Encode})
         texts.push_back(UpgradeFailureMessage(f));
     EXPECT_EQ("", EnglishMessage(UpgradeFailureMessage(UpgradeFailure::None)));
 

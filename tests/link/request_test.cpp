@@ -128,7 +128,8 @@ TEST_F(RequestWriterTest, LongestTextFitsOneMoreIsRefusedWhole) {
         RequestWriter w(buffer_);
         ASSERT_EQ(w.Append("%s", longest.c_str()), 0);
         ASSERT_EQ(w.Finish(DeviceCommand::ImportConfig), 0);
-        EXPECT_EQ(buffer_->length, zolink::kSockBufferSize - 1);
+        // The largest IPv4 datagram, not the 65536-byte buffer: the system refuses more.
+        EXPECT_EQ(buffer_->length, 65507u);
     }
     // Each way of writing, pushed one byte past the limit by its last piece.
     const std::string head(zolink::kMaxRequestText - 3, 'h');
@@ -166,6 +167,15 @@ TEST_F(RequestWriterTest, LongestTextFitsOneMoreIsRefusedWhole) {
         EXPECT_EQ(way == 0 ? w.Append("%s", "\"a") : w.Append("%s", "abc"), 0);
         EXPECT_EQ(w.Finish(DeviceCommand::ImportConfig), 0);
     }
+    // A buffer smaller than a datagram bounds the text by its own area, zero kept.
+    SockBufferOwner small;
+    SockBuffer* tiny = small.GetSockBuffer(16);
+    RequestWriter fits(tiny);
+    EXPECT_EQ(fits.AppendRaw("12345678"), 0);
+    EXPECT_EQ(fits.Finish(DeviceCommand::Search), 0);
+    EXPECT_EQ(tiny->length, 15u);
+    RequestWriter over(tiny);
+    EXPECT_EQ(over.AppendRaw("123456789"), -1);
 }
 
 TEST_F(RequestWriterTest, MissingBufferOrUnknownConversionIsRefused) {

@@ -138,8 +138,8 @@ TEST_F(TransferSimTest, OneDevicesErrorStopsTheStream) {
     EXPECT_EQ(stream.End(), UpgradeEnd::Stopped);
     EXPECT_LT(stream.ChunksSent(), kChunks);
     const UpgradeSummary summary = tracker.Summarize(stream.End());
-    EXPECT_EQ(summary.outcome, UpgradeOutcome::DeviceError);
     EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.stopped, 1);  // the other device's package was cut with the stream
     EXPECT_NE(Device(kMacA)["upgrade"]["state"].asString(), "complete");
 }
 

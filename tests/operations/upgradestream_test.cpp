@@ -1,5 +1,5 @@
-// The upgrade stream: chunking, request bytes, pacing, stop on a device's error, refusals, and
-// the per-target summary.
+// The upgrade stream: chunking, request bytes, pacing, stop on a device's error, sends that
+// fail, refusals, the sizing of the streams, and each target's outcome.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -131,14 +131,116 @@ TEST(UpgradeStream, WorkerFailuresSendNothingFurther) {
         EXPECT_EQ(run.failure, UpgradeFailure::TooManyTargets);
         EXPECT_TRUE(run.sender.sent.empty());
     }
-    {
+}
+
+// A datagram that cannot leave ends the stream there: nothing after it, the bytes counted are
+// those that left, and the end is a send failure with the system's error as the result.
+TEST(UpgradeStream, FailedSendStopsTheStream) {
+    struct Case {
+        const char* name;
+        std::size_t failingSend;  // 0: the start request, k: chunk k - 1
+        UpgradeFailure failure;
+        std::uint64_t bytesSent;
+        bool lastReleased;
+    };
+    const Case cases[] = {
+        {"start request", 0, UpgradeFailure::SendStart, 0, false},
+        {"first chunk", 1, UpgradeFailure::SendChunk, 0, false},
+        {"middle chunk", 3, UpgradeFailure::SendChunk, 2 * 32768, false},
+        {"last chunk", 5, UpgradeFailure::SendChunk, 4 * 32768, true},
+    };
+    TempDir dir;
+    transfertest::WriteFile(dir.File("pkg.bin"), transfertest::Pattern(4 * 32768 + 100));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         StreamRun run;
-        run.sender.result = ENETUNREACH;
-        RunStream(run, dir.File("pkg.bin"), {"AA:01"});
-        EXPECT_EQ(run.result, ENETUNREACH);
-        EXPECT_EQ(run.failure, UpgradeFailure::SendStart);
-        EXPECT_EQ(run.sender.sent.size(), 1u);  // the start request only
+        run.sender.onSend = [&](const transfertest::Datagram&) {
+            run.sender.result = run.sender.sent.size() - 1 == c.failingSend ? EMSGSIZE : 0;
+        };
+        CUpgradeStream* self = nullptr;
+        UpgradeStreamOptions options;
+        options.sleep = [](int) {};
+        CUpgradeStream stream(run.sender, run.enabled, options);
+        self = &stream;
+        EXPECT_EQ(stream.Run(dir.File("pkg.bin"), kIdentity, {"AA:01", "AA:02"}), EMSGSIZE);
+        EXPECT_EQ(self->End(), UpgradeEnd::SendFailed);
+        EXPECT_EQ(self->Failure(), c.failure);
+        EXPECT_EQ(run.sender.sent.size(), c.failingSend + 1);
+        EXPECT_EQ(self->BytesSent(), c.bytesSent);
+        EXPECT_EQ(self->LastChunkReleased(), c.lastReleased);
+        EXPECT_NE(UpgradeFailureMessage(self->Failure()), nullptr);
+
+        // Whatever the devices said before, none of them is upgraded.
+        CUpgradeTracker tracker({{0, "AA:01"}, {1, "AA:02"}}, "10.77.0.1");
+        if (self->LastChunkReleased()) tracker.MarkLastChunkReleased(0);
+        tracker.OnReply(R"({"pcServerIp":"10.77.0.1","errorCode":0,"netWorkMacAddress":"AA:01"})",
+                        nullptr);
+        const UpgradeSummary summary = tracker.Summarize(self->End());
+        EXPECT_EQ(summary.sendFailed, 2);
+        EXPECT_EQ(summary.succeeded, 0);
+        EXPECT_EQ(summary.targets[0].status, "发送失败");
+        EXPECT_EQ(FormatUpgradeCounts(summary), "成功:0, 失败:0, 未应答:0, 发送失败:2");
     }
+}
+
+// 1 087 MACs of 17 characters fit one datagram with a full chunk and a small chunk number;
+// one more does not. Each stream is as long as it can be, and every datagram it will send fits.
+TEST(UpgradeStream, StreamsAreSizedByTheLargestDatagram) {
+    auto macs = [](int n) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) {
+            char mac[32];
+            std::snprintf(mac, sizeof mac, "02:5A:00:%02X:%02X:%02X", i >> 16, (i >> 8) & 0xFF,
+                          i & 0xFF);
+            out.push_back(mac);
+        }
+        return out;
+    };
+    SockBufferOwner owner;
+    SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    const std::vector<unsigned char> full(kUpgradeChunkSize, 0xA5);
+    struct Case {
+        int targets;
+        std::uint64_t fileSize;
+        std::vector<std::size_t> streams;
+    };
+    const Case cases[] = {
+        {1087, 100000, {1087}},
+        {1088, 100000, {1087, 1}},
+        {2000, 100000, {1087, 913}},
+        {2000, 100, {2000}},  // a small file leaves room for more MACs
+        {1, 100000, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.targets) + " targets, " + std::to_string(c.fileSize));
+        const std::vector<std::string> all = macs(c.targets);
+        const auto streams = SplitUpgradeTargets(all, c.fileSize, kIdentity);
+        std::vector<std::size_t> sizes;
+        std::vector<std::string> joined;
+        for (const auto& stream : streams) {
+            sizes.push_back(stream.size());
+            joined.insert(joined.end(), stream.begin(), stream.end());
+        }
+        EXPECT_EQ(sizes, c.streams);
+        EXPECT_EQ(joined, all);  // every target once, in order
+
+        const int highest = static_cast<int>((c.fileSize - 1) / kUpgradeChunkSize);
+        const int data = static_cast<int>(std::min<std::uint64_t>(c.fileSize, kUpgradeChunkSize));
+        for (std::size_t s = 0; s < streams.size(); ++s) {
+            std::string list;
+            ASSERT_EQ(BuildUpgradeMacList(streams[s], &list), 0);
+            ASSERT_EQ(BuildUpgradeChunkRequest(buffer, list, highest, false, full.data(), data), 0);
+            EXPECT_LE(buffer->length, 65507u);
+            ASSERT_EQ(BuildUpgradeStartRequest(buffer, kIdentity, list), 0);
+            if (s + 1 == streams.size()) continue;
+            // The next target would not have fitted.
+            std::vector<std::string> more = streams[s];
+            more.push_back(streams[s + 1].front());
+            ASSERT_EQ(BuildUpgradeMacList(more, &list), 0);
+            EXPECT_EQ(BuildUpgradeChunkRequest(buffer, list, highest, false, full.data(), data), -1);
+        }
+    }
+    EXPECT_TRUE(SplitUpgradeTargets({}, 100, kIdentity).empty());
 }
 
 TEST(UpgradeStream, RequestsByteForByte) {
@@ -199,46 +301,99 @@ TEST(UpgradeStream, DeviceErrorStopsTheStreamForAll) {
     // A later 0 does not hide the error.
     UpgradeReplyAction later;
     tracker.OnReply(R"({"pcServerIp":"10.77.0.1","errorCode":0,"netWorkMacAddress":"AA:02"})", &later);
+    // The others accepted the start, but never got the package: stopped, not upgraded.
     const UpgradeSummary summary = tracker.Summarize(run.end);
-    EXPECT_EQ(summary.outcome, UpgradeOutcome::DeviceError);
-    EXPECT_EQ(summary.succeeded, 2);
+    EXPECT_EQ(summary.succeeded, 0);
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(summary.noAnswer, 0);
+    EXPECT_EQ(summary.stopped, 2);
     ASSERT_EQ(summary.targets.size(), 3u);
+    EXPECT_EQ(FormatUpgradeTargetLine(summary.targets[0]), "AA:01: 已停止");
     EXPECT_EQ(FormatUpgradeTargetLine(summary.targets[1]), "AA:02: 升级失败");
-    EXPECT_EQ(FormatUpgradeCounts(summary), "成功:2, 失败:1, 未应答:0");
+    EXPECT_EQ(FormatUpgradeCounts(summary), "成功:0, 失败:1, 未应答:0, 已停止:2");
 }
 
-TEST(UpgradeTracker, SummaryOfEveryEnding) {
+// Each target's outcome from how its stream ended and what it answered, before or after the
+// stream released its last chunk.
+TEST(UpgradeTracker, OutcomeOfEveryEnding) {
+    const std::string ok = R"({"pcServerIp":"10.0.0.1","errorCode":0,"netWorkMacAddress":"AA:01"})";
+    const std::string bad = R"({"pcServerIp":"10.0.0.1","errorCode":5,"netWorkMacAddress":"AA:01"})";
+    const std::string odd = R"({"pcServerIp":"10.0.0.1","errorCode":42,"netWorkMacAddress":"AA:01"})";
     struct Case {
+        const char* name;
         UpgradeEnd end;
-        const char* reply;  // from AA:01, or none
-        UpgradeOutcome outcome;
-        int succeeded, failed, noAnswer;
-        const char* firstStatus;
+        std::vector<std::string> before, after;  // AA:01's answers around the release
+        UpgradeTargetState state;
+        const char* status;
+        const char* counts;  // with AA:02, which never answers
     };
     const Case cases[] = {
-        {UpgradeEnd::Completed, R"({"pcServerIp":"10.0.0.1","errorCode":0,"netWorkMacAddress":"AA:01"})",
-         UpgradeOutcome::Completed, 1, 0, 1, "成功"},
-        {UpgradeEnd::WorkerError, nullptr, UpgradeOutcome::WorkerError, 0, 0, 2, "未应答"},
-        {UpgradeEnd::Stopped, nullptr, UpgradeOutcome::Stopped, 0, 0, 2, "未应答"},
-        {UpgradeEnd::Stopped, R"({"pcServerIp":"10.0.0.1","errorCode":42,"netWorkMacAddress":"AA:01"})",
-         UpgradeOutcome::DeviceError, 0, 1, 1, "errorCode 42"},
+        {"success", UpgradeEnd::Completed, {ok}, {ok}, UpgradeTargetState::Succeeded, "成功",
+         "成功:1, 失败:0, 未应答:1"},
+        {"start accepted only", UpgradeEnd::Completed, {ok}, {}, UpgradeTargetState::NoAnswer,
+         "未应答", "成功:0, 失败:0, 未应答:2"},
+        {"device error", UpgradeEnd::Stopped, {bad}, {}, UpgradeTargetState::Failed, "升级失败",
+         "成功:0, 失败:1, 未应答:0, 已停止:1"},
+        {"error then 0", UpgradeEnd::Completed, {bad}, {ok}, UpgradeTargetState::Failed,
+         "升级失败", "成功:0, 失败:1, 未应答:1"},
+        {"unknown code", UpgradeEnd::Completed, {}, {odd}, UpgradeTargetState::Failed,
+         "errorCode 42", "成功:0, 失败:1, 未应答:1"},
+        {"send failed", UpgradeEnd::SendFailed, {ok}, {}, UpgradeTargetState::SendFailed,
+         "发送失败", "成功:0, 失败:0, 未应答:0, 发送失败:2"},
+        {"stopped", UpgradeEnd::Stopped, {ok}, {}, UpgradeTargetState::Stopped, "已停止",
+         "成功:0, 失败:0, 未应答:0, 已停止:2"},
+        {"never ran", UpgradeEnd::NotRun, {}, {}, UpgradeTargetState::Stopped, "已停止",
+         "成功:0, 失败:0, 未应答:0, 已停止:2"},
+        {"our error", UpgradeEnd::WorkerError, {}, {}, UpgradeTargetState::Error, "错误",
+         "成功:0, 失败:2, 未应答:0"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CUpgradeTracker tracker({{0, "AA:01"}, {1, "AA:02"}}, "10.0.0.1");
-        if (c.reply) {
-            UpgradeReplyAction action;
-            ASSERT_EQ(tracker.OnReply(c.reply, &action), 0);
+        UpgradeReplyAction action;
+        for (const std::string& reply : c.before) {
+            ASSERT_EQ(tracker.OnReply(reply, &action), 0);
+            EXPECT_EQ(action.stopStream, reply != ok);  // an error stops the stream while it sends
+        }
+        tracker.MarkLastChunkReleased(0);
+        for (const std::string& reply : c.after) {
+            ASSERT_EQ(tracker.OnReply(reply, &action), 0);
+            EXPECT_FALSE(action.stopStream);  // too late to stop anything
         }
         const UpgradeSummary s = tracker.Summarize(c.end);
-        EXPECT_EQ(s.outcome, c.outcome);
-        EXPECT_EQ(s.succeeded, c.succeeded);
-        EXPECT_EQ(s.failed, c.failed);
-        EXPECT_EQ(s.noAnswer, c.noAnswer);
-        EXPECT_EQ(s.targets[0].status, c.firstStatus);
-        EXPECT_EQ(s.targets[1].status, "未应答");
+        EXPECT_EQ(s.targets[0].state, c.state);
+        EXPECT_EQ(s.targets[0].status, c.status);
+        EXPECT_EQ(FormatUpgradeCounts(s), c.counts);
     }
+}
+
+// With several streams each target follows its own stream: a verdict counts once its own
+// stream has released its last chunk, and an error stops only that stream.
+TEST(UpgradeTracker, TargetsFollowTheirOwnStream) {
+    CUpgradeTracker tracker({{0, "AA:01", 0}, {1, "AA:02", 1}, {2, "AA:03", 1}}, "10.0.0.1");
+    UpgradeReplyAction action;
+    tracker.MarkLastChunkReleased(0);
+    ASSERT_EQ(tracker.OnReply(R"({"pcServerIp":"10.0.0.1","errorCode":0,"netWorkMacAddress":"AA:01"})", &action), 0);
+    EXPECT_EQ(action.stream, 0);
+    ASSERT_EQ(tracker.OnReply(R"({"pcServerIp":"10.0.0.1","errorCode":0,"netWorkMacAddress":"AA:02"})", &action), 0);
+    ASSERT_EQ(tracker.OnReply(R"({"pcServerIp":"10.0.0.1","errorCode":7,"netWorkMacAddress":"AA:03"})", &action), 0);
+    EXPECT_EQ(action.stream, 1);
+    EXPECT_TRUE(action.stopStream);
+    // Not a target: nothing to stop.
+    ASSERT_EQ(tracker.OnReply(R"({"pcServerIp":"10.0.0.1","errorCode":5,"netWorkMacAddress":"BB:01"})", &action), 0);
+    EXPECT_EQ(action.stream, -1);
+    EXPECT_FALSE(action.stopStream);
+
+    const std::vector<UpgradeEnd> ends{UpgradeEnd::Completed, UpgradeEnd::Stopped};
+    EXPECT_FALSE(tracker.AwaitsVerdicts(ends));
+    const UpgradeSummary s = tracker.Summarize(ends);
+    EXPECT_EQ(s.targets[0].status, "成功");
+    EXPECT_EQ(s.targets[1].status, "已停止");
+    EXPECT_EQ(s.targets[2].status, "参数错误");
+    // A completed stream whose device has not answered yet is still awaited.
+    CUpgradeTracker waiting({{0, "AA:01", 0}, {1, "AA:02", 1}}, "10.0.0.1");
+    EXPECT_TRUE(waiting.AwaitsVerdicts({UpgradeEnd::Completed, UpgradeEnd::Completed}));
+    EXPECT_FALSE(waiting.AwaitsVerdicts({UpgradeEnd::Stopped, UpgradeEnd::SendFailed}));
 }
 
 }  // namespace

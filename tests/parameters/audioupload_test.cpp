@@ -47,6 +47,14 @@ TEST(AudioUpload, ChunkCarriesBase64OfItsBytes) {
     // A full chunk fits one datagram; a missing buffer or bytes are refused.
     const std::vector<unsigned char> full(kAudioChunkSize, 0x5A);
     EXPECT_EQ(0, BuildAudioChunkRequest(b.buffer, "m", 0, false, full.data(), kAudioChunkSize));
+    // A full chunk whose datagram would pass 65 507 bytes, though it fits the 65 536-byte
+    // buffer, is refused whole: the system would not send it.
+    const std::string wide(65507 - 7 - 43692 - 60 + 1, 'm');
+    EXPECT_EQ(-1, BuildAudioChunkRequest(b.buffer, wide, 0, false, full.data(), kAudioChunkSize));
+    EXPECT_EQ(0u, b.buffer->length);
+    EXPECT_EQ(0, BuildAudioChunkRequest(b.buffer, wide.substr(1), 0, false, full.data(),
+                                        kAudioChunkSize));
+    EXPECT_EQ(65507u, b.buffer->length);
     EXPECT_EQ(-1, BuildAudioChunkRequest(nullptr, "m", 0, false, full.data(), 1));
     EXPECT_EQ(-1, BuildAudioChunkRequest(b.buffer, "m", 0, false, nullptr, 1));
 }

@@ -11,8 +11,11 @@ inline constexpr std::uint16_t kDevicePort = 9090;  // destination of every requ
 inline constexpr std::uint16_t kLocalPort = 9999;   // our bound port, destination of answers
 inline constexpr std::uint32_t kHeaderSize = 7;
 inline constexpr std::uint32_t kSockBufferSize = 65536;  // data area of the one socket buffer
-// Longest request text: the data area less the header and the terminating zero of the writer.
-inline constexpr std::uint32_t kMaxRequestText = kSockBufferSize - kHeaderSize - 1;
+// Largest payload of one UDP datagram over IPv4 (65535 less the IP and UDP headers): a request
+// of the full buffer would be refused by the system with EMSGSIZE.
+inline constexpr std::uint32_t kMaxUdpPayload = 65507;
+// Longest request text: what one datagram carries behind the header.
+inline constexpr std::uint32_t kMaxRequestText = kMaxUdpPayload - kHeaderSize;
 
 inline constexpr std::uint8_t kDirectionRequest = 2;  // byte 2 of every request
 inline constexpr std::uint8_t kFinalFragment = 1;     // byte 1 of every request

@@ -20,8 +20,8 @@ void AppendJsonEscaped(std::string& out, const char* text, std::size_t length);
 //     w.Append("{\"ip\":\"%s\"}", localAddress);
 //     if (w.Finish(DeviceCommand::Search) == 0) socket.SendTo(buffer, zolink::kDevicePort);
 //
-// Each piece is bounded by the room left in the data area (one byte is kept for the terminating
-// zero, which is never sent). A piece that does not fit refuses the whole request: the writer
+// Each piece is bounded by the room left: in the data area (one byte is kept for the terminating
+// zero, which is never sent) and in one datagram (header and text at most kMaxUdpPayload). A piece that does not fit refuses the whole request: the writer
 // turns failed, every later Append is ignored, Finish returns -1 and leaves the buffer empty
 // (length 0), so no partial datagram can go out.
 //
@@ -56,7 +56,8 @@ public:
 private:
     void Fail();
     char* Cursor() const;
-    // Room left for the text, counting the terminating zero.
+    // Room left for the text, counting the terminating zero: the smaller of what the data area
+    // and one datagram take.
     std::uint32_t Room() const;
 
     SockBuffer* buffer_;
