@@ -8,6 +8,10 @@
 #include <unistd.h>
 #include <zobase/zofile.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -96,6 +100,28 @@ size_t FormatStamp(char* out) {
     out[cache.length + 2] = static_cast<char>('0' + ms % 10);
     return cache.length + 3;
 }
+
+// Asks for a cache line that this thread is about to write. Asked for reading only, a line the
+// writer thread still holds would have to be asked for again at the write, on the caller's time.
+#if defined(__x86_64__) || defined(__i386__)
+bool HasPrefetchForWriting() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) != 0 && (c & (1u << 8)) != 0;
+}
+const bool g_prefetchForWriting = HasPrefetchForWriting();
+
+inline void PrefetchForWriting(const char* bytes) {
+    if (g_prefetchForWriting) {
+        asm volatile("prefetchw %0" ::"m"(*bytes));
+    } else {
+        __builtin_prefetch(bytes, 1);
+    }
+}
+#else
+inline void PrefetchForWriting(const char* bytes) {
+    __builtin_prefetch(bytes, 1);
+}
+#endif
 
 // Writes all bytes unless the system refuses; a refused write loses them (nobody to tell).
 void WriteAll(int fd, const char* bytes, size_t length) {
@@ -205,7 +231,12 @@ SLine* LinePool::TakeFrom(Shard& shard) {
         SLine* next = line->next;
         shard.freeHead.store(next, std::memory_order_relaxed);
         if (next != nullptr) {
-            __builtin_prefetch(next, 1);  // the next call writes it
+            // The next call writes it: the header and the room of a usual line. The writer
+            // thread had it last, often on another core.
+            const char* bytes = reinterpret_cast<const char*>(next);
+            PrefetchForWriting(bytes);
+            PrefetchForWriting(bytes + 64);
+            PrefetchForWriting(bytes + 128);
         }
     }
     return line;
