@@ -265,9 +265,14 @@ SLine* LinePool::Take(size_t bytes, bool& dry) {
     // together never pass the limit.
     const size_t before = line != nullptr ? sizeof(SLine) + line->capacity : 0;
     const size_t growth = sizeof(SLine) + static_cast<size_t>(capacity) - before;
-    const size_t now = m_bytes.fetch_add(growth, std::memory_order_relaxed) + growth;
+    // Read first: at the limit, callers only read the count and do not fight over it.
+    const bool full = m_bytes.load(std::memory_order_relaxed) + growth > ZOLOG_QUEUE_BYTES;
+    const size_t now = full ? ZOLOG_QUEUE_BYTES + 1
+                            : m_bytes.fetch_add(growth, std::memory_order_relaxed) + growth;
     if (now > ZOLOG_QUEUE_BYTES) {
-        m_bytes.fetch_sub(growth, std::memory_order_relaxed);
+        if (!full) {
+            m_bytes.fetch_sub(growth, std::memory_order_relaxed);
+        }
         if (line != nullptr) {
             PutBackFree(m_shards[home], line);  // too small for this line, still good for the next
             return nullptr;
@@ -576,6 +581,10 @@ void LogStates::DrainQueue() {
         {
             ZOSmartLock file(&m_fileLock);
             for (size_t n = 0; line != nullptr && n < kLinesPerChunk; ++n) {
+                if (line->next != nullptr) {  // its text comes from a client's core
+                    __builtin_prefetch(line->next->Text());
+                    __builtin_prefetch(line->next->Text() + 64);
+                }
                 if (line->droppedBefore != 0) {
                     const char* text = line->Text();
                     const void* end = memmem(text, line->length, " [", 2);

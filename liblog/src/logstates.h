@@ -122,7 +122,8 @@ private:
 
     Shard m_shards[kShards];
     alignas(64) std::atomic<SLine*> m_queueTop{nullptr};  // queued lines, newest first
-    std::atomic<size_t> m_bytes{0};
+    // Apart from the queue: every caller of a full queue reads them.
+    alignas(64) std::atomic<size_t> m_bytes{0};
     std::atomic<size_t> m_peakBytes{0};
 };
 
