@@ -39,6 +39,7 @@ struct SLine {
     uint32_t reserved;
     char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
+static_assert(sizeof(SLine) == 32, "the public header gives the size of a buffer's header");
 
 // A log file found in the log folder.
 struct LogFileData {

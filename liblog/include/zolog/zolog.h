@@ -27,7 +27,7 @@ enum ZoLogLevel {
     ZOLOG_FATAL = 80     // F
 };
 
-// The most bytes of line buffers the queue holds (each buffer: its text room and 24 bytes).
+// The most bytes of line buffers the queue holds (each buffer: its text room and 32 bytes).
 constexpr std::size_t ZOLOG_QUEUE_BYTES = 32u * 1024u * 1024u;
 
 // All eight functions are exported under their bare names.
