@@ -145,15 +145,18 @@ TEST(LogFlood, AFullQueueCountsWhatItDropsAndSaysItWhereTheyWentMissing) {
         for (long n = 0; n < kFlood; ++n) {  // nobody reads: a caller that waited would hang here
             AppendLogA(32, "flood", "Flood::Run", 2, "flood %ld", n);
         }
+        // The buffers, the allocator's own words beside each, and a little more. (A sanitizer's
+        // own bookkeeping grows with every allocation: there only the queue's count is checked.)
         const long grownKiB = StatusKiB("VmHWM") - residentBefore;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        EXPECT_LT(grownKiB, static_cast<long>(ZOLOG_QUEUE_BYTES / 1024 * 11 / 10))
+            << "the process grew past the queue's bound";
+#else
+        (void)grownKiB;
+#endif
         const size_t peak = LogStates::GetInstance()->QueuePeakBytes();
         EXPECT_LE(peak, ZOLOG_QUEUE_BYTES);
         EXPECT_GT(peak, ZOLOG_QUEUE_BYTES - 4096) << "the flood filled the queue";
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        // The buffers, the allocator's own words beside each, and a little more.
-        EXPECT_LT(grownKiB, static_cast<long>(ZOLOG_QUEUE_BYTES / 1024 * 11 / 10))
-            << "the process grew past the queue's bound";
-#endif
         pipe.Release();
         // Caught up, with nothing queued behind, the writer says what is missing on its own.
         const std::string said = " log lines dropped: the queue was full\r\n";
