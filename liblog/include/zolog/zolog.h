@@ -5,7 +5,8 @@
 // buffers (32 MiB: some 60 000 lines of up to 500 bytes; a buffer is reused, never freed, so
 // this is also what the queue keeps of the process's memory). A line that finds the queue full
 // is dropped and counted, never waited for: no caller blocks on a slow or stalled disk. Once
-// the writer catches up it writes, where the lines went missing, one line at level E:
+// the writer catches up it writes, where the lines went missing, one line at level E (stamped
+// as the line after it, or when written if none follows yet), whatever the minimum level:
 //   "[<writer thread>  logstates::PushLine->0] <count> log lines dropped: the queue was full"
 #pragma once
 
