@@ -1,11 +1,12 @@
-// Caller latency and file throughput of AppendLogA against spdlog's asynchronous file logger in
-// both of its queue-full policies (the caller waits, or the oldest queued line is dropped): the
-// same line, 1, 4 and 8 producer threads, every line counted in the files afterwards.
+// Caller latency, file throughput and peak memory of AppendLogA against spdlog's asynchronous
+// file logger in both of its queue-full policies (the caller waits, or the oldest queued line is
+// dropped): the same line, 1, 4 and 8 producer threads, every line counted in the files
+// afterwards. Each run is a process of its own, so its peak resident memory is its own.
 //
-// Our queue has no count limit: PushLine never waits and takes a new line buffer whenever the
-// free list is empty, so the queue is bounded by memory alone. The spdlog queue that matches it
-// holds every line of the run; spdlog's default of 8192 slots is measured as well, since that
-// is where its two policies differ.
+// Our queue holds at most ZOLOG_QUEUE_BYTES of line buffers and drops (and counts) what does
+// not fit, without waiting. The fair reference is the spdlog queue that may drop too, with slots
+// taking the same memory; beside it spdlog blocking in the same memory, blocking with a queue
+// that holds the whole run, and dropping with its default 8192 slots.
 //   zolog_bench [lines per thread] [runs]
 #include <fcntl.h>
 #include <spdlog/async.h>
@@ -13,6 +14,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zolog/zolog.h>
 
@@ -38,23 +40,92 @@ struct Result {
     double medianNs = 0;
     double p99Ns = 0;
     long lost = 0;
+    long said = 0;     // lost lines the file itself counts (ours)
+    long peakKiB = 0;  // growth of the peak resident memory over the run
 };
 
-long CountLines(const std::string& path) {
+constexpr const char* kDroppedText = " log lines dropped: the queue was full";
+
+// Lines in the file, not counting the logger's own notes of dropped lines, whose counts are
+// added up in `said`.
+long CountLines(const std::string& path, long& said) {
     std::ifstream in(path, std::ios::binary);
     long lines = 0;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        lines += std::count(buffer, buffer + in.gcount(), '\r');
+    said = 0;
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(kDroppedText);
+        if (at == std::string::npos) {
+            lines += line.find('\r') != std::string::npos ? 1 : 0;
+            continue;
+        }
+        const size_t digits = line.rfind(' ', at - 1);
+        said += atol(line.c_str() + (digits == std::string::npos ? 0 : digits + 1));
     }
     return lines;
 }
 
+long StatusKiB(const char* field) {
+    FILE* status = fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long kib = -1;
+    const size_t length = strlen(field);
+    while (fgets(line, sizeof line, status) != nullptr) {
+        if (strncmp(line, field, length) == 0 && line[length] == ':') {
+            kib = atol(line + length + 1);
+        }
+    }
+    fclose(status);
+    return kib;
+}
+
+// Runs `run` in a child process and hands its result back: every run starts from the same
+// memory, and the peak is the run's own.
+Result InChild(const std::function<Result()>& run) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        perror("pipe");
+        exit(1);
+    }
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        const Result result = run();
+        const ssize_t written = write(pipeFds[1], &result, sizeof result);
+        _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    Result result;
+    const ssize_t got = read(pipeFds[0], &result, sizeof result);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof result) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "a run failed\n");
+        exit(1);
+    }
+    return result;
+}
+
+// The timings of one run, allocated and touched before the run's memory baseline is taken.
+struct Timings {
+    Timings(int threads, long lines) : perThread(threads, std::vector<uint32_t>(lines)) {
+        baselineKiB = StatusKiB("VmRSS");
+    }
+    std::vector<std::vector<uint32_t>> perThread;
+    long baselineKiB;
+};
+
 // Runs `call` lines times on each of `threads` threads at once, timing every call; `finish`
 // must return once every line is in the file. Returns the timings and the elapsed seconds.
-double Produce(int threads, long lines, const std::function<void(long)>& call,
+double Produce(Timings& t, long lines, const std::function<void(long)>& call,
                const std::function<void()>& finish, std::vector<uint32_t>& timings) {
-    std::vector<std::vector<uint32_t>> perThread(threads, std::vector<uint32_t>(lines));
+    const int threads = static_cast<int>(t.perThread.size());
+    auto& perThread = t.perThread;
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> workers;
@@ -95,9 +166,10 @@ double Percentile(std::vector<uint32_t>& values, double fraction) {
 }
 
 Result Summarise(std::vector<uint32_t>& timings, double seconds, long total,
-                 const std::string& path) {
+                 const std::string& path, long baselineKiB) {
     Result result;
-    const long kept = CountLines(path);
+    result.peakKiB = StatusKiB("VmHWM") - baselineKiB;
+    const long kept = CountLines(path, result.said);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);  // counted: a long run must not fill the disk
     result.linesPerSecond = static_cast<double>(kept) / seconds;
@@ -121,6 +193,7 @@ void Quietly(const std::function<void()>& action) {
 }
 
 Result RunOurs(const std::string& path, int threads, long lines) {
+    Timings t(threads, lines);
     LogInit();
     if (SetLogFilePathA(path.c_str()) != 0 || SetLogAttribute(16, 0, 0, 0, 0, 0, 0) != 0) {
         fprintf(stderr, "cannot set up %s\n", path.c_str());
@@ -128,35 +201,44 @@ Result RunOurs(const std::string& path, int threads, long lines) {
     }
     std::vector<uint32_t> timings;
     const double seconds = Produce(
-        threads, lines,
+        t, lines,
         [](long n) {
             AppendLogA(32, "bench", "Bench::Run", 42, "value %d name %s", static_cast<int>(n),
                        "abcdef");
         },
         [] { Quietly(LogExit); }, timings);
-    return Summarise(timings, seconds, static_cast<long>(threads) * lines, path);
+    return Summarise(timings, seconds, static_cast<long>(threads) * lines, path, t.baselineKiB);
 }
 
-// One spdlog configuration: its queue-full policy and its queue's slots (0: every line of the
-// run fits, as in ours).
+// One spdlog configuration: its queue-full policy and its queue's slots (kAll: every line of
+// the run fits; kSameMemory: as many slots as take our queue's bound).
 struct SpdlogConfig {
     const char* name;
     spdlog::async_overflow_policy policy;
     size_t slots;
 };
 
+constexpr size_t kAll = 0;
+constexpr size_t kSameMemory = 1;
 constexpr size_t kSpdlogDefaultSlots = 8192;
+constexpr size_t kSameMemorySlots = ZOLOG_QUEUE_BYTES / sizeof(spdlog::details::async_msg);
 constexpr SpdlogConfig kSpdlogConfigs[] = {
-    {"spdlog block", spdlog::async_overflow_policy::block, 0},
-    {"spdlog overrun", spdlog::async_overflow_policy::overrun_oldest, 0},
-    {"spdlog block", spdlog::async_overflow_policy::block, kSpdlogDefaultSlots},
+    {"spdlog overrun", spdlog::async_overflow_policy::overrun_oldest, kSameMemory},  // the fair one
+    {"spdlog block", spdlog::async_overflow_policy::block, kSameMemory},
+    {"spdlog block", spdlog::async_overflow_policy::block, kAll},
     {"spdlog overrun", spdlog::async_overflow_policy::overrun_oldest, kSpdlogDefaultSlots},
 };
 
+size_t SlotsOf(const SpdlogConfig& config, int threads, long lines) {
+    if (config.slots == kAll) {
+        return static_cast<size_t>(threads) * static_cast<size_t>(lines);
+    }
+    return config.slots == kSameMemory ? kSameMemorySlots : config.slots;
+}
+
 Result RunSpdlog(const std::string& path, int threads, long lines, const SpdlogConfig& config) {
-    const size_t slots = config.slots != 0
-                             ? config.slots
-                             : static_cast<size_t>(threads) * static_cast<size_t>(lines);
+    Timings t(threads, lines);
+    const size_t slots = SlotsOf(config, threads, lines);
     // One worker thread, as ours has one writer; the queue's slots are allocated here, untimed.
     auto pool = std::make_shared<spdlog::details::thread_pool>(slots, 1);
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
@@ -167,7 +249,7 @@ Result RunSpdlog(const std::string& path, int threads, long lines, const SpdlogC
     logger->set_level(spdlog::level::debug);
     std::vector<uint32_t> timings;
     const double seconds = Produce(
-        threads, lines,
+        t, lines,
         [&logger](long n) { logger->info("value {} name {}", static_cast<int>(n), "abcdef"); },
         [&] {
             // The pool's worker writes what is queued before it ends; the sink closes last.
@@ -176,7 +258,7 @@ Result RunSpdlog(const std::string& path, int threads, long lines, const SpdlogC
             sink.reset();
         },
         timings);
-    return Summarise(timings, seconds, static_cast<long>(threads) * lines, path);
+    return Summarise(timings, seconds, static_cast<long>(threads) * lines, path, t.baselineKiB);
 }
 
 Result MedianOf(std::vector<Result> runs) {
@@ -192,8 +274,15 @@ Result MedianOf(std::vector<Result> runs) {
     median.linesPerSecond = pick(&Result::linesPerSecond);
     median.medianNs = pick(&Result::medianNs);
     median.p99Ns = pick(&Result::p99Ns);
+    std::vector<long> peaks;
+    for (const Result& r : runs) {
+        peaks.push_back(r.peakKiB);
+    }
+    std::sort(peaks.begin(), peaks.end());
+    median.peakKiB = peaks[peaks.size() / 2];
     for (const Result& r : runs) {
         median.lost += r.lost;
+        median.said += r.said;
     }
     return median;
 }
@@ -208,51 +297,63 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: zolog_bench [lines per thread] [runs]\n");
         return 2;
     }
-    printf("%ld lines per thread, median of %d runs, files in %s\n", lines, runs, folder.c_str());
+    printf("%ld lines per thread, median of %d runs, files in %s, %u CPUs\n", lines, runs,
+           folder.c_str(), std::thread::hardware_concurrency());
     printf(
-        "queue: AppendLogA bounded by memory only (no line count limit); spdlog with slots for\n"
-        "every line of the run (threads x lines, the same as ours can hold) and with its\n"
-        "default %zu slots; one writer thread each\n",
+        "queue: AppendLogA at most %zu bytes of line buffers, dropping and counting what does not\n"
+        "fit; spdlog (one slot %zu bytes) with the same memory (%zu slots), with every line of\n"
+        "the run (threads x lines) and with its default %zu slots; one writer thread each.\n"
+        "The first spdlog row, dropping in the same memory, is the fair reference: ratios are\n"
+        "ours / that row.\n",
+        ZOLOG_QUEUE_BYTES, sizeof(spdlog::details::async_msg), kSameMemorySlots,
         kSpdlogDefaultSlots);
     printf(
         "file lines/s: lines found in the file afterwards / time from the first call until the\n"
-        "last line is written and the file closed; ratio: ours / that row\n");
+        "last line is written and the file closed\n");
     printf("caller ns: time of one logging call in the producer thread\n");
-    printf("lost: lines logged - lines in the file, summed over the runs\n\n");
-    printf("%-7s | %-14s | %-8s | %12s %6s | %9s %6s | %9s %6s | %s\n", "threads", "logger",
-           "queue", "file lines/s", "ratio", "median ns", "ratio", "p99 ns", "ratio",
-           "lost / logged");
+    printf("peak MiB: growth of the run's peak resident memory (its own process) over the run\n");
+    printf(
+        "lost: lines logged - lines in the file, summed over the runs; said: how many of them the\n"
+        "file itself counts as dropped\n\n");
+    printf("%-7s | %-14s | %-8s | %12s %6s | %9s %6s | %9s %6s | %8s | %s\n", "threads", "logger",
+           "queue", "file lines/s", "ratio", "median ns", "ratio", "p99 ns", "ratio", "peak MiB",
+           "lost (said) / logged");
     int file = 0;
-    bool oursKept = true;
+    bool truthful = true;
     bool blockingKept = true;
     for (int threads : {1, 4, 8}) {
         const long logged = static_cast<long>(threads) * lines * runs;
         std::vector<Result> ours;
         std::vector<std::vector<Result>> theirs(std::size(kSpdlogConfigs));
         for (int run = 0; run < runs; ++run) {
-            ours.push_back(
-                RunOurs(folder + "/ours" + std::to_string(file) + ".log", threads, lines));
+            const std::string path = folder + "/ours" + std::to_string(file) + ".log";
+            ours.push_back(InChild([&] { return RunOurs(path, threads, lines); }));
             for (size_t c = 0; c < std::size(kSpdlogConfigs); ++c) {
-                const std::string path =
+                const std::string theirPath =
                     folder + "/spdlog" + std::to_string(c) + "-" + std::to_string(file) + ".log";
-                theirs[c].push_back(RunSpdlog(path, threads, lines, kSpdlogConfigs[c]));
+                theirs[c].push_back(InChild(
+                    [&] { return RunSpdlog(theirPath, threads, lines, kSpdlogConfigs[c]); }));
             }
             ++file;
         }
         const Result a = MedianOf(ours);
-        printf("%-7d | %-14s | %-8s | %12.0f %6s | %9.0f %6s | %9.0f %6s | %ld / %ld\n", threads,
-               "AppendLogA", "memory", a.linesPerSecond, "", a.medianNs, "", a.p99Ns, "", a.lost,
-               logged);
-        oursKept = oursKept && a.lost == 0;
+        const Result fair = MedianOf(theirs[0]);
+        printf(
+            "%-7d | %-14s | %-8s | %12.0f %6.2f | %9.0f %6.2f | %9.0f %6.2f | %8.1f | %ld (%ld) / "
+            "%ld\n",
+            threads, "AppendLogA", "bound", a.linesPerSecond,
+            a.linesPerSecond / fair.linesPerSecond, a.medianNs, a.medianNs / fair.medianNs, a.p99Ns,
+            a.p99Ns / fair.p99Ns, a.peakKiB / 1024.0, a.lost, a.said, logged);
+        truthful = truthful && a.lost == a.said;
         for (size_t c = 0; c < std::size(kSpdlogConfigs); ++c) {
             const SpdlogConfig& config = kSpdlogConfigs[c];
             const Result b = MedianOf(theirs[c]);
-            const std::string queue =
-                config.slots == 0 ? std::string("all") : std::to_string(config.slots);
-            printf("%-7s | %-14s | %-8s | %12.0f %6.2f | %9.0f %6.2f | %9.0f %6.2f | %ld / %ld\n",
-                   "", config.name, queue.c_str(), b.linesPerSecond,
-                   a.linesPerSecond / b.linesPerSecond, b.medianNs, a.medianNs / b.medianNs,
-                   b.p99Ns, a.p99Ns / b.p99Ns, b.lost, logged);
+            const std::string queue = config.slots == kAll
+                                          ? std::string("all")
+                                          : std::to_string(SlotsOf(config, threads, lines));
+            printf("%-7s | %-14s | %-8s | %12.0f %6s | %9.0f %6s | %9.0f %6s | %8.1f | %ld / %ld\n",
+                   "", config.name, queue.c_str(), b.linesPerSecond, "", b.medianNs, "", b.p99Ns,
+                   "", b.peakKiB / 1024.0, b.lost, logged);
             if (config.policy == spdlog::async_overflow_policy::block) {
                 blockingKept = blockingKept && b.lost == 0;
             }
@@ -260,8 +361,10 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    printf("\nratios are ours / spdlog: throughput above 1 and latency below 1 favour ours\n");
-    printf("AppendLogA lost %s line in these runs\n", oursKept ? "no" : "at least one");
-    // A logger that must not drop and dropped is a failure; the overrun rows may drop.
-    return oursKept && blockingKept ? 0 : 1;
+    printf(
+        "\nratios are ours / the fair reference: throughput above 1 and latency below 1 favour "
+        "ours\n");
+    printf("AppendLogA's files %s every line they lost\n", truthful ? "counted" : "did NOT count");
+    // A logger that must not drop and dropped, or one that dropped unseen, is a failure.
+    return truthful && blockingKept ? 0 : 1;
 }

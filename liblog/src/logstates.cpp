@@ -8,6 +8,10 @@
 #include <unistd.h>
 #include <zobase/zofile.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,8 +27,6 @@ namespace {
 
 constexpr uint32_t kNewLineCapacity = 526;
 constexpr size_t kMaxPathLength = 259;
-// The writer wakes early once this many lines wait, so a burst does not pile up for 100 ms.
-constexpr size_t kWakeWriterAt = 4096;
 // Lines written per hold of the file lock, so settings calls never wait behind a whole burst.
 constexpr size_t kLinesPerChunk = 2048;
 constexpr size_t kOutputBufferBytes = 256 * 1024;
@@ -99,6 +101,28 @@ size_t FormatStamp(char* out) {
     return cache.length + 3;
 }
 
+// Asks for a cache line that this thread is about to write. Asked for reading only, a line the
+// writer thread still holds would have to be asked for again at the write, on the caller's time.
+#if defined(__x86_64__) || defined(__i386__)
+bool HasPrefetchForWriting() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) != 0 && (c & (1u << 8)) != 0;
+}
+const bool g_prefetchForWriting = HasPrefetchForWriting();
+
+inline void PrefetchForWriting(const char* bytes) {
+    if (g_prefetchForWriting) {
+        asm volatile("prefetchw %0" ::"m"(*bytes));
+    } else {
+        __builtin_prefetch(bytes, 1);
+    }
+}
+#else
+inline void PrefetchForWriting(const char* bytes) {
+    __builtin_prefetch(bytes, 1);
+}
+#endif
+
 // Writes all bytes unless the system refuses; a refused write loses them (nobody to tell).
 void WriteAll(int fd, const char* bytes, size_t length) {
     while (length > 0) {
@@ -149,17 +173,17 @@ LinePool::~LinePool() {
 }
 
 void LinePool::Release() {
-    SLine* free = nullptr;
-    SLine* queued = nullptr;
-    {
-        std::lock_guard<PoolLock> lock(m_freeLock);
-        free = m_freeHead;
-        m_freeHead = nullptr;
+    for (Shard& shard : m_shards) {
+        SLine* free = nullptr;
+        {
+            std::lock_guard<PoolLock> lock(shard.lock);
+            free = shard.freeHead.exchange(nullptr, std::memory_order_relaxed);
+        }
+        FreeChain(free);
+        FreeChain(shard.returned.exchange(nullptr, std::memory_order_acquire));
     }
-    queued = TakeAll();
-    FreeChain(free);
-    FreeChain(m_returned.exchange(nullptr, std::memory_order_acquire));
-    FreeChain(queued);
+    FreeChain(TakeAll());
+    m_bytes.store(0, std::memory_order_relaxed);
 }
 
 SLine* LinePool::Allocate(uint32_t capacity) {
@@ -170,6 +194,9 @@ SLine* LinePool::Allocate(uint32_t capacity) {
             line->next = nullptr;
             line->capacity = capacity;
             line->length = 0;
+            line->droppedBefore = 0;
+            line->shard = 0;
+            line->reserved = 0;
             return line;
         }
         // Out of memory: the caller's line is worth waiting for.
@@ -185,62 +212,178 @@ void LinePool::FreeChain(SLine* first) {
     }
 }
 
-SLine* LinePool::Take(size_t bytes) {
-    SLine* line = nullptr;
-    {
-        std::lock_guard<PoolLock> lock(m_freeLock);
-        if (m_freeHead == nullptr) {
-            m_freeHead = m_returned.exchange(nullptr, std::memory_order_acquire);
-        }
-        line = m_freeHead;
-        if (line != nullptr) {
-            m_freeHead = line->next;
+uint32_t LinePool::HomeShard() {
+    static std::atomic<uint32_t> next{0};
+    thread_local uint32_t home = UINT32_MAX;
+    if (home == UINT32_MAX) {
+        home = next.fetch_add(1, std::memory_order_relaxed) % kShards;
+    }
+    return home;
+}
+
+SLine* LinePool::TakeFrom(Shard& shard) {
+    std::lock_guard<PoolLock> lock(shard.lock);
+    SLine* line = shard.freeHead.load(std::memory_order_relaxed);
+    if (line == nullptr) {
+        line = shard.returned.exchange(nullptr, std::memory_order_acquire);
+    }
+    if (line != nullptr) {
+        SLine* next = line->next;
+        shard.freeHead.store(next, std::memory_order_relaxed);
+        if (next != nullptr) {
+            // The next call writes it: the header and the room of a usual line. The writer
+            // thread had it last, often on another core.
+            const char* bytes = reinterpret_cast<const char*>(next);
+            PrefetchForWriting(bytes);
+            PrefetchForWriting(bytes + 64);
+            PrefetchForWriting(bytes + 128);
         }
     }
+    return line;
+}
+
+void LinePool::PutBackFree(Shard& shard, SLine* line) {
+    std::lock_guard<PoolLock> lock(shard.lock);
+    line->next = shard.freeHead.load(std::memory_order_relaxed);
+    shard.freeHead.store(line, std::memory_order_relaxed);
+}
+
+SLine* LinePool::Take(size_t bytes, bool& dry) {
+    const uint32_t home = HomeShard();
+    SLine* line = TakeFrom(m_shards[home]);
+    dry = line == nullptr;
     if (line != nullptr && line->capacity >= bytes) {
+        line->shard = home;
         return line;
     }
     uint64_t capacity = line != nullptr ? line->capacity : kNewLineCapacity;
     while (capacity < bytes) {
         capacity += capacity / 2;
     }
+    capacity = std::min<uint64_t>(capacity, UINT32_MAX);
+    // The growth is reserved before it is allocated, so callers racing for the last room
+    // together never pass the limit.
+    const size_t before = line != nullptr ? sizeof(SLine) + line->capacity : 0;
+    const size_t growth = sizeof(SLine) + static_cast<size_t>(capacity) - before;
+    // Read first: at the limit, callers only read the count and do not fight over it.
+    const bool full = m_bytes.load(std::memory_order_relaxed) + growth > ZOLOG_QUEUE_BYTES;
+    const size_t now = full ? ZOLOG_QUEUE_BYTES + 1
+                            : m_bytes.fetch_add(growth, std::memory_order_relaxed) + growth;
+    if (now > ZOLOG_QUEUE_BYTES) {
+        if (!full) {
+            m_bytes.fetch_sub(growth, std::memory_order_relaxed);
+        }
+        if (line != nullptr) {
+            PutBackFree(m_shards[home], line);  // too small for this line, still good for the next
+            return nullptr;
+        }
+        // At the limit, buffers idle in another list (a thread that logs no more) are this
+        // line's last chance. One other list per call, in turn: a caller that drops a line
+        // must stay as cheap as one that queues it.
+        thread_local uint32_t cursor = 0;
+        cursor = cursor % (kShards - 1) + 1;
+        Shard& other = m_shards[(home + cursor) % kShards];
+        if (other.freeHead.load(std::memory_order_relaxed) == nullptr &&
+            other.returned.load(std::memory_order_relaxed) == nullptr) {
+            return nullptr;
+        }
+        SLine* spare = TakeFrom(other);
+        if (spare != nullptr && spare->capacity >= bytes) {
+            spare->shard = home;
+            return spare;
+        }
+        if (spare != nullptr) {
+            PutBackFree(other, spare);
+        }
+        return nullptr;
+    }
+    size_t peak = m_peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !m_peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
     free(line);
-    return Allocate(static_cast<uint32_t>(std::min<uint64_t>(capacity, UINT32_MAX)));
+    line = Allocate(static_cast<uint32_t>(capacity));
+    line->shard = home;
+    return line;
 }
 
-size_t LinePool::Queue(SLine* line) {
+void LinePool::Queue(SLine* line) {
     SLine* top = m_queueTop.load(std::memory_order_relaxed);
     do {
         line->next = top;
     } while (!m_queueTop.compare_exchange_weak(top, line, std::memory_order_release,
                                                std::memory_order_relaxed));
-    // Counted after it is in: a count of 1 means the queue was empty before this line.
-    return m_queued.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+void LinePool::CountDropped() {
+    m_shards[HomeShard()].dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t LinePool::TakeDropped(const SLine* line) {
+    std::atomic<uint64_t>& dropped = m_shards[line->shard % kShards].dropped;
+    return dropped.load(std::memory_order_relaxed) == 0
+               ? 0
+               : dropped.exchange(0, std::memory_order_relaxed);
+}
+
+uint64_t LinePool::TakeAllDropped() {
+    uint64_t count = 0;
+    for (Shard& shard : m_shards) {
+        if (shard.dropped.load(std::memory_order_relaxed) != 0) {
+            count += shard.dropped.exchange(0, std::memory_order_relaxed);
+        }
+    }
+    return count;
+}
+
+void LinePool::AddDropped(uint64_t count) {
+    m_shards[0].dropped.fetch_add(count, std::memory_order_relaxed);
+}
+
+void LinePool::ForgetDropped() {
+    for (Shard& shard : m_shards) {
+        shard.dropped.store(0, std::memory_order_relaxed);
+    }
 }
 
 SLine* LinePool::TakeAll() {
     SLine* top = m_queueTop.exchange(nullptr, std::memory_order_acquire);
     SLine* first = nullptr;
-    size_t taken = 0;
     while (top != nullptr) {  // newest first: turned around, oldest first
         SLine* next = top->next;
         top->next = first;
         first = top;
         top = next;
-        ++taken;
-    }
-    if (taken > 0) {
-        m_queued.fetch_sub(taken, std::memory_order_acq_rel);
     }
     return first;
 }
 
-void LinePool::GiveBack(SLine* first, SLine* last) {
-    SLine* top = m_returned.load(std::memory_order_relaxed);
-    do {
-        last->next = top;
-    } while (!m_returned.compare_exchange_weak(top, first, std::memory_order_release,
-                                               std::memory_order_relaxed));
+void LinePool::GiveBack(SLine* first, SLine* end) {
+    // Sorted by list first, so each list is touched once; each keeps the order it was given.
+    SLine* heads[kShards] = {};
+    SLine* tails[kShards] = {};
+    while (first != end) {
+        SLine* next = first->next;
+        const uint32_t shard = first->shard < kShards ? first->shard : 0;
+        first->next = nullptr;
+        if (heads[shard] == nullptr) {
+            heads[shard] = first;
+        } else {
+            tails[shard]->next = first;
+        }
+        tails[shard] = first;
+        first = next;
+    }
+    for (uint32_t shard = 0; shard < kShards; ++shard) {
+        if (heads[shard] == nullptr) {
+            continue;
+        }
+        std::atomic<SLine*>& returned = m_shards[shard].returned;
+        SLine* top = returned.load(std::memory_order_relaxed);
+        do {
+            tails[shard]->next = top;
+        } while (!returned.compare_exchange_weak(top, heads[shard], std::memory_order_release,
+                                                 std::memory_order_relaxed));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,6 +482,8 @@ void LogStates::AfterFork() {
     // lines belong to the parent's file.
     new (&m_writer) std::thread();
     m_running.store(false);
+    m_pool.ForgetDropped();
+    m_drainRequested.store(false);
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;
@@ -363,7 +508,17 @@ int LogStates::PushLine(int level, const char* text, size_t length) {
     char stamp[64];
     const size_t stampLength = FormatStamp(stamp);
     const size_t lineLength = stampLength + 4 + length + 2;
-    SLine* line = m_pool.Take(lineLength + 1);
+    bool dry = false;
+    SLine* line = m_pool.Take(lineLength + 1, dry);
+    if (dry) {
+        RequestDrain();  // the queue grows: the writer need not wait for its 100 ms
+    }
+    if (line == nullptr) {
+        m_pool.CountDropped();
+        return LOG_QUEUE_FULL;
+    }
+    // The first line queued after a drop carries the count, so the file says it in its place.
+    line->droppedBefore = m_pool.TakeDropped(line);
     char* out = line->Text();
     memcpy(out, stamp, stampLength);
     out += stampLength;
@@ -377,11 +532,16 @@ int LogStates::PushLine(int level, const char* text, size_t length) {
     *out++ = '\n';
     *out = '\0';
     line->length = static_cast<uint32_t>(lineLength);
-    // The writer drains at least every 100 ms; a long queue wakes it at once.
-    if (m_pool.Queue(line) == kWakeWriterAt) {
+    m_pool.Queue(line);
+    return LOG_OK;
+}
+
+void LogStates::RequestDrain() {
+    // One wake per round of the writer, however many callers find the free list empty.
+    if (!m_drainRequested.load(std::memory_order_relaxed) &&
+        !m_drainRequested.exchange(true, std::memory_order_acq_rel)) {
         WakeWriter();
     }
-    return LOG_OK;
 }
 
 void LogStates::WakeWriter() {
@@ -396,7 +556,9 @@ void LogStates::WakeWriter() {
 // LogStates: the writer
 
 void LogStates::LogThreadProc() {
+    m_writerThreadId.store(static_cast<int>(gettid()), std::memory_order_relaxed);
     for (;;) {
+        m_drainRequested.store(false, std::memory_order_release);
         DrainQueue();
         {
             std::unique_lock<std::mutex> lock(m_wakeLock);
@@ -416,18 +578,52 @@ void LogStates::DrainQueue() {
     SLine* line = m_pool.TakeAll();
     while (line != nullptr) {
         SLine* first = line;
-        SLine* last = line;
         {
             ZOSmartLock file(&m_fileLock);
             for (size_t n = 0; line != nullptr && n < kLinesPerChunk; ++n) {
+                if (line->next != nullptr) {  // its text comes from a client's core
+                    __builtin_prefetch(line->next->Text());
+                    __builtin_prefetch(line->next->Text() + 64);
+                }
+                if (line->droppedBefore != 0) {
+                    const char* text = line->Text();
+                    const void* end = memmem(text, line->length, " [", 2);
+                    WriteDroppedLine(line->droppedBefore, text,
+                                     end != nullptr ? static_cast<const char*>(end) - text : 0);
+                    line->droppedBefore = 0;
+                }
                 WriteToFile(line->Text(), line->length);
-                last = line;
                 line = line->next;
             }
             // One hand-over to the system per chunk: a crash loses at most the queue.
             FlushOutput();
         }
-        m_pool.GiveBack(first, last);
+        m_pool.GiveBack(first, line);
+    }
+    // Drops that no later line has spoken for yet are said once nothing older waits.
+    if (m_pool.IsEmpty()) {
+        const uint64_t count = m_pool.TakeAllDropped();
+        if (count != 0) {
+            char stamp[64];
+            const size_t stampLength = FormatStamp(stamp);
+            ZOSmartLock file(&m_fileLock);
+            WriteDroppedLine(count, stamp, stampLength);
+            FlushOutput();
+        }
+    }
+}
+
+void LogStates::WriteDroppedLine(uint64_t count, const char* stamp, size_t stampLength) {
+    // Whatever the minimum level: the dropped lines had passed it.
+    char line[256];
+    const int n = snprintf(line, sizeof line,
+                           "%.*s [E][%d  logstates::PushLine->0] %llu log lines dropped: the "
+                           "queue was full\r\n",
+                           static_cast<int>(std::min<size_t>(stampLength, 64)), stamp,
+                           m_writerThreadId.load(std::memory_order_relaxed),
+                           static_cast<unsigned long long>(count));
+    if (n > 0 && static_cast<size_t>(n) < sizeof line) {
+        WriteToFile(line, static_cast<size_t>(n));
     }
 }
 
@@ -808,9 +1004,13 @@ void LogStates::ClearQueue() {
     if (first == nullptr) {
         return;
     }
-    SLine* last = first;
-    while (last->next != nullptr) {
-        last = last->next;
+    // A count of drops such a line carried stays counted for the next file.
+    uint64_t carried = 0;
+    for (SLine* line = first; line != nullptr; line = line->next) {
+        carried += line->droppedBefore;
     }
-    m_pool.GiveBack(first, last);
+    if (carried != 0) {
+        m_pool.AddDropped(carried);
+    }
+    m_pool.GiveBack(first, nullptr);
 }

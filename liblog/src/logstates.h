@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 #include <zobase/zosynchronize.h>
+#include <zolog/zolog.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +22,7 @@ enum LogResult {
     LOG_OK = 0,
     LOG_SHARED = 1,       // refused: more than one client holds the logger
     LOG_NOT_RUNNING = 2,  // no log file was set up successfully
+    LOG_QUEUE_FULL = 3,   // the line was dropped and counted (PushLine only; never exported)
     LOG_BAD_ARGUMENT = 6,
     LOG_NO_FOLDER = 7,  // the log folder does not exist and cannot be created
     LOG_NO_FILE = 8     // the log file cannot be opened
@@ -30,10 +32,14 @@ enum LogResult {
 // to the free list after writing and are freed only with the logger.
 struct SLine {
     SLine* next;
-    uint32_t capacity;  // bytes of text room
-    uint32_t length;    // bytes of the line, the terminating zero not counted
+    uint32_t capacity;       // bytes of text room
+    uint32_t length;         // bytes of the line, the terminating zero not counted
+    uint64_t droppedBefore;  // lines dropped for a full queue just before this one was queued
+    uint32_t shard;          // the free list it goes back to
+    uint32_t reserved;
     char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
+static_assert(sizeof(SLine) == 32, "the public header gives the size of a buffer's header");
 
 // A log file found in the log folder.
 struct LogFileData {
@@ -59,8 +65,11 @@ private:
 // Lines queued by client threads and the empty buffers waiting for reuse. Queueing takes no
 // lock: a line is pushed onto a stack with a compare-and-swap, and the writer takes the whole
 // stack at once and turns it around, so lines come out in the order they were queued. Empty
-// buffers are taken under a lock only the client threads use; the writer gives them back onto a
-// stack of its own, which a client takes whole when the free list runs dry.
+// buffers live in a few free lists, one per group of client threads, so callers on different
+// threads rarely meet on a lock; the writer gives each buffer back to its own list onto a stack
+// the list's threads take whole when the list runs dry.
+// All buffers together, queued, free or being written, stay within ZOLOG_QUEUE_BYTES: past it
+// Take refuses rather than allocates, so a flood costs lines, never the process's memory.
 class LinePool {
 public:
     LinePool() = default;
@@ -68,28 +77,55 @@ public:
     LinePool(const LinePool&) = delete;
     LinePool& operator=(const LinePool&) = delete;
 
-    // A buffer that holds at least `bytes` bytes: a reused one, or a new one. Never fails: while
-    // memory runs out it waits and tries again.
-    SLine* Take(size_t bytes);
-    // Appends a filled buffer to the queue; returns how many lines the queue holds now (as far
-    // as the lines being queued beside it have been counted).
-    size_t Queue(SLine* line);
+    // A buffer that holds at least `bytes` bytes: a reused one, or a new one; null (never a
+    // wait) when no free buffer is large enough and a new one would pass the limit. `dry` tells
+    // that no free buffer was left: the queue is growing. While the system itself runs out of
+    // memory it waits and tries again.
+    SLine* Take(size_t bytes, bool& dry);
+    // Appends a filled buffer to the queue. Never blocks.
+    void Queue(SLine* line);
+    // Counts a line of the calling thread that found no buffer.
+    void CountDropped();
+    // The drops counted on the line's list since its last line was queued, now spoken for.
+    uint64_t TakeDropped(const SLine* line);
+    // Every drop not yet spoken for, now spoken for; and drops to speak for later.
+    uint64_t TakeAllDropped();
+    void AddDropped(uint64_t count);
+    void ForgetDropped();
+    // Whether nothing is queued (a snapshot).
+    bool IsEmpty() const { return m_queueTop.load(std::memory_order_acquire) == nullptr; }
+    // Bytes of all buffers now, and the most there ever were (headers included).
+    size_t Bytes() const { return m_bytes.load(std::memory_order_relaxed); }
+    size_t PeakBytes() const { return m_peakBytes.load(std::memory_order_relaxed); }
     // Takes the whole queue, oldest line first; null when it is empty. Never blocks.
     SLine* TakeAll();
     // Frees every buffer, queued or free.
     void Release();
-    // Returns a chain of buffers (linked through next) to the free list.
-    void GiveBack(SLine* first, SLine* last);
+    // Returns the buffers from `first` up to, not including, `end` (linked through next) to
+    // their free lists. Never blocks.
+    void GiveBack(SLine* first, SLine* end);
 
 private:
+    static constexpr uint32_t kShards = 16;
+    struct alignas(64) Shard {
+        PoolLock lock;  // client threads only
+        // Changed under the lock; read without it only to see whether it is worth taking.
+        std::atomic<SLine*> freeHead{nullptr};
+        std::atomic<SLine*> returned{nullptr};  // given back by the writer, newest first
+        std::atomic<uint64_t> dropped{0};       // lines of these threads not yet spoken for
+    };
+
     static SLine* Allocate(uint32_t capacity);
     static void FreeChain(SLine* first);
+    static uint32_t HomeShard();
+    static SLine* TakeFrom(Shard& shard);
+    static void PutBackFree(Shard& shard, SLine* line);
 
-    PoolLock m_freeLock;  // client threads only
-    SLine* m_freeHead = nullptr;
-    std::atomic<SLine*> m_returned{nullptr};  // given back by the writer, newest first
-    std::atomic<SLine*> m_queueTop{nullptr};  // queued lines, newest first
-    std::atomic<size_t> m_queued{0};
+    Shard m_shards[kShards];
+    alignas(64) std::atomic<SLine*> m_queueTop{nullptr};  // queued lines, newest first
+    // Apart from the queue: every caller of a full queue reads them.
+    alignas(64) std::atomic<size_t> m_bytes{0};
+    std::atomic<size_t> m_peakBytes{0};
 };
 
 class LogStates : public ZoSingleionBase<LogStates> {
@@ -115,9 +151,11 @@ public:
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
     int MinLevel() const { return m_minLevel.load(std::memory_order_relaxed); }
 
-    // Stamps and queues one line of `length` bytes; 0, 2 (not running) or 6 (bad level).
-    // Never waits for the file.
+    // Stamps and queues one line of `length` bytes; 0, 2 (not running), 3 (the queue is full:
+    // dropped and counted) or 6 (bad level). Never waits for the file or the writer.
     int PushLine(int level, const char* text, size_t length);
+    // The most bytes the queue's buffers ever took (for tests and benchmarks).
+    size_t QueuePeakBytes() const { return m_pool.PeakBytes(); }
     // Sets up `path` as the log file and starts the writer: 0, 7 or 8.
     int SetLogPath(const char* path);
     // Stops the writer after every queued line is written, then closes the file. An orderly
@@ -133,7 +171,9 @@ private:
 
     void LogThreadProc();
     void WakeWriter();
+    void RequestDrain();
     void DrainQueue();
+    void WriteDroppedLine(uint64_t count, const char* stamp, size_t stampLength);
     int WriteToFile(const char* bytes, size_t length);
     bool OpenLogFile();
     void CloseStream();
@@ -170,6 +210,9 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_cleanedThisHour{false};
+    std::atomic<int> m_writerThreadId{0};
+    // A client asked the writer to drain now. Apart: every client reads the flags above.
+    alignas(64) std::atomic<bool> m_drainRequested{false};
     bool m_unloaded = false;  // under the API lock
 
     std::thread m_writer;

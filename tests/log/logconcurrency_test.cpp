@@ -1,9 +1,10 @@
-// Many threads logging at once lose no line and keep each thread's order, across rolled files;
-// a process that ends while lines are queued still writes them.
+// Many threads logging at once lose no line unseen and keep each thread's order, across rolled
+// files; a process that ends while lines are queued still writes them.
 #include <zolog/zolog.h>
 
 #include <atomic>
 #include <map>
+#include <regex>
 
 #include "logtestsupport.h"
 
@@ -11,12 +12,25 @@ namespace {
 
 using namespace logtest;
 
+// What the writer says when lines found the queue full.
+const std::regex kDroppedLine(
+    R"(^.{23} \[E\]\[\d+  logstates::PushLine->0\] (\d+) log lines dropped: the queue was full$)");
+
 // Reads "... w<thread> n<number>" lines from the files in order and checks that every thread's
-// numbers run 0, 1, 2 ... without a gap; returns how many lines each thread has.
-std::map<int, long> CountPerThread(const std::vector<std::string>& files) {
+// numbers run 0, 1, 2 ... without a gap, except where the writer said that lines were dropped;
+// returns how many lines each thread has and, in `dropped`, how many the writer said it dropped.
+std::map<int, long> CountPerThread(const std::vector<std::string>& files,
+                                   unsigned long long& dropped) {
     std::map<int, long> next;
+    std::map<int, long> kept;
+    dropped = 0;
     for (const std::string& file : files) {
         for (const std::string& line : SplitLines(ReadFile(file))) {
+            std::smatch m;
+            if (std::regex_match(line, m, kDroppedLine)) {
+                dropped += std::stoull(m[1]);
+                continue;
+            }
             const size_t at = line.rfind(" w");
             int thread = -1;
             long number = -1;
@@ -25,24 +39,27 @@ std::map<int, long> CountPerThread(const std::vector<std::string>& files) {
                 ADD_FAILURE() << "malformed line in " << file << ": " << line;
                 continue;
             }
-            if (number != next[thread]) {
+            if (number != next[thread] && (dropped == 0 || number < next[thread])) {
                 ADD_FAILURE() << "thread " << thread << " line " << number << " where "
                               << next[thread] << " was due, in " << file;
-                return next;
+                return kept;
             }
-            ++next[thread];
+            next[thread] = number + 1;
+            ++kept[thread];
         }
     }
-    return next;
+    return kept;
 }
 
-TEST(LogConcurrency, EightThreadsOfAHundredThousandLinesLoseNothing) {
+// More than the queue holds, as fast as eight threads can: what the writer cannot keep up with
+// is dropped, and the files say how many; nothing goes missing unseen.
+TEST(LogConcurrency, EightThreadsOfAHundredThousandLinesLoseNothingUnseen) {
     constexpr int kThreads = 8;
     constexpr long kLines = 100000;
     TempFolder dir;
     RunIsolated([&] {
         LogInit();
-        ASSERT_EQ(SetLogAttribute(16, 4 * 1024 * 1024, 0, 0, 0, 0, 0), 0);
+        ASSERT_EQ(SetLogAttribute(16, 1024 * 1024, 0, 0, 0, 0, 0), 0);  // rolled often
         ASSERT_EQ(SetLogFilePathA((dir / "x.log").c_str()), 0);
         std::atomic<bool> go{false};
         std::vector<std::thread> threads;
@@ -76,11 +93,18 @@ TEST(LogConcurrency, EightThreadsOfAHundredThousandLinesLoseNothing) {
         }
         files.push_back(dir / "x.log");
         EXPECT_GE(files.size(), 10u) << "the files were rolled";
-        const auto counts = CountPerThread(files);
+        unsigned long long dropped = 0;
+        const auto counts = CountPerThread(files, dropped);
         ASSERT_EQ(counts.size(), static_cast<size_t>(kThreads));
+        long kept = 0;
         for (const auto& [thread, lines] : counts) {
-            EXPECT_EQ(lines, kLines) << "thread " << thread;
+            kept += lines;
+            if (dropped == 0) {
+                EXPECT_EQ(lines, kLines) << "thread " << thread;
+            }
         }
+        EXPECT_EQ(kept + static_cast<long>(dropped), kThreads * kLines)
+            << "every line is in the files or counted as dropped";
     });
 }
 
@@ -166,7 +190,7 @@ TEST(LogConcurrency, LinesQueuedWhenTheProcessEndsAreWritten) {
             (thread == 0 || thread == 1)) {
             EXPECT_EQ(number, counted[thread]);
             ++counted[thread];
-        } else {
+        } else if (!std::regex_match(line, kDroppedLine)) {  // the late thread may outrun it
             EXPECT_NE(line.find("Late->1] late "), std::string::npos) << line;
         }
     }

@@ -1,7 +1,16 @@
 // libZoLog: the process-wide queued, rolling log file. Every function may be called from any
 // thread at any time; text arguments are zero-terminated and owned by the caller, who keeps them.
+//
+// The queue between the callers and the writer thread holds at most ZOLOG_QUEUE_BYTES of line
+// buffers (32 MiB: some 60 000 lines of up to 500 bytes; a buffer is reused, never freed, so
+// this is also what the queue keeps of the process's memory). A line that finds the queue full
+// is dropped and counted, never waited for: no caller blocks on a slow or stalled disk. Once
+// the writer catches up it writes, where the lines went missing, one line at level E (stamped
+// as the line after it, or when written if none follows yet), whatever the minimum level:
+//   "[<writer thread>  logstates::PushLine->0] <count> log lines dropped: the queue was full"
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #if defined(ZOLOG_BUILDING)
@@ -18,6 +27,9 @@ enum ZoLogLevel {
     ZOLOG_ERROR = 64,    // E
     ZOLOG_FATAL = 80     // F
 };
+
+// The most bytes of line buffers the queue holds (each buffer: its text room and 32 bytes).
+constexpr std::size_t ZOLOG_QUEUE_BYTES = 32u * 1024u * 1024u;
 
 // All eight functions are exported under their bare names.
 extern "C" {
@@ -41,7 +53,8 @@ ZOLOG_API int SetLogAttribute(int minLevel, int maxFileSize, unsigned folderLimi
                               unsigned folderLimitHigh, int ageDays, unsigned freeSpaceLow,
                               unsigned freeSpaceHigh);
 // Formats one line in the caller's thread and queues it; never waits for the file and reports
-// nothing. `file` is cut after its last '\', `function` after its last ':'.
+// nothing (a line that finds the queue full is counted, see above). `file` is cut after its
+// last '\', `function` after its last ':'.
 ZOLOG_API void AppendLogA(int level, const char* file, const char* function, int line,
                           const char* format, ...) __attribute__((format(printf, 5, 6)));
 // Removes the log files older than the age limit now; nothing while the limit is 0.
