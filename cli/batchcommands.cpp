@@ -1087,8 +1087,10 @@ int ParamsSet(SRun& run) {
 }
 
 int PrintDifferences(const PanelParams& a, const PanelParams& b, const std::string& left,
-                     const std::string& right, BatchFormat format) {
-    const std::vector<SParamsDifference> diff = DiffParams(a, b);
+                     const std::string& right, const SBatchOptions& o) {
+    const BatchFormat format = o.format;
+    const std::vector<SParamsDifference> diff =
+        DiffParams(a, b, o.showSecrets ? SecretForm::Clear : SecretForm::Masked);
     if (format == BatchFormat::Json) {
         std::string text = "{\"left\":" + JsonQuoted(left) + ",\"right\":" + JsonQuoted(right) +
                            ",\"differences\":[";
@@ -1122,7 +1124,7 @@ int ParamsDiff(SRun& run) {
         std::string why;
         if (LoadParamsDocument(o.arguments[1], &a, &why) != 0) return Usage(why);
         if (LoadParamsDocument(o.arguments[2], &b, &why) != 0) return Usage(why);
-        return PrintDifferences(a, b, o.arguments[1], o.arguments[2], o.format);
+        return PrintDifferences(a, b, o.arguments[1], o.arguments[2], o);
     }
     if (o.arguments.size() != 1 || o.macs.size() != 2 || !o.ips.empty())
         return Usage("params diff takes two FILEs, or --mac M1,M2");
@@ -1137,7 +1139,7 @@ int ParamsDiff(SRun& run) {
             return kExitDeviceError;
         }
     }
-    return PrintDifferences(docs[0], docs[1], o.macs[0], o.macs[1], o.format);
+    return PrintDifferences(docs[0], docs[1], o.macs[0], o.macs[1], o);
 }
 
 int Params(SRun& run) {

@@ -13,6 +13,7 @@
 #include "operations/importconfig.h"
 #include "operations/importwnd.h"
 #include "operations/operationhost.h"
+#include "operations/operationresult.h"
 #include "operations/safefilename.h"
 #include "operations/secretmask.h"
 #include "operations/operationprompt.h"
@@ -52,6 +53,8 @@ int CExportImport::Export() {
         if (sent == 0) sent = m_host.Socket().SendTo(buffer, zolink::kDevicePort);
         if (sent != 0) {
             ZOLOG(64, kName, "SendTo fail, ERROR:%d", sent);
+            // No answer will come: the row says why rather than keep looking untouched.
+            m_host.SetStatusByMac(row.device->netWorkMacAddress, kSendFailedText);
             result = sent;
         }
     }
@@ -134,6 +137,7 @@ int CExportImport::Import() {
         if (sent == 0) sent = m_host.Socket().SendTo(buffer, zolink::kDevicePort);
         if (sent != 0) {
             ZOLOG(64, kName, "SendTo fail, ERROR:%d", sent);
+            m_host.SetStatusByMac(target.mac, kSendFailedText);
             result = sent;
         }
     }

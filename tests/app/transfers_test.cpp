@@ -433,6 +433,11 @@ void TransfersTest::exportRowsAndFiles_data() {
         << QStringList{ok, ok, ok}
         << QStringList{"FP-200_SN1002.json", "FP-200_s_x_00:1A:2B:00:00:00.json",
                        "FP-200_s_x_00:1A:2B:00:00:01.json"};
+    // Nothing was refreshed: the socket is closed and every send fails. The rows say so until
+    // an answer (here fed by hand) says otherwise.
+    QTest::newRow("not sent") << plainIds << QStringList{"ok", "ok", "none"} << QStringList()
+                              << QStringList{ok, ok, QString::fromUtf8("发送失败")}
+                              << QStringList{"FP-200_SN1000.json", "FP-200_SN1001.json"};
     QTest::newRow("cannot be written")
         << plainIds << allOk << QStringList{"FP-200_SN1002.json"}
         << QStringList{ok, ok, QString::fromUtf8("写入失败")}
@@ -455,6 +460,7 @@ void TransfersTest::exportRowsAndFiles() {
     QueueFolderDialog(folder);
     QVERIFY(w.ClickDlgItem(IDC_EXPORT));
     for (int k = 0; k < 3; ++k) {
+        if (answers[k] == QLatin1String("none")) continue;
         const std::string mac = w.List()->GetItemData(k)->netWorkMacAddress;
         const std::string head = "{\"pcServerIp\":\"10.77.0.1\",\"netWorkMacAddress\":\"" + mac + "\"";
         const std::string answer =
