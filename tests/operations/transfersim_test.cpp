@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -57,6 +58,25 @@ protected:
     }
     void SetUp() override {
         if (Env("ZO_NETNS_DEV").empty()) GTEST_SKIP() << "needs the pair topology of netns-run";
+    }
+    // A failure keeps the simulator's record (what each device received and how many answers
+    // it sent) and prints what each side lost: the socket's own drops, and the UDP counters of
+    // both namespaces. A request lost on the way shows in the devices' counters or as a datagram
+    // missing from the record; an answer lost in ours.
+    void TearDown() override {
+        if (!HasFailure() || Env("ZO_NETNS_DEV").empty()) return;
+        dir.Keep();
+        const SocketDrops drops = socket.Drops();
+        std::fprintf(stderr, "kept %s (record.jsonl: every datagram the devices received)\n",
+                     dir.Path().c_str());
+        std::fprintf(stderr, "tool socket: %llu dropped by the system, %llu by its queue\n",
+                     static_cast<unsigned long long>(drops.system),
+                     static_cast<unsigned long long>(drops.queue));
+        std::fflush(stderr);
+        std::system("echo 'tool namespace:' >&2; grep '^Udp:' /proc/net/snmp >&2");
+        std::system(("echo 'devices namespace:' >&2; ip netns exec '" + Env("ZO_NETNS_DEV") +
+                     "' grep '^Udp:' /proc/net/snmp >&2")
+                        .c_str());
     }
 
     Json::Value Device(const char* mac) {

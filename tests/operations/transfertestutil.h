@@ -32,13 +32,16 @@ public:
     }
     ~TempDir() {
         std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty() && !keep_) std::filesystem::remove_all(path_, ignored);
     }
+    // Left in place for whoever looks into a failure.
+    void Keep() { keep_ = true; }
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;
+    bool keep_ = false;
 };
 
 inline std::string ReadFile(const std::string& path) {
