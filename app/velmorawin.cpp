@@ -588,6 +588,13 @@ int CVelmora::EnumDevice() {
     ZOLOG_SCOPE(scope, "CVelmora::EnumDevice");
     {
         ZOSmartLock lock(&deviceStoreMutex);
+        // The panels of the last search that listed any, to say which of them are missing now.
+        if (deviceStore.Size() > 0) {
+            m_previousMacs.clear();
+            for (std::size_t i = 0; i < deviceStore.Size(); ++i) {
+                m_previousMacs.push_back(deviceStore.At(i)->netWorkMacAddress);
+            }
+        }
         deviceStore.Clear();
     }
     m_view->Discard();
@@ -631,6 +638,16 @@ int CVelmora::EnumDevice() {
 
 QString CVelmora::SearchLossText() const {
     QStringList parts;
+    std::size_t missing = 0;
+    for (const std::string& mac : m_previousMacs) {
+        if (deviceStore.FindByMac(mac) == nullptr) ++missing;
+    }
+    if (missing > 0) {
+        parts << Tr("上次 %1 台，本次 %2 台，%3 台未应答")
+                     .arg(static_cast<qulonglong>(m_previousMacs.size()))
+                     .arg(static_cast<qulonglong>(deviceStore.Size()))
+                     .arg(static_cast<qulonglong>(missing));
+    }
     const std::uint64_t drops = m_socket.Drops().Total() - m_dropsAtSearch;
     if (drops > 0) {
         parts << Tr("有 %1 个应答未能接收，建议再次刷新").arg(static_cast<qulonglong>(drops));

@@ -124,7 +124,8 @@ public:
     int EnumDevice();
     // Sends the current search once more (a timer tick of kSearchRoundTimer).
     void OnSearchRound();
-    // What the search could not list, said beside the total at its end ("" when nothing).
+    // What the search could not list, said beside the total at its end ("" when nothing): panels
+    // of the last search that did not answer, answers lost, a full list.
     QString SearchLossText() const;
     // from: the sender of the datagram, as the socket reported it.
     // prepared: what the socket's preparing threads made of the datagram, if anything.
@@ -298,6 +299,7 @@ private:
     // The socket's drop count when the search started and when its last round was sent.
     std::uint64_t m_dropsAtSearch = 0;
     std::uint64_t m_dropsAtLastRound = 0;
+    std::vector<std::string> m_previousMacs;  // the panels the last search listed
     QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file

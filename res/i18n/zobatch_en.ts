@@ -234,6 +234,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>上次 %1 台，本次 %2 台，%3 台未应答</source>
+      <translation>Last time %1 devices, this time %2: %3 did not answer</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>有 %1 个应答未能接收，建议再次刷新</source>
       <translation>%1 answers could not be received; refresh again</translation>
     </message>

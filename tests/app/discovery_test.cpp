@@ -76,6 +76,7 @@ private Q_SLOTS:
     void repeatedAndForeignAnswers();
     void aPanelThatMissedTheFirstSearchesIsFoundOnce();
     void answersTheSystemDroppedAreSaidBesideTheTotal();
+    void panelsOfTheLastSearchThatDidNotAnswerAreCounted();
     void answerShapes_data();
     void answerShapes();
     void dispatchDropsRequestsAndUnknownCodes();
@@ -229,6 +230,38 @@ void DiscoveryTest::answersTheSystemDroppedAreSaidBesideTheTotal() {
     QVERIFY2(drops > 0, "the small buffer held the whole burst: nothing to report");
     QCOMPARE(w.GetDlgItemText(IDC_LISTEN_STATUS),
              QString::fromUtf8("有 %1 个应答未能接收，建议再次刷新").arg(drops));
+    QCOMPARE(sim.Stop(), 0);
+}
+
+void DiscoveryTest::panelsOfTheLastSearchThatDidNotAnswerAreCounted() {
+    AppFixture fx;
+    const QString devices = fx.Path(QStringLiteral("devices.json"));
+    auto startWith = [&](panelsim::SimProcess& sim, const QByteArray& list) {
+        QFile file(devices);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
+        file.write(list);
+        file.close();
+        return sim.Start({"--devices", devices.toStdString(), "--ip-base", "10.77.1.1/16",
+                          "--add-addresses", Env("ZO_DEV_IFACE")},
+                         Env("ZO_NETNS_DEV"));
+    };
+    CVelmora w;
+    {
+        panelsim::SimProcess sim;
+        QCOMPARE(startWith(sim, R"({"devices":[{},{},{},{},{}]})"), 0);
+        w.Create();
+        QVERIFY(Refresh(w, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(w.GetDlgItemText(IDC_LISTEN_STATUS),
+                                  QString::fromUtf8("设备应答已结束"), 15000);
+        QCOMPARE(sim.Stop(), 0);
+    }
+    // The same first three panels (generated alike), the last two gone.
+    panelsim::SimProcess sim;
+    QCOMPARE(startWith(sim, R"({"devices":[{},{},{}]})"), 0);
+    UiSeam::QueueAnswer(zo::IDYES);
+    QVERIFY(Refresh(w, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(w.GetDlgItemText(IDC_LISTEN_STATUS),
+                              QString::fromUtf8("上次 5 台，本次 3 台，2 台未应答"), 15000);
     QCOMPARE(sim.Stop(), 0);
 }
 
