@@ -513,7 +513,8 @@ void CVelmora::OnTimer(int id) {
             return;
         }
         KillTimer(kRefreshTimer);
-        const QString lost = SearchLossText();
+        // Nothing at all answered: that says every panel is missing.
+        const QString lost = answers == 0 ? QString() : SearchLossText();
         SetDlgItemText(IDC_LISTEN_STATUS,
                        !lost.isEmpty() ? lost
                                        : Tr(answers == 0 ? "3秒内无设备应答" : "设备应答已结束"));
