@@ -22,6 +22,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "batchinventory.h"
 #include "batchoutput.h"
 #include "batchparams.h"
 #include "batchsession.h"
@@ -159,7 +160,22 @@ int ReadPassword(const SBatchOptions& o, std::string* password, std::string* err
 
 // ---- Selection ----
 
-std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const CDeviceStore& store) {
+// The inventory's panels the search did not find and the selection names (all of them with
+// --all, those listed with --mac; a filter cannot tell of a panel that never answered).
+std::vector<std::string> MissingFromInventory(const SBatchOptions& o,
+                                              const std::vector<std::string>& inventory,
+                                              const CDeviceStore& store) {
+    std::vector<std::string> missing;
+    for (const std::string& mac : inventory) {
+        if (store.FindByMac(mac) != nullptr) continue;
+        if (o.all || std::find(o.macs.begin(), o.macs.end(), mac) != o.macs.end())
+            missing.push_back(mac);
+    }
+    return missing;
+}
+
+std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const std::vector<std::string>& inventory,
+                                   const CDeviceStore& store) {
     DeviceFilter filter;
     filter.deviceId = o.sn;
     filter.deviceModel = o.model;
@@ -173,6 +189,8 @@ std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const CDeviceStore& s
     for (std::size_t i = 0; i < store.Size(); ++i) {
         const SVelmoraDevice& d = *store.At(i);
         if (!filter.Matches(d)) continue;
+        // With an inventory, --all means its panels, and nothing outside it is acted on.
+        if (!inventory.empty() && !listed(inventory, d.netWorkMacAddress)) continue;
         if (!o.macs.empty() && !listed(o.macs, d.netWorkMacAddress)) continue;
         if (!o.ips.empty() && !listed(o.ips, d.netWorkIpAddress)) continue;
         chosen.push_back(d);
@@ -182,6 +200,7 @@ std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const CDeviceStore& s
     if (o.ips.empty() && filter.IsEmpty()) {
         for (const std::string& mac : o.macs) {
             if (store.FindByMac(mac) != nullptr) continue;
+            if (listed(inventory, mac)) continue;  // reported as not found instead
             SVelmoraDevice d;
             d.netWorkMacAddress = mac;
             chosen.push_back(d);
@@ -199,6 +218,8 @@ struct SRun {
     CDeviceStore store;
     OperationIdentity identity;  // narrow (code page 936) texts
     std::vector<SVelmoraDevice> targets;
+    std::vector<std::string> inventory;  // --inventory: the panels expected
+    std::vector<std::string> missing;    // of the inventory: rows of their own, never sent to
     std::vector<SBatchRow> rows;
     std::unordered_map<std::string, std::size_t> rowOfMac;
 
@@ -216,6 +237,14 @@ struct SRun {
         for (const SVelmoraDevice& d : targets) {
             rowOfMac.emplace(d.netWorkMacAddress, rows.size());
             rows.push_back(RowOfDevice(d));
+        }
+        // Behind the targets: the commands' loops go over the targets alone.
+        for (const std::string& mac : missing) {
+            SBatchRow row;
+            row.mac = mac;
+            SetRowFailure(&row, kNotFoundText);
+            row.detail = "in the inventory, did not answer the search";
+            rows.push_back(std::move(row));
         }
     }
     bool AllAnswered() const {
@@ -246,6 +275,15 @@ int Usage(const std::string& why) {
 
 int OpenAndDiscover(SRun& run, bool needsPassword) {
     const SBatchOptions& o = run.o;
+    if (!o.inventoryFile.empty()) {
+        std::ifstream in(o.inventoryFile, std::ios::binary);
+        if (!in) return Usage("cannot read the inventory " + o.inventoryFile);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        std::string why;
+        if (ReadInventory(text, &run.inventory, &why) != 0)
+            return Usage("the inventory " + o.inventoryFile + ": " + why);
+    }
     std::string local, error;
     int code = ResolveLocalAddress(o.address, o.interfaceName, &local, &error);
     if (code != 0) {
@@ -298,7 +336,12 @@ int Prepare(SRun& run) {
         return Usage("no devices selected: give --all, --mac, --ip, --sn, --model or --version");
     int code = OpenAndDiscover(run, true);
     if (code != 0) return code;
-    run.targets = Select(run.o, run.store);
+    run.targets = Select(run.o, run.inventory, run.store);
+    run.missing = MissingFromInventory(run.o, run.inventory, run.store);
+    if (run.targets.empty() && !run.missing.empty()) {
+        run.MakeRows();
+        return run.Print();  // nothing to act on: every panel named is missing
+    }
     if (run.targets.empty()) {
         std::fprintf(stderr, "zobatch: the selection matches none of the %zu devices found\n",
                      run.store.Size());
@@ -354,8 +397,18 @@ int Discover(SRun& run) {
                                                                run.session.LastReplyTime())
                          .count());
     }
+    // The inventory's panels that did not answer are named, and fail the run.
+    std::size_t missing = 0;
+    for (const std::string& mac : run.inventory) {
+        if (run.store.FindByMac(mac) != nullptr) continue;
+        if (missing++ == 0) std::fprintf(stderr, "zobatch: not found (in the inventory, no answer):\n");
+        std::fprintf(stderr, "  %s\n", TerminalText(mac).c_str());
+    }
+    if (missing > 0)
+        std::fprintf(stderr, "zobatch: %zu of the %zu panels of the inventory not found\n", missing,
+                     run.inventory.size());
     // A list that may miss panels is no complete answer.
-    if (run.session.SearchDrops().Total() > 0 || run.discovery.Stats().fullStore > 0)
+    if (missing > 0 || run.session.SearchDrops().Total() > 0 || run.discovery.Stats().fullStore > 0)
         return kExitDeviceError;
     if (run.o.expect > 0 && run.store.Size() < run.o.expect) {
         std::fprintf(stderr, "zobatch: %zu of the %zu panels expected answered within the wait\n",

@@ -54,6 +54,10 @@ const char* BatchHelpText() {
            "  --json, --csv          results as JSON or CSV instead of a table\n"
            "  -q, -v                 quieter, or progress and timing lines on stderr\n"
            "  --log-folder DIR       write the day's log file into DIR\n"
+           "  --inventory FILE       the panels expected (a file of discover --json or\n"
+           "                         --csv, or one MAC a line): those that do not answer\n"
+           "                         the search are reported Not found and fail the run;\n"
+           "                         with --all the selection is the inventory\n"
            "  --help, --version      this text, the program's version\n"
            "\n"
            "Selection (every command but discover; a selection matching nothing is an error):\n"
@@ -185,6 +189,8 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             ok = value(&o->logFolder);
         } else if (arg == "--all") {
             ok = flag(&o->all);
+        } else if (arg == "--inventory") {
+            ok = value(&o->inventoryFile);
         } else if (arg == "--mac") {
             ok = value(&v);
             for (std::string& m : SplitList(v)) o->macs.push_back(std::move(m));

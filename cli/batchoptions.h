@@ -43,6 +43,7 @@ struct SBatchOptions {
     // Options of the commands.
     bool stats = false;
     std::size_t expect = 0;  // --expect N: the search ends once N panels answered
+    std::string inventoryFile;  // --inventory FILE: the panels expected on the site
     bool dhcp = false;
     std::string staticStart, mask, gateway, dns1, dns2;
     bool force = false;  // address: go on despite the conflicts found

@@ -15,6 +15,8 @@ struct SVelmoraDevice;
 
 // Status of a device that gave no answer within the wait.
 inline constexpr char kNoAnswerText[] = "无响应";
+// A panel of the inventory that did not answer the search.
+inline constexpr char kNotFoundText[] = "未发现";
 
 // The outcome of one selected device.
 struct SBatchRow {

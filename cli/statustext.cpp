@@ -25,6 +25,7 @@ constexpr StatusPair kStatusTexts[] = {
     {"下载超时", "Download timed out"},
     {"未应答", "No answer"},
     {"无响应", "No answer"},
+    {"未发现", "Not found"},
     {"错误", "Error"},
     {"升级完成", "Upgrade complete"},
     {"写入失败", "Write failed"},

@@ -959,4 +959,41 @@ TEST(BatchUpgradeSizing, EveryPanelOfThousandsGetsTheWholePackage) {
     }
 }
 
+// An inventory names the panels expected: one that does not answer the search is reported Not
+// found (and never sent to), in the results and the exit code; --all then means the inventory.
+TEST_F(BatchSimTest, PanelsOfTheInventoryThatDidNotAnswerAreNamed) {
+    Result r = Run({"--json", "discover"});
+    EXPECT_RAN(r, 0);
+    // What discover wrote, with a panel that is not there added; a panel outside it is left be.
+    Json::Value listed = ParseJson(r.out);
+    Json::Value inventory;
+    inventory["devices"].append(listed["devices"][0]);
+    inventory["devices"].append(Json::Value());
+    inventory["devices"][1]["mac"] = "02:5A:00:00:09:09";
+    const std::string file = dir + "/inventory.json";
+    WriteText(file, Json::FastWriter().write(inventory));
+    const std::string inInventory = listed["devices"][0]["mac"].asString();
+    Received(2);
+    r = Run({"--json", "--inventory", file, "restart", "--all"});
+    EXPECT_RAN(r, 1);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(2u, rows.size()) << r.out;
+    EXPECT_EQ(inInventory, rows[0]["mac"].asString());
+    EXPECT_EQ("Success", rows[0]["statusText"].asString());
+    EXPECT_EQ("02:5A:00:00:09:09", rows[1]["mac"].asString());
+    EXPECT_EQ("未发现", rows[1]["status"].asString());
+    EXPECT_EQ("Not found", rows[1]["statusText"].asString());
+    EXPECT_EQ(1u, Received(2).size()) << "only the panel found and in the inventory is restarted";
+
+    // discover names the missing panel on standard error and fails; a plain list works as well.
+    WriteText(file, inInventory + "\n02:5a:00:00:09:09\n");
+    r = Run({"--inventory", file, "discover"});
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.err.find("02:5A:00:00:09:09")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("1 of the 2 panels of the inventory not found"))
+        << r.err;
+    WriteText(file, "not an inventory\n");
+    EXPECT_RAN(Run({"--inventory", file, "discover"}), 2);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "batchinventory.h"
 #include "batchoptions.h"
 #include "batchoutput.h"
 #include "batchparams.h"
@@ -104,6 +105,44 @@ TEST(BatchOptions, UsageErrors) {
     EXPECT_EQ((std::vector<std::string>{"set", "f.json"}), o.arguments);
     EXPECT_TRUE(o.passwordOnCommandLine);
     EXPECT_EQ("p w", o.password);
+}
+
+// The inventory as zobatch writes it (JSON, CSV) or as an operator types it: the MACs, once each,
+// in the devices' spelling; anything else is refused with a reason.
+TEST(BatchInventory, ReadsWhatDiscoverWritesAndPlainLists) {
+    const std::vector<std::string> two = {"02:5A:00:00:01:01", "02:5A:00:00:01:02"};
+    const struct {
+        const char* text;
+        std::vector<std::string> macs;  // empty: refused
+    } cases[] = {
+        {"{\"devices\":[\n{\"sn\":\"S\",\"mac\":\"02:5A:00:00:01:01\"},\n"
+         "{\"mac\":\"02:5A:00:00:01:02\"}],\n\"count\":2}\n",
+         two},
+        {"[{\"netWorkMacAddress\":\"02:5A:00:00:01:01\"},\"02:5A:00:00:01:02\"]", two},
+        {"SN,MODEL,VERSION,MAC,IP\nS1,M,V,02:5A:00:00:01:01,10.0.0.1\n"
+         "S2,M,V,\"02:5A:00:00:01:02\",10.0.0.2\n",
+         two},
+        {"# site 4\n02:5a:00:00:01:01\n\n  02-5A-00-00-01-02  \r\n02:5A:00:00:01:01\n", two},
+        {"", {}},
+        {"# nothing\n", {}},
+        {"02:5A:00:00:01\n", {}},
+        {"SN,MAC\nS1,not-a-mac\n", {}},
+        {"{\"devices\":{}}", {}},
+        {"{\"devices\":[{\"sn\":\"no mac\"}]}", {}},
+        {"{\"devices\":[", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> macs;
+        std::string why;
+        const int read = ReadInventory(c.text, &macs, &why);
+        if (c.macs.empty()) {
+            EXPECT_EQ(-1, read) << c.text;
+            EXPECT_FALSE(why.empty()) << c.text;
+        } else {
+            EXPECT_EQ(0, read) << c.text << why;
+            EXPECT_EQ(c.macs, macs) << c.text;
+        }
+    }
 }
 
 TEST(BatchOutput, AnyFailureOrSilenceGivesExitOneAndJsonCarriesEveryRow) {
