@@ -169,6 +169,19 @@ long RcvbufErrors() {
     return -1;
 }
 
+// A callback that keeps the listening thread in it until released (or the socket closes): the
+// listening thread then gets no CPU for its own work.
+struct StalledListener {
+    BroadcastSocket* socket;
+    std::atomic<bool> release{false};
+    std::atomic<int> calls{0};
+    static void Callback(void* value) {
+        auto* s = static_cast<StalledListener*>(value);
+        ++s->calls;
+        while (!s->release.load() && s->socket->IsRunning()) std::this_thread::sleep_for(1ms);
+    }
+};
+
 // Log lines whose text begins with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::string& prefix) {
     std::vector<std::string> found;
@@ -471,24 +484,11 @@ TEST_F(BroadcastSocketTest, BusyConsumerWithAnOrdinaryBufferLosesNothing) {
 // consumer keeps taking: the consumer's takes empty the system's queue themselves, so with the
 // receive buffer an ordinary user gets nothing is lost and the order holds.
 TEST_F(BroadcastSocketTest, ConsumerDrainsWhileTheListeningThreadIsStalled) {
-    struct Stall {
-        BroadcastSocket* socket;
-        std::atomic<bool> release{false};
-        std::atomic<int> calls{0};
-    };
     BroadcastSocket socket;
-    Stall stall{&socket};
+    StalledListener stall{&socket};
     socket.SetReceiveBufferRequest(212992);  // Debian's rmem_max
     ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    socket.SetCallback(
-        [](void* value) {
-            auto* s = static_cast<Stall*>(value);
-            ++s->calls;
-            while (!s->release.load() && s->socket->IsRunning()) {
-                std::this_thread::sleep_for(1ms);
-            }
-        },
-        &stall);
+    socket.SetCallback(&StalledListener::Callback, &stall);
     const int device = Peer(devNs_, devAddr_, 9090);
     const long kernelDropsBefore = RcvbufErrors();
 
@@ -584,24 +584,11 @@ TEST_F(BroadcastSocketTest, FullQueueDropsTheRestAndSaysSoOncePerBurst) {
 // The system's drops for a full receive buffer (the listening thread stalled in its callback,
 // nobody taking) are counted by the socket as the system reports them, and survive a reopening.
 TEST_F(BroadcastSocketTest, TheSystemsDropsAreCounted) {
-    struct Stall {
-        BroadcastSocket* socket;
-        std::atomic<bool> release{false};
-        std::atomic<int> calls{0};
-    };
     BroadcastSocket socket;
-    Stall stall{&socket};
+    StalledListener stall{&socket};
     socket.SetReceiveBufferRequest(4096);
     ASSERT_EQ(socket.OpenSocket(Addr(toolAddr_), zolink::kLocalPort), 0);
-    socket.SetCallback(
-        [](void* value) {
-            auto* s = static_cast<Stall*>(value);
-            ++s->calls;
-            while (!s->release.load() && s->socket->IsRunning()) {
-                std::this_thread::sleep_for(1ms);
-            }
-        },
-        &stall);
+    socket.SetCallback(&StalledListener::Callback, &stall);
     const int device = Peer(devNs_, devAddr_, 9090);
     const long before = RcvbufErrors();
     EXPECT_EQ(socket.Drops().Total(), 0u);
