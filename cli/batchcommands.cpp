@@ -675,6 +675,8 @@ int Log(SRun& run) {
         const SVelmoraDevice& d = run.targets[i];
         SBatchRow& row = run.rows[i];
         const std::string own = folder + "/" + folderNames[i];
+        struct stat before {};
+        const bool existed = ::lstat(own.c_str(), &before) == 0;
         if (int made = MakeFolder(own, true); made != 0) {
             SetRowFailure(&row, kLogWriteFailStatus);
             row.detail = FileFailure(own, made);
@@ -746,6 +748,9 @@ int Log(SRun& run) {
             default:
                 SetRowFailure(&row, kLogRefusedStatus);
         }
+        // A folder made for a download that left nothing in it goes again (rmdir takes only an
+        // empty one): what is left in DIR is what arrived.
+        if (!existed && download.End() != LogDownloadEnd::Completed) ::rmdir(own.c_str());
     }
     return run.Print();
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -590,11 +591,8 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
             EXPECT_EQ("写入失败", row["status"].asString()) << command << r.out;
             EXPECT_NE(std::string::npos, row["detail"].asString().find("No space left")) << r.out;
         }
-        // Only the filler (and, for the logs, the two devices' empty folders) is left.
-        const std::string left = ReadText(dir + "/left");
-        EXPECT_EQ(command == "log" ? "02:5A:00:00:02:01\n02:5A:00:00:02:02\nfiller\n" : "filler\n",
-                  left)
-            << command;
+        // Only the filler is left (the logs' folders made for the downloads went with them).
+        EXPECT_EQ("filler\n", ReadText(dir + "/left")) << command;
     }
 }
 
@@ -994,6 +992,74 @@ TEST_F(BatchSimTest, PanelsOfTheInventoryThatDidNotAnswerAreNamed) {
         << r.err;
     WriteText(file, "not an inventory\n");
     EXPECT_RAN(Run({"--inventory", file, "discover"}), 2);
+}
+
+// Every operation, one panel that succeeds, one that refuses with its error and one that is not
+// there at all: each row tells its own outcome, never Success for the two others, the run fails,
+// and files are left for the panel that succeeded alone.
+TEST_F(BatchSimTest, EveryOperationsOutcomeIsTrue) {
+    ASSERT_EQ(0, sim.Stop());
+    Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+    for (const char* name : {"restart", "restore", "time", "password", "import", "export", "log",
+                             "upgrade", "audio", "get", "set"})
+        devices["devices"][1]["errors"][name] = 7;
+    WriteText(dir + "/devices.json", Json::FastWriter().write(devices));
+    ASSERT_EQ(0, StartSim());
+    const std::string absent = "02:5A:00:00:09:09";
+    const std::string three = std::string(kMacs[0]) + "," + kMacs[1] + "," + absent;
+
+    // What the operations need: a configuration and a parameter document of the first panel,
+    // a new password (changed last), a package and a prompt.
+    Result r = Run({"export", "--mac", kMacs[0], dir + "/conf"});
+    EXPECT_RAN(r, 0);
+    const std::string conf = dir + "/conf/FRT-710_SN0.json";
+    EXPECT_RAN(Run({"params", "get", "--mac", kMacs[0], "--out", dir + "/params.json"}), 0);
+    WriteText(dir + "/password", "n3w-pass");
+    WriteText(dir + "/package.apk", std::string(40000, 'p'));
+    WriteText(dir + "/prompt.wav", std::string(40000, 'w'));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string folder;  // where the successful panel's file goes ("" for none)
+        // The upgrade is one stream for its panels: an error stops it for the others too.
+        const char* others = "Success";
+    } operations[] = {
+        {{"restart"}, ""},
+        {{"restore"}, ""},
+        {{"time", "--pc"}, ""},
+        {{"import", conf}, ""},
+        {{"export", dir + "/export"}, dir + "/export"},
+        {{"log", dir + "/log"}, dir + "/log"},
+        {{"upgrade", dir + "/package.apk"}, "", "Stopped"},
+        {{"audio", dir + "/prompt.wav", "--type", "success"}, ""},
+        {{"params", "set", dir + "/params.json"}, ""},
+        {{"params", "get", "--out", dir + "/get"}, dir + "/get"},
+        {{"password", "--new-password-file", dir + "/password"}, ""},
+    };
+    for (const auto& op : operations) {
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), op.args.begin(), op.args.end());
+        args.insert(args.end(), {"--mac", three});
+        SCOPED_TRACE(op.args[0] + (op.args.size() > 1 ? " " + op.args[1] : ""));
+        r = Run(args);
+        EXPECT_RAN(r, 1);
+        const Json::Value rows = ParseJson(r.out)["results"];
+        ASSERT_EQ(3u, rows.size()) << r.out << r.err;
+        std::map<std::string, Json::Value> of;
+        for (const Json::Value& row : rows) of[row["mac"].asString()] = row;
+        const bool stopped = std::string(op.others) == "Stopped";
+        EXPECT_EQ(op.others, of[kMacs[0]]["statusText"].asString()) << r.out << r.err;
+        EXPECT_EQ(7, of[kMacs[1]]["code"].asInt()) << r.out;
+        EXPECT_EQ("参数错误", of[kMacs[1]]["status"].asString()) << r.out;
+        EXPECT_EQ(stopped ? "Stopped" : "No answer", of[absent]["statusText"].asString()) << r.out;
+        if (!op.folder.empty()) {
+            // One file (or folder) of the panel that succeeded, nothing of the others.
+            std::system(("ls -A " + Quote(op.folder) + " >" + Quote(dir + "/left")).c_str());
+            const std::string left = ReadText(dir + "/left");
+            EXPECT_EQ(1, std::count(left.begin(), left.end(), '\n')) << left;
+            EXPECT_EQ(std::string::npos, left.find(kMacs[1] + 9)) << left;
+        }
+    }
 }
 
 }  // namespace
