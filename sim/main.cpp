@@ -386,6 +386,17 @@ int main(int argc, char** argv) {
     std::vector<Outgoing> fresh;
     std::vector<Outgoing> due;
     long long seq = 0;
+    // Answers due go out between two requests, not only after a batch of them: a device answers
+    // while more requests keep arriving (a stream of upgrade chunks), however slow each one is.
+    auto sendDue = [&] {
+        const long long now = MonotonicMs();
+        due.clear();
+        while (!queue.empty() && queue.begin()->first <= now) {
+            due.push_back(std::move(queue.begin()->second));
+            queue.erase(queue.begin());
+        }
+        if (!due.empty()) ep.Send(due);
+    };
 
     while (!gStop) {
         long long now = MonotonicMs();
@@ -416,16 +427,11 @@ int main(int argc, char** argv) {
                                 FormatIpv4(from.address).c_str(),
                                 v.hasHeader ? v.header.command : -1, v.valid ? "valid" : "invalid",
                                 v.error.empty() ? "" : ": ", v.error.c_str(), v.replies);
+                    sendDue();
                 },
                 512);
         }
-        now = MonotonicMs();
-        due.clear();
-        while (!queue.empty() && queue.begin()->first <= now) {
-            due.push_back(std::move(queue.begin()->second));
-            queue.erase(queue.begin());
-        }
-        if (!due.empty()) ep.Send(due);
+        sendDue();
 
         for (const AddressEvent& ev : sim.TakeAddressEvents()) {
             if (o.addIface.empty()) continue;

@@ -27,10 +27,10 @@ namespace {
 
 // The queue is bounded by its bytes alone: 65 536 panels answering in three fragments each
 // (about 170 bytes a fragment) fit behind a stalled consumer. A datagram takes at least
-// kMinRecordBytes of the ring, so the entry table, sized from the two, is never the bound.
+// kMinRecordBytes of the ring, so the entry table, sized from the two, is never the bound
+// (SetQueueBytes makes it smaller, for tests).
 constexpr std::size_t kRingBytes = 48u << 20;
 constexpr std::uint32_t kMinRecordBytes = 128;
-constexpr std::size_t kMaxEntries = kRingBytes / kMinRecordBytes;
 // Touched when the pool is made: the first burst must not meet a page fault at every new page of
 // the queue while the system's receive buffer fills. The rest is touched when a burst needs it.
 constexpr std::size_t kPretouchedRingBytes = 16u << 20;
@@ -156,22 +156,26 @@ bool BroadcastSocket::AllocatePool() {
     std::lock_guard<std::mutex> drain(drainMutex_);
     if (staged_ != nullptr) return true;
     // Made without exceptions: a failure is OpenSocket's ENOMEM.
+    const std::size_t ringBytes =
+        queueBytesRequest_ >= kMinRecordBytes && queueBytesRequest_ < kRingBytes ? queueBytesRequest_
+                                                                               : kRingBytes;
+    const std::size_t entryCount = ringBytes / kMinRecordBytes;
     std::unique_ptr<Staged> staged(new (std::nothrow) Staged);
-    std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[kRingBytes]);
-    std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[kMaxEntries]);
+    std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[ringBytes]);
+    std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[entryCount]);
     std::unique_ptr<std::unique_ptr<DatagramWork>[]> works(
-        new (std::nothrow) std::unique_ptr<DatagramWork>[kMaxEntries]);
-    std::unique_ptr<bool[]> ready(new (std::nothrow) bool[kMaxEntries]());
+        new (std::nothrow) std::unique_ptr<DatagramWork>[entryCount]);
+    std::unique_ptr<bool[]> ready(new (std::nothrow) bool[entryCount]());
     if (!staged || !ring || !entries || !works || !ready) return false;
-    std::memset(ring.get(), 0, kPretouchedRingBytes);
+    std::memset(ring.get(), 0, std::min(ringBytes, kPretouchedRingBytes));
     std::memset(static_cast<void*>(staged.get()), 0, sizeof(Staged));
     std::lock_guard<std::mutex> lock(mutex_);
     ring_ = std::move(ring);
     entries_ = std::move(entries);
     works_ = std::move(works);
     ready_ = std::move(ready);
-    ringSize_ = static_cast<std::uint32_t>(kRingBytes);
-    entryCount_ = kMaxEntries;
+    ringSize_ = static_cast<std::uint32_t>(ringBytes);
+    entryCount_ = entryCount;
     staged_ = staged.release();
     return true;
 }

@@ -527,15 +527,17 @@ TEST_F(BroadcastSocketTest, ConsumerDrainsWhileTheListeningThreadIsStalled) {
 
 // While the consumer takes nothing, more datagrams arrive than the queue's bytes hold (small
 // ones, each taking the least a record takes, and large ones): the rest is dropped, the drop
-// reported once per burst and counted, and what was kept comes out in order.
+// reported once per burst and counted, and what was kept comes out in order. The queue is made
+// small here (2 MiB: 16 384 small records) so that it fills before the system's buffer does.
 TEST_F(BroadcastSocketTest, FullQueueDropsTheRestAndSaysSoOncePerBurst) {
     struct Case {
         int count;
         std::size_t size;
     };
-    for (const Case c : {Case{420000, 16}, Case{1100, 50000}}) {
+    for (const Case c : {Case{17000, 16}, Case{400, 50000}}) {
         SCOPED_TRACE("count " + std::to_string(c.count) + ", size " + std::to_string(c.size));
         Tool tool;
+        tool.socket.SetQueueBytes(2u << 20);
         ASSERT_NO_FATAL_FAILURE(Listen(tool));
         const int device = Peer(devNs_, devAddr_, 9090);
         const long kernelDropsBefore = RcvbufErrors();

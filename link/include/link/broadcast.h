@@ -149,6 +149,10 @@ public:
     // other value is asked for as an ordinary user would (the system doubles it, up to its
     // limit), so a test or benchmark sees what such a user gets whoever runs it.
     void SetReceiveBufferRequest(int bytes) { receiveBufferRequest_ = bytes < 0 ? 0 : bytes; }
+    // Bytes of the receive queue, taken by the first OpenSocket (the queue is made once and
+    // kept): the default holds 65 536 panels answering in three fragments. For tests that fill
+    // it; 0 or a later call changes nothing.
+    void SetQueueBytes(std::size_t bytes) { queueBytesRequest_ = bytes; }
     // The receive buffer the system gave (as it reports it), 0 while Closed.
     int ReceiveBufferSize() const { return receiveBufferSize_.load(); }
 
@@ -213,6 +217,7 @@ private:
     std::atomic<std::uint16_t> port_{0};
     int wakeFd_ = -1;  // eventfd that ends a wait of the listening thread at once
     int receiveBufferRequest_ = 0;
+    std::size_t queueBytesRequest_ = 0;
     std::atomic<int> receiveBufferSize_{0};
 
     ReadableCallback callback_ = nullptr;
