@@ -50,6 +50,8 @@ public:
     std::size_t Size() const;
     bool Empty() const { return Size() == 0; }
     std::size_t MaxDevices() const { return m_maxDevices; }
+    // A smaller bound, so a test can fill the store with a few answers; records held stay.
+    void SetMaxDevices(std::size_t maxDevices) { m_maxDevices = maxDevices; }
     bool Full() const { return Size() >= m_maxDevices; }
     // Null beyond the end.
     SVelmoraDevice* At(std::size_t index) const;
@@ -63,7 +65,7 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
-    const std::size_t m_maxDevices;
+    std::size_t m_maxDevices;
     mutable ZOMutex m_mutex;
     std::vector<std::unique_ptr<SVelmoraDevice>> m_records;
     std::unordered_map<std::string, SVelmoraDevice*, TextHash, std::equal_to<>> m_byMac;

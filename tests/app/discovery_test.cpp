@@ -77,6 +77,7 @@ private Q_SLOTS:
     void aPanelThatMissedTheFirstSearchesIsFoundOnce();
     void answersTheSystemDroppedAreSaidBesideTheTotal();
     void panelsOfTheLastSearchThatDidNotAnswerAreCounted();
+    void aFullListSaysSo();
     void answerShapes_data();
     void answerShapes();
     void dispatchDropsRequestsAndUnknownCodes();
@@ -262,6 +263,20 @@ void DiscoveryTest::panelsOfTheLastSearchThatDidNotAnswerAreCounted() {
     QVERIFY(Refresh(w, 3));
     QTRY_COMPARE_WITH_TIMEOUT(w.GetDlgItemText(IDC_LISTEN_STATUS),
                               QString::fromUtf8("上次 5 台，本次 3 台，2 台未应答"), 15000);
+    QCOMPARE(sim.Stop(), 0);
+}
+
+void DiscoveryTest::aFullListSaysSo() {
+    AppFixture fx;
+    panelsim::SimProcess sim;
+    QCOMPARE(sim.Start(SimArgs(5, {}), Env("ZO_NETNS_DEV")), 0);
+    CVelmora w;
+    w.Create();
+    w.deviceStore.SetMaxDevices(3);  // as 65 536 would, with five panels
+    QVERIFY(Refresh(w, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(w.GetDlgItemText(IDC_LISTEN_STATUS),
+                              QString::fromUtf8("设备列表已满（3 台），其余设备未列出"), 15000);
+    QCOMPARE(w.GetDlgItemText(IDC_TOTAL), QString::fromUtf8("设备总数:3"));
     QCOMPARE(sim.Stop(), 0);
 }
 
