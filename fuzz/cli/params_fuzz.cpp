@@ -1,0 +1,36 @@
+// libFuzzer target: the parameter document files zobatch reads (params set/diff): the input is
+// the file, read by the document loader and by the partial document reader. A document that
+// loads is printed as "params get" prints it (secrets in clear) and reads back to the same
+// document: no field differs.
+// Seeds: fuzz/cli/corpus/cli_params_fuzz/; dictionary: fuzz/cli/params.dict.
+#include <cstdint>
+#include <string>
+
+#include "../common/fuzzsupport.h"
+#include "batchparams.h"
+#include "parameters/panelparamsjson.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = fuzzsupport::ScratchRoot() + "/params.json";
+    static const std::string printed = fuzzsupport::ScratchRoot() + "/printed.json";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (!fuzzsupport::WriteFile(path, bytes)) __builtin_trap();
+
+    PanelParamsPatch patch;
+    std::string whyPatch;
+    if (ReadPanelParamsPatch(bytes, &patch, &whyPatch) != 0 && whyPatch.empty()) __builtin_trap();
+
+    PanelParams params;
+    std::string why;
+    if (LoadParamsDocument(path, &params, &why) != 0) {
+        if (why.empty()) __builtin_trap();
+        return 0;
+    }
+    const std::string text = PrintedParamsJson(params, true);
+    if (!fuzzsupport::WriteFile(printed, text)) __builtin_trap();
+    PanelParams again;
+    if (LoadParamsDocument(printed, &again, &why) != 0) __builtin_trap();
+    if (!DiffParams(params, again, SecretForm::Clear).empty()) __builtin_trap();
+    PrintedParamsJson(params, false);
+    return 0;
+}
