@@ -24,11 +24,18 @@ const std::vector<Device>& Panels() {
         std::string why;
         if (LoadDocument(DefaultDocumentText(), params, why) != 0) __builtin_trap();
         GenerateOptions g;
-        g.count = 3;
         g.ipBase = "10.77.1.1";
         g.prefix = 16;
         g.logSize = 3000;
-        return GenerateDevices(g, params);
+        // Known MACs, so that the seeds' requests name them.
+        std::vector<Device> devices;
+        if (LoadDevices(R"([{"netWorkMacAddress":"02:5A:4F:00:00:01"},
+                            {"netWorkMacAddress":"02:5A:4F:00:00:02"},
+                            {"netWorkMacAddress":"02:5A:4F:00:00:03","userPassword":"654321"}])",
+                        g, params, devices, why) != 0) {
+            __builtin_trap();
+        }
+        return devices;
     }();
     return panels;
 }
