@@ -48,10 +48,12 @@ while read -r target area dict; do
   rm -rf "$work/$target/merged"; mkdir -p "$work/$target/merged"
   "$bin/$target" -merge=1 -max_len=70000 "$work/$target/merged" "$corpus" "$work/$target/new" \
     >"$work/$target/merge.log" 2>&1
-  find "$corpus" -type f ! -name 'seed_*' -delete
+  # seed_*: made by make-seeds.py; regress_*: inputs that once failed. Both stay as they are.
+  find "$corpus" -type f ! -name 'seed_*' ! -name 'regress_*' -delete
   cp -n "$work/$target/merged"/* "$corpus/" 2>/dev/null || true
   # Seeds stay under their own names; their copies under a hash go.
-  for s in "$corpus"/seed_*; do
+  for s in "$corpus"/seed_* "$corpus"/regress_*; do
+    [ -e "$s" ] || continue
     h=$(sha1sum "$s" | cut -d' ' -f1)
     rm -f "$corpus/$h"
   done
