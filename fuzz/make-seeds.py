@@ -246,7 +246,8 @@ dictionary("cli", "options.dict",
 seeds("parameters", "params_tree_fuzz", {"reply": reply, "set_request": setreq, "defaults": params_doc})
 seeds("parameters", "params_videoaudio_fuzz", {"reply": reply, "defaults": params_doc})
 seeds("parameters", "params_roundtrip_fuzz", {"reply": reply, "defaults": params_doc})
-seeds("parameters", "params_patch_fuzz", {"reply": reply,
+seeds("parameters", "params_patch_fuzz", {"reply": reply, "defaults": params_doc,
+                                          "ours_partial": '{"panelAlgoParamsEntity":{"maskSwitch":{"value":1}}}',
                                           "masked": '{"panelWorkModelEntity":{"platform2secret":{"present":true,"value":"********"}}}'})
 dictionary("parameters", "params.dict",
            ['"present"', '"value"', '"defaultValue"', '"min"', '"max"', '"start"', '"end"', '"hour"',
