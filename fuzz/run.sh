@@ -2,6 +2,7 @@
 # Fuzzes every target of the fuzz preset for SECONDS (default 600) on JOBS processes each, each
 # run also stopping at RUNS executions, then merges what they found into the committed corpus,
 # minimised (-merge=1). Usage: fuzz/run.sh [SECONDS] [JOBS] [RUNS] [target...]
+# STEP=fuzz or STEP=merge runs one of the two steps alone (several fuzz runs, then one merge).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}; jobs=${2:-1}; runs=${3:-10000000}
@@ -28,7 +29,9 @@ sim_request_fuzz sim request.dict
 sim_devices_fuzz sim devices.dict
 cli_params_fuzz cli params.dict
 cli_options_fuzz cli options.dict"
+step=${STEP:-all}
 while read -r target area dict; do
+  [ "$step" != merge ] || break
   if [ $# -gt 0 ] && [[ " $* " != *" $target "* ]]; then continue; fi
   corpus=$root/fuzz/$area/corpus/$target
   mkdir -p "$corpus" "$work/$target/new"
@@ -37,10 +40,11 @@ while read -r target area dict; do
     "$bin/$target" -dict="$root/fuzz/$area/$dict" -max_total_time="$seconds" -runs="$runs" \
       -jobs="$jobs" -workers="$jobs" -max_len=70000 -timeout=10 -rss_limit_mb=4096 \
       -print_final_stats=1 new "$corpus" >"$work/$target/log" 2>&1 || echo "$target: FAILED, see $work/$target"
-    cat fuzz-*.log >>"$work/$target/log" 2>/dev/null || true
+    for f in fuzz-*.log; do [ -e "$f" ] && cat "$f" >>"$work/$target/log" && rm -f "$f"; done
   ) &
 done <<<"$table"
 wait
+[ "$step" != fuzz ] || exit 0
 # Merge: the committed corpus and what the runs grew, minimised, back into the corpus.
 while read -r target area dict; do
   if [ $# -gt 0 ] && [[ " $* " != *" $target "* ]]; then continue; fi

@@ -2,7 +2,7 @@
 // with its bound and, when it can be sent, made into the request for two devices. A file is read
 // whole or refused (too large, nothing behind its first byte), and the request carries the
 // identity members and then the file from its second byte, byte for byte, behind a header that
-// states the body's length.
+// states the body's length; a file is refused for all devices when one request would not fit.
 // Seeds: fuzz/operations/corpus/importconfig_fuzz/; dictionary: fuzz/operations/importconfig.dict.
 #include <cstdint>
 #include <cstring>
@@ -35,11 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fits = CheckImportFits(identity, targets, text);
     static SockBufferOwner owner;
     static SockBuffer* buffer = owner.GetSockBuffer(zolink::kSockBufferSize);
+    // The check refuses the file for all when one request would not fit, and only then.
+    bool refused = false;
     for (const ImportTarget& target : targets) {
         const int built = BuildImportRequest(buffer, identity, target, text);
-        if (built != fits) __builtin_trap();
         if (built != 0) {
-            if (built != kImportTooLarge) __builtin_trap();
+            if (built != kImportTooLarge || fits != kImportTooLarge) __builtin_trap();
+            refused = true;
             continue;
         }
         if (buffer->length < zolink::kHeaderSize || buffer->length > zolink::kMaxUdpPayload)
@@ -57,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         }
     }
+    if (refused != (fits != 0)) __builtin_trap();
     return 0;
 }
