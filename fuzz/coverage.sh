@@ -44,3 +44,40 @@ while read -r target files; do
   llvm-cov report "$build/bin/$target" -instr-profile="$out/$target.profdata" "${args[@]}" |
     awk 'NR>2 && $1 != "" && $1 !~ /^-/ {print "  " $1, $(NF-3)}'
 done <<<"$table"
+
+# The readers within files that also hold writers or senders: the lines of their reading
+# functions, under every target that links them.
+[ $# -eq 0 ] || exit 0
+llvm-profdata merge -sparse "$out"/*.profraw -o "$out/all.profdata"
+objects=()
+while read -r target files; do objects+=(-object "$build/bin/$target"); done <<<"$table"
+readers="operations/upgradestream.cpp CUpgradeTracker::|UpgradeTargetStatus|FormatUpgrade|EndOf
+operations/logdownload.cpp CLogDownload::
+operations/exportconfig.cpp Export|CExportPlan|HoldsConfiguration|IsLocalAddress
+operations/safefilename.cpp SafeFileName|CutUtf8|JoinDevicePath|UniqueDeviceNames|CDeviceFileWriter|WriteAll|Fold|Plain|Dots
+sim/wire.cpp ReadHeader|CheckRequestHeader|MakeReader|ParseStrictObject|ParseValue|Skip|TopLevelMembers|ArrayElements|HasSpaceOutsideStrings|IsIntegerToken|IsTwoDecimalToken|CheckMemberOrder|Sextet|Base64Decode|IsUtf8
+sim/device.cpp LoadDevices|ParseIpv4|Read|Apply|Member
+link/src/base64.cpp ValidPrefix|DecodedLength|DecodeInto|base64_decode
+libbase/src/zobase64.cpp Decode|Table
+app/settings.cpp ParseSettings|ReadSettingsFile
+cli/batchparams.cpp LoadParamsDocument|LeaveOutMaskedSecret|WasMasked
+parameters/cp936text.cpp Cp936ToUtf8|IsUtf8|Utf8CharLength|FromCp936|Converter
+link/src/replyjson.cpp .
+libbase/src/zoini.cpp .
+cli/batchoptions.cpp .
+operations/importconfig.cpp .
+parameters/panelparamsreader.cpp .
+parameters/panelparamsjson.cpp ."
+echo "== readers, all targets"
+while read -r file pattern; do
+  llvm-cov report "${objects[@]}" -instr-profile="$out/all.profdata" -show-functions \
+      -Xdemangler=c++filt "$root/$file" 2>/dev/null |
+    sed 's/  */ /g' |
+    awk -v pattern="$pattern" -v file="$file" '
+      # Name, then regions, lines and branches: count, missed, cover each.
+      NF >= 10 && $NF ~ /%$/ && $1 !~ /^(Name|File|TOTAL)/ {
+        name = $1; for (i = 2; i <= NF - 9; ++i) name = name " " $i
+        if (name ~ pattern) { total += $(NF-5); missed += $(NF-4) }
+      }
+      END { if (total > 0) printf "  %s %.2f%% (%d of %d lines)\n", file, 100 * (total - missed) / total, total - missed, total }'
+done <<<"$readers"

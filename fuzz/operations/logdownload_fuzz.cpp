@@ -81,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case LogDownloadEnd::TimedOut:
         if (result != 0 || statuses == 0) __builtin_trap();
         if (download.KeptPartial()) {
-            if (inside.size() != 1 ||
-                !Contains(inside, BaseName(download.PartialPath(), folder)) ||
-                download.PartialPath() != download.FilePath() + ".partial") {
+            // NAME.partial, NAME cut where the two would pass one file name's length.
+            const std::string partial = BaseName(download.PartialPath(), folder);
+            if (inside.size() != 1 || !Contains(inside, partial) || partial.size() < 9 ||
+                partial.compare(partial.size() - 8, 8, ".partial") != 0) {
                 __builtin_trap();
             }
         } else if (!inside.empty()) {

@@ -71,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view body = record.substr(kHeaderSize);
         Json::Value value;
         ParseValue(body, value);
+        // The upgrade's and the audio's data, and the texts the panels keep.
+        std::string decoded;
+        if (Base64Decode(body, decoded) == 0 && Base64Encode(decoded).size() < decoded.size())
+            __builtin_trap();
+        IsUtf8(body);
         HasSpaceOutsideStrings(body);
         IsIntegerToken(body);
         IsTwoDecimalToken(body);
