@@ -50,21 +50,23 @@ done <<<"$table"
 [ $# -eq 0 ] || exit 0
 llvm-profdata merge -sparse "$out"/*.profraw -o "$out/all.profdata"
 objects=()
-while read -r target files; do objects+=(-object "$build/bin/$target"); done <<<"$table"
+while read -r target files; do
+  if [ ${#objects[@]} -eq 0 ]; then objects=("$build/bin/$target"); else objects+=(-object "$build/bin/$target"); fi
+done <<<"$table"
 readers="operations/upgradestream.cpp CUpgradeTracker::|UpgradeTargetStatus|FormatUpgrade|EndOf
-operations/logdownload.cpp CLogDownload::
-operations/exportconfig.cpp Export|CExportPlan|HoldsConfiguration|IsLocalAddress
+operations/logdownload.cpp CLogDownload::(Handle|Run|Show)|anonymous
+operations/exportconfig.cpp HandleExportAnswer|ExportFile|ExportStatusText|WriteExportFile|CExportPlan|anonymous
 operations/safefilename.cpp SafeFileName|CutUtf8|JoinDevicePath|UniqueDeviceNames|CDeviceFileWriter|WriteAll|Fold|Plain|Dots
 sim/wire.cpp ReadHeader|CheckRequestHeader|MakeReader|ParseStrictObject|ParseValue|Skip|TopLevelMembers|ArrayElements|HasSpaceOutsideStrings|IsIntegerToken|IsTwoDecimalToken|CheckMemberOrder|Sextet|Base64Decode|IsUtf8
 sim/device.cpp LoadDevices|ParseIpv4|Read|Apply|Member
 link/src/base64.cpp ValidPrefix|DecodedLength|DecodeInto|base64_decode
-libbase/src/zobase64.cpp Decode|Table
+libbase/src/zobase64.cpp Decode
 app/settings.cpp ParseSettings|ReadSettingsFile
-cli/batchparams.cpp LoadParamsDocument|LeaveOutMaskedSecret|WasMasked
+cli/batchparams.cpp LoadParamsDocument|LeaveOutMaskedSecret|anonymous
 parameters/cp936text.cpp Cp936ToUtf8|IsUtf8|Utf8CharLength|FromCp936|Converter
 link/src/replyjson.cpp .
 libbase/src/zoini.cpp .
-cli/batchoptions.cpp .
+cli/batchoptions.cpp ParseBatchOptions
 operations/importconfig.cpp .
 parameters/panelparamsreader.cpp .
 parameters/panelparamsjson.cpp ."

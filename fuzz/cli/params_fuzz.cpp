@@ -1,7 +1,7 @@
 // libFuzzer target: the parameter document files zobatch reads (params set/diff): the input is
 // the file, read by the document loader and by the partial document reader. A document that
 // loads is printed as "params get" prints it (secrets in clear) and reads back to the same
-// document: no field differs. The bytes are also read as code page 936 text, and as UTF-8 made
+// document: no field differs; printed masked, it reads back without the secret. The bytes are also read as code page 936 text, and as UTF-8 made
 // into code page 936.
 // Seeds: fuzz/cli/corpus/cli_params_fuzz/; dictionary: fuzz/cli/params.dict.
 #include <cstdint>
@@ -38,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PanelParams again;
     if (LoadParamsDocument(printed, &again, &why) != 0) __builtin_trap();
     if (!DiffParams(params, again, SecretForm::Clear).empty()) __builtin_trap();
-    PrintedParamsJson(params, false);
+    // Printed with the secret masked, the file leaves the secret out: it is never sent.
+    bool masked = false;
+    if (!fuzzsupport::WriteFile(printed, PrintedParamsJson(params, false, &masked)))
+        __builtin_trap();
+    PanelParams maskedBack;
+    if (LoadParamsDocument(printed, &maskedBack, &why) != 0) __builtin_trap();
+    if (masked && maskedBack.workModel.platform2secret.present) __builtin_trap();
+    if (LoadParamsDocument(printed + ".none", &maskedBack, &why) == 0 || why.empty())
+        __builtin_trap();
     return 0;
 }

@@ -72,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!PlainName(single) || !PlainName(withMac)) __builtin_trap();
     }
     const CExportPlan plan(folder, targets);
+    // The same batch in a folder whose path leaves no room for the names, and in one that does
+    // not exist: no answer ever makes a file there.
+    const CExportPlan longPlan(root + "/" + std::string(490, 'x'), targets);
+    const CExportPlan missingPlan(root + "/missing", targets);
 
     // One name per MAC of the batch, none shared.
     std::set<std::string> names;
@@ -95,6 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           (head & 0x80u) != 0, &answer);
         if (step != CExportReplyCollector::kComplete) continue;
 
+        ExportOutcome elsewhere;
+        for (const CExportPlan* other : {&longPlan, &missingPlan}) {
+            const int r = HandleExportAnswer(answer, "10.77.0.1", *other, &elsewhere);
+            if (r == kExportWritten || ((r == kExportPathTooLong || r == kExportWriteFail) &&
+                                        elsewhere.error == 0)) {
+                __builtin_trap();
+            }
+        }
         ExportOutcome outcome;
         const int result = HandleExportAnswer(answer, "10.77.0.1", plan, &outcome);
         const char* status = ExportStatusText(result, outcome.errorCode);
