@@ -157,7 +157,9 @@ int CLogDownload::Handle(const std::string& entry) {
         !JsonMemberText(root["pcServerIp"], &address)) {
         ZOLOG(64, kWorker, "parse json message fail");
         ++m_skipped;
-        return isEnd ? 0 : 1;
+        // Not even a last piece that cannot be read ends the download: the log is not whole,
+        // so it goes on to the time-out, which keeps what arrived as NAME.partial.
+        return 1;
     }
 
     // The decoder takes no capacity: it writes 3 bytes per 4 characters, so a text longer than
@@ -169,7 +171,7 @@ int CLogDownload::Handle(const std::string& entry) {
     if (decoded < 0) {
         ZOLOG(64, kWorker, "decode fail, number:%d; address:%s", number, address.c_str());
         ++m_skipped;
-        return isEnd ? 0 : 1;
+        return 1;
     }
     const std::uint64_t received = m_received.load() + static_cast<std::uint64_t>(decoded);
     m_fileLength.store(fileLength);

@@ -99,7 +99,8 @@ struct LogDownloadOptions {
 // ends on the piece whose isEnd is "1", when the file is written back and renamed over
 // "<folder>/<fileName>": a second download of the same log replaces the first whole, and the
 // name never holds a cut log. A piece whose data is not valid Base64 is logged and skipped: not
-// written and not counted. Pieces are written in arrival order; their numbers are only logged.
+// written and not counted; a skipped last piece does not end the download (it would end it with
+// the log cut), the time-out does. Pieces are written in arrival order; their numbers are only logged.
 // A result reply with a non-zero errorCode (the device refused the account) ends the download
 // at once with the code's status text.
 class CLogDownload {

@@ -1,11 +1,13 @@
 // Fuzz target of CIniStream: arbitrary text split into lines, then lookups of the names and keys
-// it holds, typed and raw, and copies of the reader.
+// it holds, typed and raw, and copies of the reader. The same text is also read as a file.
+// Seeds: fuzz/base_extra/corpus/zoini_fuzz/; dictionary: fuzz/base_extra/ini.dict.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../common/fuzzsupport.h"
 #include "zobase/zoini.h"
 
 namespace {
@@ -59,5 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     reader.setString(lines);  // adding to what is there
+
+    static const std::string path = fuzzsupport::ScratchRoot() + "/file.ini";
+    if (!fuzzsupport::WriteFile(path, text)) __builtin_trap();
+    Reader file;
+    if (!file.openFile(path.c_str()) || !file.isOpen()) __builtin_trap();
+    for (const std::string& section : names) {
+        for (size_t k = 0; k < names.size() && k < 8; ++k) {
+            const char* raw = file.read(section.c_str(), names[k].c_str());
+            if (raw != nullptr) {
+                volatile size_t length = std::strlen(raw);
+                (void)length;
+            }
+            (void)file.readValue(section.c_str(), names[k].c_str(), 0);
+        }
+    }
     return 0;
 }

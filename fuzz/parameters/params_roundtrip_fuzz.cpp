@@ -1,6 +1,8 @@
 // Fuzzes the writers with documents read from arbitrary replies: the document's own JSON reads
 // back exactly, and the set request is one strict JSON object that reads back to the same
-// values (decimals aside: they go out with two digits).
+// values (decimals aside: they go out with two digits; the value-only range items' bounds aside:
+// they do not go out).
+// Seeds: fuzz/parameters/corpus/params_roundtrip_fuzz/; dictionary: fuzz/parameters/params.dict.
 #include <json/json.h>
 
 #include <cstdint>
@@ -37,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PanelParams wire;
     if (ReadPanelParamsReply(request, &wire) != 0) std::abort();
+    // Three range items go out with their value alone: bounds a reply gave them stay behind.
+    for (auto item : {&EntranceControlEntity::rs485DeviceBaundRate,
+                      &EntranceControlEntity::icCardNumStartOutput,
+                      &EntranceControlEntity::icCardNumEndOutput}) {
+        (wire.entranceControl.*item).min = (params.entranceControl.*item).min;
+        (wire.entranceControl.*item).max = (params.entranceControl.*item).max;
+    }
     if (!(wire.workModel == params.workModel) || !(wire.compareModel == params.compareModel) ||
         !(wire.entranceControl == params.entranceControl) ||
         !(wire.flashLight == params.flashLight) ||
