@@ -218,6 +218,27 @@ TEST(LogDownload, InvalidBase64PieceIsSkippedAndNotCounted) {
     EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "abcdef");
 }
 
+// A last piece that cannot be read is no end: the download was not completed, so it runs on to
+// the time-out, which keeps what arrived as NAME.partial (it used to end as completed, the log
+// cut and then gone).
+TEST(LogDownload, AnUnreadableLastPieceIsNoEnd) {
+    for (const char* last :
+         {R"({"pcServerIp":"10.77.0.1","number":1,"fileName":"device.log","data":"Y!Jj","fileLength":9,"isEnd":"1"})",
+          R"({"pcServerIp":"10.77.0.1","number":1,"fileName":"device.log","data":12,"fileLength":9,"isEnd":"1"})"}) {
+        SCOPED_TRACE(last);
+        TempDir dir;
+        Download d(dir.Path());
+        d.options.requestSentMs = 0;
+        d.queue.Push(Piece(0, "abc", 9, R"("0")"));
+        d.queue.Push(last);
+        ASSERT_EQ(d.Run(), 0);
+        EXPECT_EQ(d.end, LogDownloadEnd::TimedOut);
+        EXPECT_EQ(d.statuses.back(), "下载超时，部分已保存");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("device.log")));
+        EXPECT_EQ(transfertest::ReadFile(dir.File("device.log.partial")), "abc");
+    }
+}
+
 TEST(LogDownload, TimesOutTenSecondsAfterTheLastPieceAndKeepsWhatArrivedAsPartial) {
     TempDir dir;
     {
