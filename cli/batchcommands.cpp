@@ -160,6 +160,20 @@ int ReadPassword(const SBatchOptions& o, std::string* password, std::string* err
 
 // ---- Selection ----
 
+// A MAC as the selection compares it: the devices' spelling, whatever a device or the operator
+// wrote (a text that is no MAC stays as it is).
+std::string MacKey(const std::string& mac) {
+    std::string key = NormalizeMac(mac);
+    return key.empty() ? mac : key;
+}
+
+bool Found(const CDeviceStore& store, const std::string& mac) {
+    if (store.FindByMac(mac) != nullptr) return true;
+    for (std::size_t i = 0; i < store.Size(); ++i)
+        if (MacKey(store.At(i)->netWorkMacAddress) == mac) return true;
+    return false;
+}
+
 // The inventory's panels the search did not find and the selection names (all of them with
 // --all, those listed with --mac; a filter cannot tell of a panel that never answered).
 std::vector<std::string> MissingFromInventory(const SBatchOptions& o,
@@ -167,7 +181,7 @@ std::vector<std::string> MissingFromInventory(const SBatchOptions& o,
                                               const CDeviceStore& store) {
     std::vector<std::string> missing;
     for (const std::string& mac : inventory) {
-        if (store.FindByMac(mac) != nullptr) continue;
+        if (Found(store, mac)) continue;
         if (o.all || std::find(o.macs.begin(), o.macs.end(), mac) != o.macs.end())
             missing.push_back(mac);
     }
@@ -182,16 +196,15 @@ std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const std::vector<std
     filter.softVersion = o.softVersion;
     std::vector<SVelmoraDevice> chosen;
     auto listed = [](const std::vector<std::string>& list, const std::string& value) {
-        for (const std::string& v : list)
-            if (v == value) return true;
-        return false;
+        return std::find(list.begin(), list.end(), value) != list.end();
     };
     for (std::size_t i = 0; i < store.Size(); ++i) {
         const SVelmoraDevice& d = *store.At(i);
         if (!filter.Matches(d)) continue;
+        const std::string key = MacKey(d.netWorkMacAddress);
         // With an inventory, --all means its panels, and nothing outside it is acted on.
-        if (!inventory.empty() && !listed(inventory, d.netWorkMacAddress)) continue;
-        if (!o.macs.empty() && !listed(o.macs, d.netWorkMacAddress)) continue;
+        if (!inventory.empty() && !listed(inventory, key)) continue;
+        if (!o.macs.empty() && !listed(o.macs, key)) continue;
         if (!o.ips.empty() && !listed(o.ips, d.netWorkIpAddress)) continue;
         chosen.push_back(d);
     }
@@ -199,7 +212,7 @@ std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const std::vector<std
     // as unanswered instead of vanishing from the results.
     if (o.ips.empty() && filter.IsEmpty()) {
         for (const std::string& mac : o.macs) {
-            if (store.FindByMac(mac) != nullptr) continue;
+            if (Found(store, mac)) continue;
             if (listed(inventory, mac)) continue;  // reported as not found instead
             SVelmoraDevice d;
             d.netWorkMacAddress = mac;
@@ -400,7 +413,7 @@ int Discover(SRun& run) {
     // The inventory's panels that did not answer are named, and fail the run.
     std::size_t missing = 0;
     for (const std::string& mac : run.inventory) {
-        if (run.store.FindByMac(mac) != nullptr) continue;
+        if (Found(run.store, mac)) continue;
         if (missing++ == 0) std::fprintf(stderr, "zobatch: not found (in the inventory, no answer):\n");
         std::fprintf(stderr, "  %s\n", TerminalText(mac).c_str());
     }

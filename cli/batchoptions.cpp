@@ -1,6 +1,8 @@
 // Reading zobatch's command line.
 #include "batchoptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,14 @@ namespace {
 
 const char* const kCommands[] = {"discover", "restart", "restore", "address", "password", "time",
                                  "upgrade",  "export",  "import",  "log",     "params",   "audio"};
+
+// Positional arguments a command takes at most (params: get, set FILE, diff A B).
+std::size_t MaxArguments(const std::string& command) {
+    if (command == "params") return 3;
+    for (const char* c : {"import", "export", "log", "upgrade", "audio"})
+        if (command == c) return 1;
+    return 0;
+}
 
 bool IsCommand(std::string_view word) {
     for (const char* c : kCommands)
@@ -62,8 +72,8 @@ const char* BatchHelpText() {
            "\n"
            "Selection (every command but discover; a selection matching nothing is an error):\n"
            "  --all                  every panel found\n"
-           "  --mac M,...            these MAC addresses (also when a panel did not answer the\n"
-           "                         search)\n"
+           "  --mac M,...            these MAC addresses, with colons, dashes or none, in any\n"
+           "                         case (also when a panel did not answer the search)\n"
            "  --ip A,...             these IPv4 addresses\n"
            "  --sn T, --model T, --version T\n"
            "                         panels whose serial number, model or software version\n"
@@ -177,10 +187,11 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
                     return fail("--wait takes seconds from 0 to 3600: " + v);
                 o->waitMs = static_cast<int>(seconds * 1000 + 0.5);
             }
-        } else if (arg == "--json") {
-            o->format = BatchFormat::Json;
-        } else if (arg == "--csv") {
-            o->format = BatchFormat::Csv;
+        } else if (arg == "--json" || arg == "--csv") {
+            const BatchFormat format = arg == "--json" ? BatchFormat::Json : BatchFormat::Csv;
+            if (o->format != BatchFormat::Table && o->format != format)
+                return fail("--json and --csv exclude each other");
+            o->format = format;
         } else if (arg == "-q" || arg == "--quiet") {
             o->verbosity = -1;
         } else if (arg == "-v" || arg == "--verbose") {
@@ -193,7 +204,11 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             ok = value(&o->inventoryFile);
         } else if (arg == "--mac") {
             ok = value(&v);
-            for (std::string& m : SplitList(v)) o->macs.push_back(std::move(m));
+            for (const std::string& m : SplitList(v)) {
+                const std::string mac = NormalizeMac(m);
+                if (mac.empty()) return fail("--mac takes MAC addresses (02:48:4F:4C:00:01): " + m);
+                o->macs.push_back(mac);
+            }
         } else if (arg == "--ip") {
             ok = value(&v);
             for (std::string& a : SplitList(v)) o->ips.push_back(std::move(a));
@@ -258,7 +273,41 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
     }
     if (o->help || o->version) return 0;
     if (o->command.empty()) return fail("no command given (see --help)");
+    // A word nobody reads is a usage error: `restart --all 02:48:...` must not restart every
+    // panel while its operator believes they named one.
+    if (o->arguments.size() > MaxArguments(o->command)) {
+        const std::string& stray = o->arguments[MaxArguments(o->command)];
+        return fail("unexpected argument " + stray + " after " + o->command +
+                    (NormalizeMac(stray).empty() ? std::string() : " (select a panel with --mac)"));
+    }
+    if (o->command == "discover" && o->HasSelection())
+        return fail("discover lists every panel found: a selection does not apply to it");
     if (!o->address.empty() && !o->interfaceName.empty())
         return fail("--address and --interface exclude each other");
     return 0;
+}
+
+std::string NormalizeMac(const std::string& text) {
+    std::string hex;
+    char separator = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isxdigit(c)) {
+            hex.push_back(static_cast<char>(std::toupper(c)));
+        } else if ((c == ':' || c == '-') && hex.size() % 2 == 0 && !hex.empty() &&
+                   (separator == 0 || separator == static_cast<char>(c))) {
+            separator = static_cast<char>(c);  // one kind, between every pair
+        } else {
+            return std::string();
+        }
+    }
+    const std::size_t separators =
+        separator == 0 ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), separator));
+    if (hex.size() != 12 || (separator != 0 && separators != 5)) return std::string();
+    std::string mac;
+    for (std::size_t i = 0; i < 12; i += 2) {
+        if (!mac.empty()) mac.push_back(':');
+        mac.append(hex, i, 2);
+    }
+    return mac;
 }

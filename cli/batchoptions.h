@@ -61,6 +61,10 @@ struct SBatchOptions {
     }
 };
 
+// A MAC address in the devices' spelling (upper case, colons) from the usual ones: colons,
+// dashes or none, any case. Empty when the text is no MAC address.
+std::string NormalizeMac(const std::string& text);
+
 // Reads argv. 0 when the line is usable (help and version included); kExitUsage with *error
 // saying why otherwise. `--version` before the command (or without one) asks for the program's
 // version; after a command it is the software version filter and takes a value.

@@ -73,11 +73,15 @@ TEST(BatchOptions, VersionIsTheProgramsBeforeTheCommandAndAFilterAfterIt) {
     ASSERT_EQ(0, Parse({"--version"}, &before));
     EXPECT_TRUE(before.version);
     SBatchOptions after;
-    ASSERT_EQ(0, Parse({"--wait", "0.5", "restart", "--version", "V2.1", "--mac", "A,B,", "--json"},
+    ASSERT_EQ(0, Parse({"--wait", "0.5", "restart", "--version", "V2.1", "--mac",
+                        "02:5A:00:00:01:01,02-5a-00-00-01-0b,025A0000010C,", "--json"},
                        &after));
     EXPECT_FALSE(after.version);
     EXPECT_EQ("V2.1", after.softVersion);
-    EXPECT_EQ((std::vector<std::string>{"A", "B"}), after.macs);
+    // The usual spellings of a MAC, in the devices' own.
+    EXPECT_EQ((std::vector<std::string>{"02:5A:00:00:01:01", "02:5A:00:00:01:0B",
+                                        "02:5A:00:00:01:0C"}),
+              after.macs);
     EXPECT_EQ(500, after.waitMs);
     EXPECT_EQ(BatchFormat::Json, after.format);
     EXPECT_TRUE(after.HasSelection());
@@ -93,12 +97,31 @@ TEST(BatchOptions, UsageErrors) {
         {"--wait", "-1", "discover"},             // negative wait
         {"--wait", "3s", "discover"},             // not a number
         {"--address", "a", "--interface", "b", "discover"},
+        // Words nobody would read: a stray positional (a MAC meant as a selection), a selection
+        // given to discover, two output formats, what is no MAC.
+        {"restart", "--all", "02:48:4F:4C:00:01"},
+        {"time", "--pc", "--all", "now"},
+        {"export", "--all", "a", "b"},
+        {"discover", "--all"},
+        {"discover", "--model", "FRT"},
+        {"--json", "--csv", "discover"},
+        {"restart", "--mac", "zz:zz"},
+        {"restart", "--mac", "02:48:4F:4C:00"},
+        {"restart", "--mac", "02:48-4F:4C:00:01"},
+        {"restart", "--mac", "02:48:4F:4C:00:01:02"},
     };
     for (const auto& args : bad) {
         SBatchOptions o;
         std::string error;
         EXPECT_EQ(kExitUsage, Parse(args, &o, &error)) << (args.empty() ? "" : args[0]);
         EXPECT_FALSE(error.empty());
+    }
+    {
+        SBatchOptions o;
+        std::string error;
+        ASSERT_EQ(kExitUsage, Parse({"restart", "--all", "02:48:4F:4C:00:01"}, &o, &error));
+        EXPECT_EQ("unexpected argument 02:48:4F:4C:00:01 after restart (select a panel with --mac)",
+                  error);
     }
     SBatchOptions o;
     ASSERT_EQ(0, Parse({"params", "set", "f.json", "--password=p w"}, &o));
@@ -276,10 +299,10 @@ TEST(BatchMessages, CoreTextsInEnglish) {
 
 TEST(BatchOptions, ShowSecretsIsAFlag) {
     SBatchOptions o;
-    ASSERT_EQ(0, Parse({"params", "get", "--mac", "A", "--show-secrets"}, &o));
+    ASSERT_EQ(0, Parse({"params", "get", "--mac", "02:5A:00:00:01:01", "--show-secrets"}, &o));
     EXPECT_TRUE(o.showSecrets);
     SBatchOptions plain;
-    ASSERT_EQ(0, Parse({"params", "get", "--mac", "A"}, &plain));
+    ASSERT_EQ(0, Parse({"params", "get", "--mac", "02:5A:00:00:01:01"}, &plain));
     EXPECT_FALSE(plain.showSecrets);
     SBatchOptions bad;
     EXPECT_EQ(kExitUsage, Parse({"params", "get", "--show-secrets=yes"}, &bad));
