@@ -614,10 +614,7 @@ int CVelmora::EnumDevice() {
         return -1;
     }
     currentPage = 1;
-    RequestWriter writer(buffer);
-    writer.Append("{\"ip\":\"%s\"}", address);
-    result = writer.Finish(DeviceCommand::Search);
-    if (result == 0) result = m_socket.SendTo(buffer, zolink::kDevicePort);
+    result = SendSearchRequest(buffer, address);
     SetDlgItemInt(IDC_PAGE, currentPage);
     if (result == 0) {
         m_answersAtLastTick = 0;
@@ -635,6 +632,13 @@ int CVelmora::EnumDevice() {
     }
     scope.SetResult(result);
     return result;
+}
+
+int CVelmora::SendSearchRequest(SockBuffer* buffer, const char* address) {
+    RequestWriter writer(buffer);
+    writer.Append("{\"ip\":\"%s\"}", address);
+    const int result = writer.Finish(DeviceCommand::Search);
+    return result == 0 ? m_socket.SendTo(buffer, zolink::kDevicePort) : result;
 }
 
 QString CVelmora::SearchLossText() const {
@@ -678,10 +682,7 @@ void CVelmora::OnSearchRound() {
     SockBuffer* buffer = m_sockBuffer.Buffer();
     if (!buffer || GetLocalAddress(address, sizeof address) != 0) return;
     // The first request's text again, built anew: the buffer has served other requests since.
-    RequestWriter writer(buffer);
-    writer.Append("{\"ip\":\"%s\"}", address);
-    int result = writer.Finish(DeviceCommand::Search);
-    if (result == 0) result = m_socket.SendTo(buffer, zolink::kDevicePort);
+    const int result = SendSearchRequest(buffer, address);
     ZOLOG(result == 0 ? 32 : 64, "CVelmora::EnumDevice", "search round %zu, %zu devices, ERROR:%d",
           m_searchRound + 1, stored, result);
     if (result != 0) return;

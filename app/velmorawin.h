@@ -124,6 +124,8 @@ public:
     int EnumDevice();
     // Sends the current search once more (a timer tick of kSearchRoundTimer).
     void OnSearchRound();
+    // The search request from `address`, built in `buffer` and broadcast: 0 or why not.
+    int SendSearchRequest(SockBuffer* buffer, const char* address);
     // What the search could not list, said beside the total at its end ("" when nothing): panels
     // of the last search that did not answer, answers lost, a full list.
     QString SearchLossText() const;

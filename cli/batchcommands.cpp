@@ -21,6 +21,7 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "batchinventory.h"
 #include "batchoutput.h"
@@ -160,18 +161,12 @@ int ReadPassword(const SBatchOptions& o, std::string* password, std::string* err
 
 // ---- Selection ----
 
-// A MAC as the selection compares it: the devices' spelling, whatever a device or the operator
-// wrote (a text that is no MAC stays as it is).
-std::string MacKey(const std::string& mac) {
-    std::string key = NormalizeMac(mac);
-    return key.empty() ? mac : key;
-}
-
-bool Found(const CDeviceStore& store, const std::string& mac) {
-    if (store.FindByMac(mac) != nullptr) return true;
-    for (std::size_t i = 0; i < store.Size(); ++i)
-        if (MacKey(store.At(i)->netWorkMacAddress) == mac) return true;
-    return false;
+// The MACs the search found, as the selection compares them (MacKey): whatever spelling a device
+// uses, the operator's matches it.
+std::unordered_set<std::string> FoundMacs(const CDeviceStore& store) {
+    std::unordered_set<std::string> found;
+    for (std::size_t i = 0; i < store.Size(); ++i) found.insert(MacKey(store.At(i)->netWorkMacAddress));
+    return found;
 }
 
 // The inventory's panels the search did not find and the selection names (all of them with
@@ -180,8 +175,9 @@ std::vector<std::string> MissingFromInventory(const SBatchOptions& o,
                                               const std::vector<std::string>& inventory,
                                               const CDeviceStore& store) {
     std::vector<std::string> missing;
+    const std::unordered_set<std::string> found = FoundMacs(store);
     for (const std::string& mac : inventory) {
-        if (Found(store, mac)) continue;
+        if (found.count(mac) != 0) continue;
         if (o.all || std::find(o.macs.begin(), o.macs.end(), mac) != o.macs.end())
             missing.push_back(mac);
     }
@@ -211,8 +207,9 @@ std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const std::vector<std
     // A MAC named on its own is acted on even when it did not answer the search: it then shows
     // as unanswered instead of vanishing from the results.
     if (o.ips.empty() && filter.IsEmpty()) {
+        const std::unordered_set<std::string> found = FoundMacs(store);
         for (const std::string& mac : o.macs) {
-            if (Found(store, mac)) continue;
+            if (found.count(mac) != 0) continue;
             if (listed(inventory, mac)) continue;  // reported as not found instead
             SVelmoraDevice d;
             d.netWorkMacAddress = mac;
@@ -412,8 +409,9 @@ int Discover(SRun& run) {
     }
     // The inventory's panels that did not answer are named, and fail the run.
     std::size_t missing = 0;
+    const std::unordered_set<std::string> found = FoundMacs(run.store);
     for (const std::string& mac : run.inventory) {
-        if (Found(run.store, mac)) continue;
+        if (found.count(mac) != 0) continue;
         if (missing++ == 0) std::fprintf(stderr, "zobatch: not found (in the inventory, no answer):\n");
         std::fprintf(stderr, "  %s\n", TerminalText(mac).c_str());
     }

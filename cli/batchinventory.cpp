@@ -9,6 +9,8 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "batchoptions.h"
+
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -26,15 +28,6 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
-bool LooksLikeMac(const std::string& text) {
-    if (text.size() != 17) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (i % 3 == 2 ? (c != ':' && c != '-') : !std::isxdigit(c)) return false;
-    }
-    return true;
-}
-
 int FromJson(const Json::Value& root, std::vector<std::string>* macs, std::string* why) {
     const Json::Value& list = root.isObject() ? root["devices"] : root;
     if (!list.isArray()) {
@@ -48,7 +41,7 @@ int FromJson(const Json::Value& root, std::vector<std::string>* macs, std::strin
             *why = "an entry of the JSON inventory has no \"mac\"";
             return -1;
         }
-        macs->push_back(mac.asString());
+        macs->push_back(MacKey(mac.asString()));
     }
     return 0;
 }
@@ -95,12 +88,14 @@ int ReadInventory(const std::string& text, std::vector<std::string>* macs, std::
                 if (macColumn >= 0) continue;  // the header of a CSV
                 macColumn = 0;
             }
-            if (static_cast<std::size_t>(macColumn) >= fields.size() ||
-                !LooksLikeMac(fields[static_cast<std::size_t>(macColumn)])) {
+            const std::string mac = static_cast<std::size_t>(macColumn) < fields.size()
+                                        ? NormalizeMac(fields[static_cast<std::size_t>(macColumn)])
+                                        : std::string();
+            if (mac.empty()) {
                 *why = "not a MAC address: " + trimmed.substr(0, 64);
                 return -1;
             }
-            read.push_back(fields[static_cast<std::size_t>(macColumn)]);
+            read.push_back(mac);
         }
     }
     if (read.empty()) {
@@ -110,9 +105,6 @@ int ReadInventory(const std::string& text, std::vector<std::string>* macs, std::
     std::unordered_set<std::string> seen;
     macs->clear();
     for (std::string& mac : read) {
-        // The devices' own spelling: upper case, colons.
-        for (char& c : mac)
-            c = c == '-' ? ':' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (seen.insert(mac).second) macs->push_back(std::move(mac));
     }
     return 0;

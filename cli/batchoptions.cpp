@@ -311,3 +311,8 @@ std::string NormalizeMac(const std::string& text) {
     }
     return mac;
 }
+
+std::string MacKey(const std::string& mac) {
+    std::string key = NormalizeMac(mac);
+    return key.empty() ? mac : key;
+}

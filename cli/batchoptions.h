@@ -64,6 +64,8 @@ struct SBatchOptions {
 // A MAC address in the devices' spelling (upper case, colons) from the usual ones: colons,
 // dashes or none, any case. Empty when the text is no MAC address.
 std::string NormalizeMac(const std::string& text);
+// What a MAC is compared as: NormalizeMac of it, or the text itself when it is no MAC.
+std::string MacKey(const std::string& mac);
 
 // Reads argv. 0 when the line is usable (help and version included); kExitUsage with *error
 // saying why otherwise. `--version` before the command (or without one) asks for the program's

@@ -9,7 +9,6 @@
 // Seeds: fuzz/app/corpus/; dictionary: fuzz/app/dispatch.dict.
 #include <netinet/in.h>
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,16 +23,7 @@
 #include "link/datagram.h"
 #include "link/replydispatch.h"
 
-// Every log line is formatted (no file is written), so a text handed to "%s" that does not end
-// where it should shows up under the sanitizers.
-extern "C" __attribute__((visibility("default"))) void AppendLogA(int, const char*, const char*,
-                                                                  int, const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-}
+// Its log lines are formatted by the AppendLogA of fuzzsupport.cpp.
 
 namespace {
 constexpr std::size_t kMaxDevices = 8;
