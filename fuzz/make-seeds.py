@@ -76,6 +76,10 @@ seeds("operations", "logdownload_fuzz", {
     "other_pc": records(piece(0, b"abc", 3, "1", ip="10.77.0.9")),
     "bad_base64": records(piece(0, log, len(log), "0").replace('"data":"', '"data":"!!'), piece(1, b"z", 1, "1")),
     "not_json": records("{\"pcServerIp\":", piece(0, b"z", 1, "1")),
+    # Numbers past int: read as no number, never as a wrapped one.
+    "numbers_out_of_range": records(piece(0, log[:half], len(log), "0").replace('"number":0', '"number":4294967296'),
+                                    refusal.replace("%d", "%s") % (PC, "99999999999", "AA:BB:CC:DD:EE:01"),
+                                    piece(0, b"z", 1, "1").replace('"fileLength":1', '"fileLength":1e300')),
 })
 dictionary("operations", "logdownload.dict",
            ['"pcServerIp"', '"number"', '"fileName"', '"data"', '"fileLength"', '"isEnd"',
@@ -105,6 +109,7 @@ seeds("operations", "exportconfig_fuzz", {
     "other_pc": records(batch, frag(0, whole.replace(PC, "10.77.0.7", 1))),
     "odd_names": records(batch, frag(3, answer("AA:04")), frag(0, answer("AA:05"))),
     "single": records("AA:01\tZO-F1\tSN0001", frag(0, whole)),
+    "code_out_of_range": records(batch, frag(0, answer("AA:01", code=0).replace('"errorCode":0', '"errorCode":-99999999999'))),
 })
 dictionary("operations", "exportconfig.dict",
            ['"pcServerIp"', '"netWorkMacAddress"', '"errorCode"', '"deviceModel"', '"deviceId"',
