@@ -61,6 +61,10 @@ const char* BatchHelpText() {
            "  --password P           the password itself (other users can read it in the\n"
            "                         process list); else $ZOBATCH_PASSWORD, else a prompt\n"
            "  --wait S               seconds to wait for answers (default 3)\n"
+           "  --retry N              ask the panels that did not answer again, up to N\n"
+           "                         times (default 2) where a repeat is safe: restart,\n"
+           "                         restore, time, import; password and address check a\n"
+           "                         repeat first (see Results)\n"
            "  --json, --csv          results as JSON or CSV instead of a table\n"
            "  -q, -v                 quieter, or progress and timing lines on stderr\n"
            "  --log-folder DIR       write the day's log file into DIR\n"
@@ -119,7 +123,11 @@ const char* BatchHelpText() {
            "                         upload a custom prompt (.mp3 or .wav)\n"
            "\n"
            "Results: one row per panel: MAC, IP, SN, result code and status (\"No answer\"\n"
-           "when it did not answer within --wait).\n"
+           "when it did not answer within --wait; \"Sent, no answer\" when it did not answer\n"
+           "any try of a request that may have acted, a restart say; \"Success verified\"\n"
+           "when its answer was lost but a check showed the change made: a search found\n"
+           "it at its new address, the new password was accepted, upgrade --verify found\n"
+           "the new version).\n"
            "Table rows show control characters of device texts escaped (\\n, \\x1b, ...).\n"
            "Exit status: 0 every panel succeeded, 1 a panel failed or did not answer, or\n"
            "the results could not be written (a message on stderr says why), 2 usage\n"
@@ -186,6 +194,16 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
                 if (end == v.c_str() || *end != '\0' || !(seconds >= 0) || seconds > 3600)
                     return fail("--wait takes seconds from 0 to 3600: " + v);
                 o->waitMs = static_cast<int>(seconds * 1000 + 0.5);
+            }
+        } else if (arg == "--retry") {
+            ok = value(&v);
+            if (ok) {
+                char* end = nullptr;
+                errno = 0;
+                const long n = std::strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end != '\0' || errno != 0 || n < 0 || n > 10)
+                    return fail("--retry takes a number of repeats from 0 to 10: " + v);
+                o->retries = static_cast<int>(n);
             }
         } else if (arg == "--json" || arg == "--csv") {
             const BatchFormat format = arg == "--json" ? BatchFormat::Json : BatchFormat::Csv;

@@ -212,7 +212,7 @@ int PrintRows(std::vector<SBatchRow>& rows, BatchFormat format, std::FILE* out) 
     int succeeded = 0, failed = 0, noAnswer = 0;
     for (SBatchRow& row : rows) {
         if (!row.answered) {
-            row.status = kNoAnswerText;
+            row.status = row.sentNoAnswer ? kSentNoAnswerText : kNoAnswerText;
             ++noAnswer;
         } else if (row.code == 0) {
             ++succeeded;
