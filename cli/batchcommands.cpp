@@ -135,7 +135,9 @@ bool Prompt(const char* question, std::string* answer) {
     return terminal;
 }
 
-int ReadPassword(const SBatchOptions& o, std::string* password, std::string* error) {
+}  // namespace
+
+int ReadBatchPassword(const SBatchOptions& o, std::string* password, std::string* error) {
     if (!o.passwordFile.empty()) {
         if (!ReadFirstLine(o.passwordFile, password)) {
             *error = "cannot read the password file " + o.passwordFile;
@@ -158,6 +160,25 @@ int ReadPassword(const SBatchOptions& o, std::string* password, std::string* err
     *error = "no password: give --password-file, ZOBATCH_PASSWORD, or run on a terminal";
     return kExitUsage;
 }
+
+int OpenBatchSession(const std::string& local, CBatchSession* session) {
+    const int opened = session->Open(local);
+    if (opened == EADDRINUSE) {
+        std::fprintf(stderr,
+                     "zobatch: UDP port %u on %s is already in use by another program (is the "
+                     "ZOBatchConfiguration window open?); close it and try again\n",
+                     zolink::kLocalPort, local.c_str());
+        return kExitNetwork;
+    }
+    if (opened != 0) {
+        std::fprintf(stderr, "zobatch: cannot use address %s port %u: %s\n", local.c_str(),
+                     zolink::kLocalPort, opened > 0 ? std::strerror(opened) : "no memory");
+        return kExitNetwork;
+    }
+    return 0;
+}
+
+namespace {
 
 // ---- Selection ----
 
@@ -302,25 +323,13 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
     }
     if (needsPassword) {
         std::string password;
-        code = ReadPassword(o, &password, &error);
+        code = ReadBatchPassword(o, &password, &error);
         if (code != 0) return Usage(error);
         run.identity.userName = Utf8ToCp936(o.user);
         run.identity.userPassword = Utf8ToCp936(password);
     }
     run.identity.localAddress = local;
-    const int opened = run.session.Open(local);
-    if (opened == EADDRINUSE) {
-        std::fprintf(stderr,
-                     "zobatch: UDP port %u on %s is already in use by another program (is the "
-                     "ZOBatchConfiguration window open?); close it and try again\n",
-                     zolink::kLocalPort, local.c_str());
-        return kExitNetwork;
-    }
-    if (opened != 0) {
-        std::fprintf(stderr, "zobatch: cannot use address %s port %u: %s\n", local.c_str(),
-                     zolink::kLocalPort, opened > 0 ? std::strerror(opened) : "no memory");
-        return kExitNetwork;
-    }
+    if (OpenBatchSession(local, &run.session) != 0) return kExitNetwork;
     if (o.verbosity > 0)
         std::fprintf(stderr, "zobatch: searching from %s for %d ms\n", local.c_str(), o.waitMs);
     if (run.session.Discover(o.waitMs, &run.discovery, &run.store, o.expect) != 0) {
@@ -1263,5 +1272,6 @@ int RunBatchCommand(const SBatchOptions& o) {
     if (c == "upgrade") return Upgrade(run);
     if (c == "audio") return Audio(run);
     if (c == "params") return Params(run);
+    if (c == "plan") return RunPlanCommand(o);
     return Usage("unknown command " + c);
 }

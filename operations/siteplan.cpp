@@ -48,7 +48,7 @@ std::string ColumnKey(std::string_view name) {
 }
 
 struct ColumnName {
-    const char* key;  // as ColumnKey gives it
+    const char* name;  // compared as ColumnKey gives it
     PlanColumn column;
 };
 
@@ -56,22 +56,22 @@ struct ColumnName {
 const ColumnName kColumnNames[] = {
     {"sn", PlanColumn::Sn}, {"serial", PlanColumn::Sn}, {"serialnumber", PlanColumn::Sn},
     {"serialno", PlanColumn::Sn}, {"deviceid", PlanColumn::Sn}, {"序列号", PlanColumn::Sn},
-    {"sn号", PlanColumn::Sn}, {"设备序列号", PlanColumn::Sn}, {"设备sn", PlanColumn::Sn},
-    {"mac", PlanColumn::Mac}, {"macaddress", PlanColumn::Mac}, {"mac地址", PlanColumn::Mac},
+    {"SN号", PlanColumn::Sn}, {"设备序列号", PlanColumn::Sn}, {"设备SN", PlanColumn::Sn},
+    {"mac", PlanColumn::Mac}, {"macaddress", PlanColumn::Mac}, {"MAC地址", PlanColumn::Mac},
     {"物理地址", PlanColumn::Mac},
     {"ip", PlanColumn::Ip}, {"ipaddress", PlanColumn::Ip}, {"address", PlanColumn::Ip},
-    {"ip地址", PlanColumn::Ip}, {"地址", PlanColumn::Ip},
+    {"IP地址", PlanColumn::Ip}, {"地址", PlanColumn::Ip},
     {"mask", PlanColumn::Mask}, {"netmask", PlanColumn::Mask}, {"subnetmask", PlanColumn::Mask},
     {"子网掩码", PlanColumn::Mask}, {"掩码", PlanColumn::Mask},
     {"gateway", PlanColumn::Gateway}, {"gw", PlanColumn::Gateway},
     {"defaultgateway", PlanColumn::Gateway}, {"网关", PlanColumn::Gateway},
     {"默认网关", PlanColumn::Gateway},
     {"dns1", PlanColumn::Dns1}, {"dns", PlanColumn::Dns1}, {"preferreddns", PlanColumn::Dns1},
-    {"primarydns", PlanColumn::Dns1}, {"主dns", PlanColumn::Dns1}, {"首选dns", PlanColumn::Dns1},
-    {"dns地址(首选)", PlanColumn::Dns1},
+    {"primarydns", PlanColumn::Dns1}, {"主DNS", PlanColumn::Dns1}, {"首选DNS", PlanColumn::Dns1},
+    {"DNS地址(首选)", PlanColumn::Dns1},
     {"dns2", PlanColumn::Dns2}, {"alternatedns", PlanColumn::Dns2},
-    {"secondarydns", PlanColumn::Dns2}, {"从dns", PlanColumn::Dns2}, {"备用dns", PlanColumn::Dns2},
-    {"备选dns", PlanColumn::Dns2}, {"dns地址(备选)", PlanColumn::Dns2},
+    {"secondarydns", PlanColumn::Dns2}, {"从DNS", PlanColumn::Dns2}, {"备用DNS", PlanColumn::Dns2},
+    {"备选DNS", PlanColumn::Dns2}, {"DNS地址(备选)", PlanColumn::Dns2},
     {"dhcp", PlanColumn::Dhcp}, {"动态", PlanColumn::Dhcp}, {"动态地址", PlanColumn::Dhcp},
     {"自动获取", PlanColumn::Dhcp},
     {"label", PlanColumn::Label}, {"name", PlanColumn::Label}, {"door", PlanColumn::Label},
@@ -393,7 +393,7 @@ std::string SitePlanRow::Name() const {
 bool PlanColumnOfName(std::string_view name, PlanColumn* column) {
     const std::string key = ColumnKey(name);
     for (const ColumnName& c : kColumnNames) {
-        if (key == c.key) {
+        if (key == ColumnKey(c.name)) {
             if (column != nullptr) *column = c.column;
             return true;
         }
@@ -502,6 +502,9 @@ int ReadSitePlan(std::string_view text, SitePlan* plan, std::vector<SitePlanErro
                 error(Line(form, "%1“%2”不是IPv4地址", {Shown(form, ColumnChinese(a.column)), cell}));
         }
         row.hasAddress = !cells[PlanColumn::Ip].empty();
+        row.keepGateway = seen.count(PlanColumn::Gateway) == 0;
+        row.keepDns1 = seen.count(PlanColumn::Dns1) == 0;
+        row.keepDns2 = seen.count(PlanColumn::Dns2) == 0;
         if (row.dhcp == PlanDhcp::Yes && anyAddress) {
             error(Shown(form, "DHCP的行不能同时给出地址"));
         } else if (row.hasAddress && cells[PlanColumn::Mask].empty()) {
@@ -552,17 +555,27 @@ int ReadSitePlan(std::string_view text, SitePlan* plan, std::vector<SitePlanErro
     return finish();
 }
 
-AddressSetting PlannedSetting(const SitePlanRow& row) {
+AddressSetting PlannedSetting(const SitePlanRow& row, const SVelmoraDevice& device) {
     AddressSetting s;
     s.dhcp = row.IsDhcp() ? 1 : 0;
     if (!row.IsDhcp()) {
         s.start = row.ip;
         s.mask = row.mask;
-        s.gateway = row.gateway;
-        s.dns1 = row.dns1;
-        s.dns2 = row.dns2;
+        s.gateway = row.keepGateway ? SplitDottedAddress(device.netWorkGateway) : row.gateway;
+        s.dns1 = row.keepDns1 ? SplitDottedAddress(device.netWorkDns1) : row.dns1;
+        s.dns2 = row.keepDns2 ? SplitDottedAddress(device.netWorkDns2) : row.dns2;
     }
     return s;
+}
+
+std::string PlannedSettingFault(const SitePlanRow& row, const AddressSetting& setting,
+                                const AddressTextForm& form) {
+    if (setting.dhcp != 0 || !row.keepGateway) return std::string();
+    const std::uint32_t mask = setting.mask.Value();
+    const std::uint32_t gateway = setting.gateway.Value();
+    if (gateway == 0 || (gateway & mask) == (setting.start.Value() & mask)) return std::string();
+    return Line(form, "设备的网关%1不在计划的子网%2内，计划中没有网关列",
+                {setting.gateway.Text(), SubnetText(setting.start.Value(), mask)});
 }
 
 namespace {
@@ -580,6 +593,10 @@ std::vector<PlanFieldChange> Changes(const SitePlanRow& row, const SVelmoraDevic
                   {PlanColumn::Dns1, d.netWorkDns1, row.dns1},
                   {PlanColumn::Dns2, d.netWorkDns2, row.dns2}};
     for (const auto& f : fields) {
+        if ((f.column == PlanColumn::Gateway && row.keepGateway) ||
+            (f.column == PlanColumn::Dns1 && row.keepDns1) ||
+            (f.column == PlanColumn::Dns2 && row.keepDns2))
+            continue;  // not the plan's
         Ipv4Octets current;
         // An empty or unreadable field of the answer is "none" only when it says 0.0.0.0.
         const bool readable = ParseDottedQuad(f.current, &current);

@@ -35,6 +35,8 @@ struct SitePlanRow {
     PlanDhcp dhcp = PlanDhcp::Unset;
     bool hasAddress = false;
     Ipv4Octets ip, mask, gateway, dns1, dns2;  // an empty gateway or DNS cell is 0.0.0.0: none
+    // The plan has no such column: the panel keeps what it has (never compared).
+    bool keepGateway = false, keepDns1 = false, keepDns2 = false;
 
     bool IsStatic() const { return hasAddress; }
     bool IsDhcp() const { return dhcp == PlanDhcp::Yes; }
@@ -66,8 +68,13 @@ struct SitePlanError {
 int ReadSitePlan(std::string_view text, SitePlan* plan, std::vector<SitePlanError>* errors,
                  const AddressTextForm& form = {});
 
-// The single-device address change a row asks for (its index in the request is 0).
-AddressSetting PlannedSetting(const SitePlanRow& row);
+// The single-device address change a row asks for of device (its index in the request is 0):
+// the row's values, and the device's own where the plan has no column for them.
+AddressSetting PlannedSetting(const SitePlanRow& row, const SVelmoraDevice& device);
+// Why the setting cannot go to the device (the gateway it keeps lies outside the planned
+// subnet), as an operator text; empty when it can.
+std::string PlannedSettingFault(const SitePlanRow& row, const AddressSetting& setting,
+                                const AddressTextForm& form = {});
 
 // One field where a panel differs from its row.
 struct PlanFieldChange {

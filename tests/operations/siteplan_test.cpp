@@ -80,7 +80,7 @@ TEST(SitePlanRead, DhcpAndNamingRows) {
         << Errors(errors);
     ASSERT_EQ(2u, plan.rows.size());
     EXPECT_TRUE(plan.rows[0].IsDhcp());
-    EXPECT_EQ(1, PlannedSetting(plan.rows[0]).dhcp);
+    EXPECT_EQ(1, PlannedSetting(plan.rows[0], SVelmoraDevice()).dhcp);
     EXPECT_FALSE(plan.rows[1].SetsAddress());
     EXPECT_EQ("仓库", plan.rows[1].label);
 }
@@ -246,6 +246,29 @@ TEST(SitePlanCheck, AddressesHeldOnTheSite) {
     ASSERT_EQ(1u, check.conflicts.size());
     EXPECT_NE(std::string::npos, check.conflicts[0].find("第4行：地址10.1.0.99")) << check.conflicts[0];
     EXPECT_EQ((std::vector<std::size_t>{1, 2, 0}), PlanApplyOrder(check));
+}
+
+TEST(SitePlanCheck, ColumnsThePlanLacksAreThePanels) {
+    // No DNS columns: the panel's DNS servers are neither compared nor changed. An empty
+    // gateway cell is "none"; without a gateway column the panel keeps its own, unless it lies
+    // outside the planned subnet.
+    SVelmoraDevice p1 = Panel("SN1", "02:5A:00:00:00:01", "10.1.0.11");
+    p1.netWorkDns1 = "10.1.0.53";
+    const SitePlan withGateway = Plan("sn,ip,mask,gateway\nSN1,10.1.0.11,255.255.255.0,\n");
+    const SitePlanCheck check = CheckSitePlan(withGateway, {&p1});
+    EXPECT_EQ("网关 10.1.0.1 → 0.0.0.0", PlanChangesText(check.rows[0].changes));
+    const AddressSetting s = PlannedSetting(withGateway.rows[0], p1);
+    EXPECT_EQ("10.1.0.53", s.dns1.Text());
+    EXPECT_EQ("0.0.0.0", s.gateway.Text());
+
+    const SitePlan keep = Plan("sn,ip,mask\nSN1,10.1.0.11,255.255.255.0\nSN2,10.1.0.12,255.255.255.0\n");
+    EXPECT_TRUE(CheckSitePlan(keep, {&p1}).rows[0].state == PlanRowState::AsPlanned);
+    EXPECT_EQ("10.1.0.1", PlannedSetting(keep.rows[0], p1).gateway.Text());
+    EXPECT_EQ("", PlannedSettingFault(keep.rows[0], PlannedSetting(keep.rows[0], p1)));
+    const SVelmoraDevice elsewhere = Panel("SN2", "02:5A:00:00:00:02", "192.168.1.5", "192.168.1.1");
+    const std::string fault =
+        PlannedSettingFault(keep.rows[1], PlannedSetting(keep.rows[1], elsewhere));
+    EXPECT_NE(std::string::npos, fault.find("192.168.1.1")) << fault;
 }
 
 TEST(SitePlanAsBuilt, RecordReadsBackAsAPlan) {
