@@ -1,14 +1,11 @@
 // Reading zobatch's command line.
 #include "batchoptions.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-
-#include "inventory/device.h"
 
 #ifndef ZOBATCH_VERSION
 #define ZOBATCH_VERSION "0"
@@ -65,6 +62,10 @@ const char* BatchHelpText() {
            "  --password P           the password itself (other users can read it in the\n"
            "                         process list); else $ZOBATCH_PASSWORD, else a prompt\n"
            "  --wait S               seconds to wait for answers (default 3)\n"
+           "  --retry N              ask the panels that did not answer again, up to N\n"
+           "                         times (default 2) where a repeat is safe: restart,\n"
+           "                         restore, time, import; password and address check a\n"
+           "                         repeat first (see Results)\n"
            "  --json, --csv          results as JSON or CSV instead of a table\n"
            "  -q, -v                 quieter, or progress and timing lines on stderr\n"
            "  --log-folder DIR       write the day's log file into DIR\n"
@@ -136,7 +137,11 @@ const char* BatchHelpText() {
            "                         is (label, SN, MAC, model, version, address, outcome)\n"
            "\n"
            "Results: one row per panel: MAC, IP, SN, result code and status (\"No answer\"\n"
-           "when it did not answer within --wait).\n"
+           "when it did not answer within --wait; \"Sent, no answer\" when it did not answer\n"
+           "any try of a request that may have acted, a restart say; \"Success verified\"\n"
+           "when its answer was lost but a check showed the change made: a search found\n"
+           "it at its new address, the new password was accepted, upgrade --verify found\n"
+           "the new version).\n"
            "Table rows show control characters of device texts escaped (\\n, \\x1b, ...).\n"
            "Exit status: 0 every panel succeeded, 1 a panel failed or did not answer, or\n"
            "the results could not be written (a message on stderr says why), 2 usage\n"
@@ -204,6 +209,11 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
                     return fail("--wait takes seconds from 0 to 3600: " + v);
                 o->waitMs = static_cast<int>(seconds * 1000 + 0.5);
             }
+        } else if (arg == "--retry") {
+            ok = value(&v);
+            if (ok && (v.size() != 1 || !std::isdigit(static_cast<unsigned char>(v[0]))))
+                return fail("--retry takes a number of repeats from 0 to 9: " + v);
+            if (ok) o->retries = v[0] - '0';
         } else if (arg == "--json" || arg == "--csv") {
             const BatchFormat format = arg == "--json" ? BatchFormat::Json : BatchFormat::Csv;
             if (o->format != BatchFormat::Table && o->format != format)
@@ -308,11 +318,4 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
     if (!o->address.empty() && !o->interfaceName.empty())
         return fail("--address and --interface exclude each other");
     return 0;
-}
-
-std::string NormalizeMac(const std::string& text) { return NormalizeMacAddress(text); }
-
-std::string MacKey(const std::string& mac) {
-    std::string key = NormalizeMac(mac);
-    return key.empty() ? mac : key;
 }

@@ -1,9 +1,8 @@
 // zobatch plan check|apply FILE: the site against a plan of panels by serial number or MAC with
-// their own addresses; apply sends each planned panel its single-device address change, repeats
-// it where no answer came (a search first: a lost answer is no lost change), then compares the
-// site with the plan again. The as-built record on request.
-#include <zolog/zolog.h>
-
+// their own addresses; apply sends each planned panel its single-device address change on the
+// batch core (repeated where no answer came, a search first: a lost answer is no lost change),
+// then compares the site with the plan again. The as-built record on request.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batchcommands.h"
 #include "batchoutput.h"
 #include "batchsession.h"
+#include "commands/commands.h"
 #include "messagetext.h"
 #include "inventory/devicestore.h"
 #include "inventory/discovery.h"
@@ -30,19 +29,8 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-
-// Requests after the first for a panel that gave no answer, each after a search showed the
-// change not made.
-constexpr int kPlanRepeats = 2;
-
 std::string English(const char* chinese) { return EnglishMessage(chinese); }
 const AddressTextForm kEnglish = English;
-
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "zobatch: %s\n", why.c_str());
-    return kExitUsage;
-}
 
 std::string StateName(PlanRowState s) {
     switch (s) {
@@ -224,94 +212,16 @@ std::vector<std::string> CheckOutcomes(const SitePlanCheck& check) {
 
 // ---- Apply ----
 
-enum class SendState { Open, Success, Verified, DeviceError, SendFailed, NoAnswer };
-
-struct STarget {
-    std::size_t row = 0;  // into the check's rows
-    SVelmoraDevice device;
-    AddressSetting setting;
-    SendState state = SendState::Open;
-    int code = 0;
-    int tries = 0;
-    std::string outcome;  // the row's text once closed
-};
-
-void SendOpen(CBatchSession& session, const OperationIdentity& identity,
-              std::vector<STarget>& targets) {
-    for (STarget& t : targets) {
-        if (t.state != SendState::Open) continue;
-        if (BuildAddressRequest(session.SendBuffer(), identity, t.device, t.setting, 0) != 0 ||
-            session.Send() != 0) {
-            t.state = SendState::SendFailed;
-            t.outcome = "Send failed";
-            continue;
-        }
-        ++t.tries;
-    }
-}
-
-// Collects the address change answers until every open target answered or the wait passed.
-void ReceiveAnswers(const SBatchOptions& o, CBatchSession& session, const std::string& local,
-                    std::vector<STarget>& targets) {
-    std::unordered_map<std::string, STarget*> byMac;
-    for (STarget& t : targets)
-        if (t.state == SendState::Open) byMac.emplace(NormalizeMacAddress(t.device.netWorkMacAddress), &t);
-    if (byMac.empty()) return;
-    std::size_t open = byMac.size();
-    CReplyDispatcher dispatcher;
-    dispatcher.Bind(DeviceCommand::ResetAddress, [&](const ReplyDatagram& reply) {
-        OperationReply result;
-        if (ReadOperationReply(std::string_view(reply.body, reply.bodyLength), local, &result) !=
-            kDeviceResultOk)
-            return;
-        auto it = byMac.find(NormalizeMacAddress(result.netWorkMacAddress));
-        if (it == byMac.end() || it->second->state != SendState::Open) return;
-        STarget& t = *it->second;
-        t.code = result.errorCode;
-        t.state = result.errorCode == 0 ? SendState::Success : SendState::DeviceError;
-        t.outcome = result.errorCode == 0 ? "Success"
-                    : result.statusText.empty()
-                        ? "error code " + std::to_string(result.errorCode)
-                        : EnglishStatusText(result.statusText);
-        --open;
-    });
-    session.Receive(dispatcher, BatchClock::now() + milliseconds(o.waitMs),
-                    [&] { return open == 0; });
-}
-
-std::size_t CountOpen(const std::vector<STarget>& targets) {
-    std::size_t n = 0;
-    for (const STarget& t : targets) n += t.state == SendState::Open ? 1 : 0;
-    return n;
-}
-
-// The panels whose answer did not come: a search shows whether the change was made (the
-// answer lost) before the request is sent again.
-void VerifyBySearch(const SitePlan& plan, const SSearch& search, const SitePlanCheck& before,
-                    std::vector<STarget>& targets) {
-    (void)plan;
-    std::unordered_map<std::string, const SVelmoraDevice*> byMac;
-    for (const SVelmoraDevice* d : search.found)
-        byMac.emplace(NormalizeMacAddress(d->netWorkMacAddress), d);
-    for (STarget& t : targets) {
-        if (t.state != SendState::Open) continue;
-        const SitePlanRow& row = *before.rows[t.row].row;
-        auto it = byMac.find(NormalizeMacAddress(t.device.netWorkMacAddress));
-        if (it != byMac.end() && DeviceShowsPlan(row, *it->second)) {
-            t.state = SendState::Verified;
-            t.outcome = "Verified (no answer; the search shows the plan)";
-        }
-    }
-}
-
 std::string SettingText(const AddressSetting& s) {
     if (s.dhcp != 0) return "dhcp";
     return s.start.Text() + "/" + s.mask.Text() + " gw " + s.gateway.Text();
 }
 
-int Apply(const SBatchOptions& o, const SitePlan& plan, CBatchSession& session,
-          const OperationIdentity& identity, SSearch& first) {
-    const SitePlanCheck check = CheckSitePlan(plan, first.found, kEnglish);
+int Apply(SRun& run, const SitePlan& plan) {
+    const SBatchOptions& o = run.o;
+    std::vector<const SVelmoraDevice*> found;
+    for (std::size_t i = 0; i < run.store.Size(); ++i) found.push_back(run.store.At(i));
+    const SitePlanCheck check = CheckSitePlan(plan, found, kEnglish);
     std::vector<std::string> blockers = check.conflicts;
     for (const PlanRowCheck& r : check.rows) {
         if (r.state == PlanRowState::Mismatch)
@@ -325,21 +235,21 @@ int Apply(const SBatchOptions& o, const SitePlan& plan, CBatchSession& session,
                          "rows (mismatched rows are never sent)");
     }
 
-    std::vector<STarget> targets;
+    // The targets, copied: the searches of the repeats refill the run's store.
+    std::vector<std::size_t> rowOfTarget;
+    std::vector<AddressSetting> settings;
+    std::vector<std::string> refused;  // not empty: the target is not sent, and why
+    run.targets.clear();
     for (std::size_t i : PlanApplyOrder(check)) {
-        STarget t;
-        t.row = i;
-        t.device = *check.rows[i].device;
-        t.setting = PlannedSetting(*check.rows[i].row, t.device);
-        const std::string fault = PlannedSettingFault(*check.rows[i].row, t.setting, kEnglish);
-        if (!fault.empty()) {
-            t.state = SendState::SendFailed;
-            t.outcome = "Not sent: " + fault;
-        }
-        targets.push_back(std::move(t));
+        const SVelmoraDevice& d = *check.rows[i].device;
+        rowOfTarget.push_back(i);
+        run.targets.push_back(d);
+        settings.push_back(PlannedSetting(*check.rows[i].row, d));
+        refused.push_back(PlannedSettingFault(*check.rows[i].row, settings.back(), kEnglish));
     }
-    std::unordered_map<std::size_t, STarget*> targetOfRow;
-    for (STarget& t : targets) targetOfRow.emplace(t.row, &t);
+    run.MakeRows();
+    std::unordered_map<std::size_t, std::size_t> targetOfRow;
+    for (std::size_t k = 0; k < rowOfTarget.size(); ++k) targetOfRow.emplace(rowOfTarget[k], k);
 
     if (o.dryRun) {
         std::vector<std::vector<std::string>> rows = {
@@ -347,113 +257,115 @@ int Apply(const SBatchOptions& o, const SitePlan& plan, CBatchSession& session,
         for (std::size_t i = 0; i < check.rows.size(); ++i) {
             const PlanRowCheck& r = check.rows[i];
             auto t = targetOfRow.find(i);
+            std::string send = PlanRowStateText(r.state, kEnglish);
+            if (t != targetOfRow.end())
+                send = refused[t->second].empty() ? SettingText(settings[t->second])
+                                                  : "not sent: " + refused[t->second];
             rows.push_back({std::to_string(r.row->line), r.row->label,
                             r.device ? r.device->deviceId : r.row->sn,
                             r.device ? r.device->netWorkMacAddress : r.row->mac,
-                            r.device ? r.device->netWorkIpAddress : "-",
-                            t != targetOfRow.end() ? SettingText(t->second->setting)
-                                                   : PlanRowStateText(r.state, kEnglish),
+                            r.device ? r.device->netWorkIpAddress : "-", send,
                             PlanChangesText(r.changes, kEnglish)});
         }
         PrintLines(rows, o.format == BatchFormat::Json ? BatchFormat::Table : o.format);
         if (o.format == BatchFormat::Table)
             std::printf("dry run: %zu of %zu panels would be sent their address; nothing was sent\n",
-                        targets.size(), check.rows.size());
+                        run.targets.size(), check.rows.size());
         std::vector<std::string> outcomes = CheckOutcomes(check);
-        for (const STarget& t : targets) outcomes[t.row] = "Not sent (dry run)";
-        if (WriteAsBuilt(o, check, outcomes) != 0) return kExitDeviceError;
-        return kExitOk;
+        for (std::size_t k = 0; k < rowOfTarget.size(); ++k)
+            outcomes[rowOfTarget[k]] = "Not sent (dry run)";
+        return WriteAsBuilt(o, check, outcomes) != 0 ? kExitDeviceError : kExitOk;
     }
 
-    // Send, then for the silent ones search and send again.
-    for (int attempt = 0; attempt <= kPlanRepeats && CountOpen(targets) > 0; ++attempt) {
-        if (attempt > 0) {
-            SSearch look;
-            if (Search(o, session, &look) != 0) return kExitNetwork;
-            VerifyBySearch(plan, look, check, targets);
-            if (CountOpen(targets) == 0) break;
-            if (o.verbosity >= 0)
-                std::fprintf(stderr, "zobatch: %zu panels did not answer; sending again\n",
-                             CountOpen(targets));
-        }
-        SendOpen(session, identity, targets);
-        ReceiveAnswers(o, session, identity.localAddress, targets);
+    // Each panel its own single-device change. The same change again is the change; before a
+    // repeat and before "no answer" a search looks for the panel with the plan's settings.
+    SBatchOperation op;
+    op.command = DeviceCommand::ResetAddress;
+    op.build = [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t k, int) {
+        if (!refused[k].empty()) return -1;
+        return BuildAddressRequest(b, run.identity, d, settings[k], 0);
+    };
+    op.repeat.repeat = BatchRepeat::VerifyBySearch;
+    op.repeat.mayActUnanswered = true;
+    op.searchCheck = [&](const SVelmoraDevice&, std::size_t k, const SVelmoraDevice& now) {
+        return DeviceShowsPlan(*check.rows[rowOfTarget[k]].row, now);
+    };
+    RunOnCore(run, std::move(op));
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        if (refused[k].empty()) continue;
+        SetRowFailure(&run.rows[k], kSendFailedText);
+        run.rows[k].detail = "not sent: " + refused[k];
     }
 
-    // The site afterwards, which also verifies the last unanswered requests.
+    // The site afterwards.
     SSearch after;
-    if (Search(o, session, &after) != 0) return kExitNetwork;
-    VerifyBySearch(plan, after, check, targets);
+    if (Search(o, run.session, &after) != 0) return kExitNetwork;
     const SitePlanCheck final = CheckSitePlan(plan, after.found, kEnglish);
     bool allDone = true;
-    for (STarget& t : targets) {
-        if (t.state == SendState::Open) {
-            t.state = SendState::NoAnswer;
-            t.outcome = "Sent, no answer (the search does not show the change)";
-        }
-        const PlanRowState now = final.rows[t.row].state;
-        if (t.state == SendState::Success && t.setting.dhcp == 0 && now != PlanRowState::AsPlanned) {
-            // The panel said yes, the site says otherwise: no success.
-            t.state = SendState::DeviceError;
-            t.outcome = "Answered success, but the search does not show the plan";
-        }
-        if (t.state != SendState::Success && t.state != SendState::Verified) allDone = false;
-    }
-
     std::vector<std::string> outcomes = CheckOutcomes(final);
-    for (const STarget& t : targets) outcomes[t.row] = t.outcome;
+    for (std::size_t k = 0; k < run.rows.size(); ++k) {
+        SBatchRow& row = run.rows[k];
+        const bool dhcp = settings[k].dhcp != 0;
+        if (row.Succeeded() && !dhcp && final.rows[rowOfTarget[k]].state != PlanRowState::AsPlanned) {
+            // The panel said yes, the site says otherwise: no success.
+            SetRowFailure(&row, "错误");
+            row.detail = "answered success, but the search does not show the plan";
+        }
+        if (!row.Succeeded()) allDone = false;
+        std::string outcome = row.answered ? EnglishStatusText(row.status)
+                              : row.sentNoAnswer ? std::string("Sent, no answer")
+                                                 : std::string("No answer");
+        if (!row.detail.empty()) outcome += " (" + row.detail + ")";
+        outcomes[rowOfTarget[k]] = outcome;
+    }
     // A DHCP row the panel itself confirmed is done, though a search cannot show it.
     bool siteMatches = final.extras.empty();
     for (std::size_t i = 0; i < final.rows.size(); ++i) {
         const PlanRowState s = final.rows[i].state;
         auto t = targetOfRow.find(i);
         const bool dhcpDone = s == PlanRowState::DhcpUnconfirmed && t != targetOfRow.end() &&
-                              t->second->state == SendState::Success;
+                              run.rows[t->second].Succeeded();
         if (s != PlanRowState::AsPlanned && !dhcpDone) siteMatches = false;
     }
 
     if (o.format == BatchFormat::Json) {
         std::string text = "{\"apply\":[";
-        for (std::size_t k = 0; k < targets.size(); ++k) {
-            const STarget& t = targets[k];
+        for (std::size_t k = 0; k < run.rows.size(); ++k) {
+            const SBatchRow& row = run.rows[k];
             text += std::string(k ? "," : "") + "\n{\"line\":" +
-                    std::to_string(check.rows[t.row].row->line) + ",\"mac\":" +
-                    JsonQuoted(t.device.netWorkMacAddress) + ",\"sn\":" +
-                    JsonQuoted(t.device.deviceId) + ",\"from\":" +
-                    JsonQuoted(t.device.netWorkIpAddress) + ",\"to\":" +
-                    JsonQuoted(SettingText(t.setting)) + ",\"tries\":" + std::to_string(t.tries) +
-                    ",\"succeeded\":" +
-                    (t.state == SendState::Success || t.state == SendState::Verified ? "true"
-                                                                                       : "false") +
-                    ",\"outcome\":" + JsonQuoted(t.outcome) + "}";
+                    std::to_string(check.rows[rowOfTarget[k]].row->line) + ",\"mac\":" +
+                    JsonQuoted(row.mac) + ",\"sn\":" + JsonQuoted(row.sn) + ",\"from\":" +
+                    JsonQuoted(row.ip) + ",\"to\":" + JsonQuoted(SettingText(settings[k])) +
+                    ",\"succeeded\":" + (row.Succeeded() ? "true" : "false") +
+                    ",\"outcome\":" + JsonQuoted(outcomes[rowOfTarget[k]]) + "}";
         }
         std::printf("%s],\n\"check\":%s}\n", text.c_str(), CheckJson(final).c_str());
     } else {
         std::vector<std::vector<std::string>> rows = {
-            {"LINE", "LABEL", "SN", "MAC", "FROM", "TO", "TRIES", "RESULT"}};
-        for (const STarget& t : targets)
-            rows.push_back({std::to_string(check.rows[t.row].row->line),
-                            check.rows[t.row].row->label, t.device.deviceId,
-                            t.device.netWorkMacAddress, t.device.netWorkIpAddress,
-                            SettingText(t.setting), std::to_string(t.tries), t.outcome});
-        PrintLines(rows, o.format);
-        if (o.format == BatchFormat::Table) {
-            std::size_t ok = 0;
-            for (const STarget& t : targets)
-                ok += t.state == SendState::Success || t.state == SendState::Verified ? 1 : 0;
-            std::printf("changed: %zu of %zu sent\n\nPlan against the site after the apply:\n", ok,
-                        targets.size());
+            {"LINE", "LABEL", "SN", "MAC", "FROM", "TO", "RESULT"}};
+        std::size_t ok = 0;
+        for (std::size_t k = 0; k < run.rows.size(); ++k) {
+            const SBatchRow& row = run.rows[k];
+            ok += row.Succeeded() ? 1 : 0;
+            rows.push_back({std::to_string(check.rows[rowOfTarget[k]].row->line),
+                            check.rows[rowOfTarget[k]].row->label, row.sn, row.mac, row.ip,
+                            SettingText(settings[k]), outcomes[rowOfTarget[k]]});
         }
+        PrintLines(rows, o.format);
+        if (o.format == BatchFormat::Table)
+            std::printf("changed: %zu of %zu sent\n\nPlan against the site after the apply:\n", ok,
+                        run.rows.size());
         PrintCheckTable(final, o.format);
     }
     const int written = WriteAsBuilt(o, final, outcomes);
-    if (SearchIncomplete(session, after)) return kExitDeviceError;
+    if (SearchIncomplete(run.session, after)) return kExitDeviceError;
     return allDone && siteMatches && written == 0 ? kExitOk : kExitDeviceError;
 }
 
 }  // namespace
 
-int RunPlanCommand(const SBatchOptions& o) {
+int RunPlan(SRun& run) {
+    const SBatchOptions& o = run.o;
     const std::string sub = o.arguments.empty() ? "" : o.arguments[0];
     if ((sub != "check" && sub != "apply") || o.arguments.size() != 2)
         return Usage("plan takes check FILE or apply FILE");
@@ -471,37 +383,21 @@ int RunPlanCommand(const SBatchOptions& o) {
         return Usage("the plan " + path + " has " + std::to_string(errors.size()) +
                      (errors.size() == 1 ? " error" : " errors") + "; nothing was sent");
     }
+    // The password only for what sends a change.
+    const int code = OpenAndDiscover(run, sub == "apply" && !o.dryRun);
+    if (code != 0) return code;
+    if (sub == "apply") return Apply(run, plan);
 
-    std::string local, error;
-    int code = ResolveLocalAddress(o.address, o.interfaceName, &local, &error);
-    if (code != 0) {
-        std::fprintf(stderr, "zobatch: %s\n", error.c_str());
-        return code;
-    }
-    OperationIdentity identity;
-    identity.localAddress = local;
-    if (sub == "apply" && !o.dryRun) {
-        std::string password;
-        code = ReadBatchPassword(o, &password, &error);
-        if (code != 0) return Usage(error);
-        identity.userName = Utf8ToCp936(o.user);
-        identity.userPassword = Utf8ToCp936(password);
-    }
-    CBatchSession session;
-    if (OpenBatchSession(local, &session) != 0) return kExitNetwork;
-    if (o.verbosity > 0)
-        std::fprintf(stderr, "zobatch: searching from %s for %d ms\n", local.c_str(), o.waitMs);
-    SSearch first;
-    if (Search(o, session, &first) != 0) return kExitNetwork;
-
-    if (sub == "apply") return Apply(o, plan, session, identity, first);
-
-    const SitePlanCheck check = CheckSitePlan(plan, first.found, kEnglish);
+    std::vector<const SVelmoraDevice*> found;
+    for (std::size_t i = 0; i < run.store.Size(); ++i) found.push_back(run.store.At(i));
+    const SitePlanCheck check = CheckSitePlan(plan, found, kEnglish);
     if (o.format == BatchFormat::Json)
         std::printf("%s\n", CheckJson(check).c_str());
     else
         PrintCheckTable(check, o.format);
     if (WriteAsBuilt(o, check, CheckOutcomes(check)) != 0) return kExitDeviceError;
-    if (SearchIncomplete(session, first)) return kExitDeviceError;
+    // A search that lost answers is no complete picture of the site.
+    if (run.session.SearchDrops().Total() > 0 || run.discovery.Stats().fullStore > 0)
+        return kExitDeviceError;
     return check.Matches() ? kExitOk : kExitDeviceError;
 }
