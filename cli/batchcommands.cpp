@@ -26,6 +26,8 @@ constexpr SBatchCommand kCommands[] = {
     {"log", true, RunLog, "download each device log into a folder"},
     {"params", true, RunParams, "read, set or compare the parameter documents"},
     {"audio", true, RunAudio, "upload a custom prompt"},
+    // The password is read for an apply alone, by the command itself.
+    {"plan", false, RunPlan, "check the site against a plan of addresses, or apply it"},
 };
 
 void StartLog(const SBatchOptions& o) {

@@ -14,11 +14,13 @@
 namespace {
 
 const char* const kCommands[] = {"discover", "restart", "restore", "address", "password", "time",
-                                 "upgrade",  "export",  "import",  "log",     "params",   "audio"};
+                                 "upgrade",  "export",  "import",  "log",     "params",   "audio",
+                                 "plan"};
 
 // Positional arguments a command takes at most (params: get, set FILE, diff A B).
 std::size_t MaxArguments(const std::string& command) {
     if (command == "params") return 3;
+    if (command == "plan") return 2;
     for (const char* c : {"import", "export", "log", "upgrade", "audio"})
         if (command == c) return 1;
     return 0;
@@ -120,6 +122,19 @@ const char* BatchHelpText() {
            "                         params get or export), or with --mac M1,M2 two panels\n"
            "  audio FILE --type success|fail\n"
            "                         upload a custom prompt (.mp3 or .wav)\n"
+           "  plan check FILE [--as-built OUT]\n"
+           "                         compare the site with a plan (CSV: a header row, one\n"
+           "                         panel a row by sn or mac, with ip, mask, gateway, dns1,\n"
+           "                         dns2, dhcp, label): per row found or missing, its\n"
+           "                         address and what would change, and the panels outside\n"
+           "                         the plan; exit 0 only when the site matches the plan\n"
+           "  plan apply FILE [--dry-run] [--force] [--as-built OUT]\n"
+           "                         give each planned panel its own address (repeated and\n"
+           "                         checked by a search when no answer comes), then compare\n"
+           "                         again; --dry-run only searches and shows what would be\n"
+           "                         sent; --force goes on when a planned address is held by\n"
+           "                         a panel that keeps it; --as-built writes the site as it\n"
+           "                         is (label, SN, MAC, model, version, address, outcome)\n"
            "\n"
            "Results: one row per panel: MAC, IP, SN, result code and status (\"No answer\"\n"
            "when it did not answer within --wait; \"Sent, no answer\" when it did not answer\n"
@@ -271,6 +286,10 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             ok = value(&o->out);
         } else if (arg == "--show-secrets") {
             ok = flag(&o->showSecrets);
+        } else if (arg == "--dry-run") {
+            ok = flag(&o->dryRun);
+        } else if (arg == "--as-built") {
+            ok = value(&o->asBuiltFile);
         } else if (arg == "--type") {
             ok = value(&o->audioType);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -292,6 +311,8 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
         return fail("unexpected argument " + stray + " after " + o->command +
                     (NormalizeMac(stray).empty() ? std::string() : " (select a panel with --mac)"));
     }
+    if (o->command == "plan" && (o->HasSelection() || !o->inventoryFile.empty()))
+        return fail("plan acts on the panels its file names: no selection or --inventory");
     if (o->command == "discover" && o->HasSelection())
         return fail("discover lists every panel found: a selection does not apply to it");
     if (!o->address.empty() && !o->interfaceName.empty())

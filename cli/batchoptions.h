@@ -55,6 +55,8 @@ struct SBatchOptions {
     std::string out;
     bool showSecrets = false;  // params: print platform2secret instead of masking it
     std::string audioType;
+    bool dryRun = false;      // plan apply: search and show, send nothing
+    std::string asBuiltFile;  // plan: the as-built record written after the run
 
     bool HasSelection() const {
         return all || !macs.empty() || !ips.empty() || !sn.empty() || !model.empty() ||

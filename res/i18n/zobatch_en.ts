@@ -898,6 +898,321 @@ Change them anyway?</translation>
       <translation>Restore the defaults of the selected devices?</translation>
     </message>
     <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号</source>
+      <translation>Serial number</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>设备序列号</source>
+      <translation>Device serial number</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>设备SN</source>
+      <translation>Device SN</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC地址</source>
+      <translation>MAC address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>物理地址</source>
+      <translation>Physical address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>IP地址</source>
+      <translation>IP address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址</source>
+      <translation>Address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>子网掩码</source>
+      <translation>Subnet mask</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>掩码</source>
+      <translation>Mask</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>默认网关</source>
+      <translation>Default gateway</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>首选DNS</source>
+      <translation>Preferred DNS</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DNS地址(首选)</source>
+      <translation>DNS address (preferred)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>备用DNS</source>
+      <translation>Secondary DNS</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>备选DNS</source>
+      <translation>Alternate DNS server</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DNS地址(备选)</source>
+      <translation>DNS address (alternate)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>动态地址</source>
+      <translation>Dynamic address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>自动获取</source>
+      <translation>Obtain automatically</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>标签</source>
+      <translation>Label</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>名称</source>
+      <translation>Name</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>位置</source>
+      <translation>Location</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>安装位置</source>
+      <translation>Installation location</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>门</source>
+      <translation>Door</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>房间</source>
+      <translation>Room</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>型号</source>
+      <translation>Model</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>版本</source>
+      <translation>Version</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>结果</source>
+      <translation>Outcome</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>备注</source>
+      <translation>Note</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>说明</source>
+      <translation>Remark</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>是</source>
+      <translation>Yes</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>开</source>
+      <translation>On</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>否</source>
+      <translation>No</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>关</source>
+      <translation>Off</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1是%2，不能用作设备地址</source>
+      <translation>Address %1 is %2 and cannot be a device's address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1与网关相同</source>
+      <translation>Address %1 equals the gateway</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC为%1的设备序列号是%2，不是计划的%3</source>
+      <translation>The panel with MAC %1 has serial number %2, not the planned %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号为%1的设备MAC是%2，不是计划的%3</source>
+      <translation>The panel with serial number %1 has MAC %2, not the planned %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>文件不是UTF-8文本（请在表格程序中另存为“CSV UTF-8”）</source>
+      <translation>The file is not UTF-8 text (save it as "CSV UTF-8" in the spreadsheet)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>计划文件为空：没有标题行</source>
+      <translation>The plan is empty: no header row</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>未知的列“%1”</source>
+      <translation>Unknown column "%1"</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>列“%1”重复</source>
+      <translation>Column "%1" given twice</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>缺少序列号（sn）或MAC地址（mac）列</source>
+      <translation>No serial number (sn) or MAC address (mac) column</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>引号没有结束</source>
+      <translation>A quote is not closed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>有%1个字段，标题只有%2列</source>
+      <translation>%1 fields, but the header has only %2 columns</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC地址“%1”无效</source>
+      <translation>MAC address "%1" is not valid</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>没有序列号也没有MAC地址</source>
+      <translation>Neither a serial number nor a MAC address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP的值“%1”无效（应为yes或no）</source>
+      <translation>DHCP value "%1" is not valid (yes or no)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>%1“%2”不是IPv4地址</source>
+      <translation>%1 "%2" is not an IPv4 address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP的行不能同时给出地址</source>
+      <translation>A DHCP row cannot give addresses as well</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>有IP地址但没有子网掩码</source>
+      <translation>An IP address without a subnet mask</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>有子网掩码、网关或DNS但没有IP地址</source>
+      <translation>A subnet mask, gateway or DNS without an IP address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP为no但没有IP地址</source>
+      <translation>DHCP is no but there is no IP address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号%1与第%2行重复</source>
+      <translation>Serial number %1 repeats line %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC地址%1与第%2行重复</source>
+      <translation>MAC address %1 repeats line %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1与第%2行重复</source>
+      <translation>Address %1 repeats line %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1/%2不在计划的子网%3内（第%4行）</source>
+      <translation>Address %1/%2 is outside the plan's subnet %3 (line %4)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>计划中没有设备</source>
+      <translation>The plan names no panel</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>设备的网关%1不在计划的子网%2内，计划中没有网关列</source>
+      <translation>The panel's gateway %1 is outside the planned subnet %2, and the plan has no gateway column</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>第%1行：地址%2现在属于设备%3（%4），它不会改变地址</source>
+      <translation>Line %1: address %2 is held by panel %3 (%4), which keeps it</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>未发现</source>
+      <translation>Not found</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>符合计划</source>
+      <translation>As planned</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>与计划不同</source>
+      <translation>Differs</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP（搜索无法确认）</source>
+      <translation>DHCP (a search cannot confirm it)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号与MAC不符</source>
+      <translation>Serial number and MAC disagree</translation>
+    </message>
+    <message>
       <location filename="../../operations/timingwnd.cpp" />
       <source>NTP校时</source>
       <translation>NTP sync</translation>
