@@ -263,6 +263,41 @@
       <translation>Enter a search text</translation>
     </message>
     <message>
+      <location filename="../../cli/batchcommands.cpp" />
+      <source>升级后未找到</source>
+      <translation>Not found after the upgrade</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchcommands.cpp" />
+      <source>版本未变</source>
+      <translation>Version unchanged</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchcommands.cpp" />
+      <source>写入失败</source>
+      <translation>Write failed</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchcommands.cpp" />
+      <source>错误</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.cpp" />
+      <source>错误码</source>
+      <translation>error code</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>无响应</source>
+      <translation>No answer</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>未发现</source>
+      <translation>Not found</translation>
+    </message>
+    <message>
       <location filename="../../inventory/deviceresult.cpp" />
       <source>成功</source>
       <translation>Success</translation>
@@ -743,11 +778,6 @@ Change them anyway?</translation>
       <translation>Export failed</translation>
     </message>
     <message>
-      <location filename="../../operations/exportconfig.cpp" />
-      <source>写入失败</source>
-      <translation>Write failed</translation>
-    </message>
-    <message>
       <location filename="../../operations/exportimport.cpp" />
       <source>文件不能为空</source>
       <translation>The file must not be empty</translation>
@@ -1043,11 +1073,6 @@ Change them anyway?</translation>
       <location filename="../../operations/upgradestream.cpp" />
       <source>已停止</source>
       <translation>Stopped</translation>
-    </message>
-    <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>错误</source>
-      <translation>Error</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
