@@ -695,27 +695,35 @@ void CVelmora::OnSearchRound() {
 
 void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
                               DatagramWork* prepared) {
-    // The discovery core writes this handler's log lines.
+    // The discovery core writes this handler's log lines and appends the record to the store;
+    // the window only shows it.
     const std::string_view text = body ? std::string_view(body) : std::string_view();
-    std::unique_ptr<SVelmoraDevice> device = m_discovery.OnSearchDatagram(
+    SVelmoraDevice* record = m_discovery.OnSearchDatagram(
         from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore,
         dynamic_cast<SPreparedSearchAnswer*>(prepared));
-    if (device) OnAppendDevice(std::move(device));
+    if (record) ShowAppendedDevice(record);
 }
 
 void CVelmora::OnAppendDevice(std::unique_ptr<SVelmoraDevice> device) {
-    ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
     if (!device) {
+        ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
         ZOLOG(64, "CVelmora::OnAppendDevice", "device empty");
-    } else {
-        SVelmoraDevice* record = device.get();
-        // The store's one look-up by MAC refuses (and destroys) a record it holds already.
-        if (deviceStore.Append(std::move(device)) != kDeviceStoreAppended) {
-            scope.SetResult(0);
-            return;
-        }
-        m_view->Add(DeviceRowSpec{record, record->number, true}, m_dispatchDepth > 0);
+        scope.SetResult(0);
+        return;
     }
+    SVelmoraDevice* record = device.get();
+    // The store's one look-up by MAC refuses (and destroys) a record it holds already.
+    if (deviceStore.Append(std::move(device)) != kDeviceStoreAppended) {
+        ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
+        scope.SetResult(0);
+        return;
+    }
+    ShowAppendedDevice(record);
+}
+
+void CVelmora::ShowAppendedDevice(SVelmoraDevice* record) {
+    ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
+    m_view->Add(DeviceRowSpec{record, record->number, true}, m_dispatchDepth > 0);
     scope.SetResult(0);
 }
 

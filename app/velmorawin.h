@@ -136,6 +136,8 @@ public:
     // Takes a new record into the store (which refuses a MAC it holds) and, while the
     // first page has room, into the list. Null is logged and dropped.
     void OnAppendDevice(std::unique_ptr<SVelmoraDevice> device);
+    // A record the store has just taken: its row while the first page has room, the total.
+    void ShowAppendedDevice(SVelmoraDevice* record);
     bool IsLocalAddress(const char* text) const;
     SVelmoraDevice* FindDeviceByMac(const std::string& mac) const;
 
