@@ -109,6 +109,7 @@ public:
     void GetLocalIp();
     void OnCbnSelchangeCombo1();
     int GetLocalAddress(char* buffer, std::size_t size) override;
+    std::string ReplyAddress() const override { return localAddress; }
     int GetEditContent(int controlId, char* buffer, std::size_t size);
     int GetUserInfor(char* userName, std::size_t userNameSize, char* password,
                      std::size_t passwordSize, char* address, std::size_t addressSize) override;
@@ -271,9 +272,6 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
-    // Reply handlers that only forward the device's result to the list. closingName names the
-    // closing log line when it differs from name (null: name).
-    void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
 
     // Reads search answers ahead on the socket's preparing threads; made before the socket, so it
     // outlives those threads.

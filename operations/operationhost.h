@@ -34,6 +34,8 @@ public:
                              std::size_t passwordSize, char* address, std::size_t addressSize) = 0;
     // The selected local address alone (no message shown). 0 on success.
     virtual int GetLocalAddress(char* buffer, std::size_t size) = 0;
+    // The address the devices' answers to this PC carry as pcServerIp (the one selected).
+    virtual std::string ReplyAddress() const = 0;
     // The main window's user name or password edit alone (no message shown). 0 on success, -2
     // when the edit is empty, -1 when the text does not fit.
     virtual int GetEditUserName(char* buffer, std::size_t size) = 0;

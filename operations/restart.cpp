@@ -7,18 +7,12 @@
 
 #include "inventory/device.h"
 #include "link/broadcast.h"
+#include "operations/devicerequest.h"
 #include "operations/identityrequest.h"
 #include "operations/operationhost.h"
 #include "operations/operationresult.h"
 #include "platform/dialog.h"
 #include "platform/uiseam.h"
-
-int SendDeviceRequest(IOperationHost& host, const SVelmoraDevice& device, int build) {
-    const int result =
-        build == 0 ? host.Socket().SendTo(host.Buffer(), zolink::kDevicePort) : build;
-    if (result != 0) host.SetStatusByMac(device.netWorkMacAddress, kSendFailedText);
-    return result;
-}
 
 namespace {
 
@@ -125,4 +119,13 @@ int RestartCheckedDevices(IOperationHost& host) {
 
 int RecoverCheckedDevices(IOperationHost& host) {
     return RunIdentityBatch(kRestore, host);
+}
+
+void ParseReStartReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseReStartCmd", nullptr, body);
+}
+
+void ParseRecoveReply(IOperationHost& host, const char* body, int) {
+    // Its closing line carries the name of the restore operation.
+    HandleResultReply(host, "ParseRecoveCmd", "ParseRecoveryDevice", body);
 }

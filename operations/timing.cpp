@@ -4,8 +4,8 @@
 #include <zolog/zologmacro.h>
 
 #include "inventory/device.h"
+#include "operations/devicerequest.h"
 #include "operations/operationhost.h"
-#include "operations/restart.h"
 #include "operations/timingrequest.h"
 #include "operations/timingwnd.h"
 #include "platform/dialog.h"
@@ -36,4 +36,8 @@ int SynchroniseCheckedDevices(IOperationHost& host) {
     host.EnableControls(true);
     scope.SetResult(result);
     return result;
+}
+
+void ParseTimingReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseTimingCmd", nullptr, body);
 }

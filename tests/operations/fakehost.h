@@ -49,6 +49,7 @@ public:
         return Copy(password, pass, passSize);
     }
     int GetLocalAddress(char* out, std::size_t size) override { return Copy(localAddress, out, size); }
+    std::string ReplyAddress() const override { return localAddress; }
     int GetEditUserName(char* out, std::size_t size) override { return Copy(userName, out, size); }
     int GetEditPassword(char* out, std::size_t size) override { return Copy(password, out, size); }
     std::string SavedAccount() const override { return userName; }
