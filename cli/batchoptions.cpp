@@ -1,7 +1,6 @@
 // Reading zobatch's command line.
 #include "batchoptions.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -61,6 +60,10 @@ const char* BatchHelpText() {
            "  --password P           the password itself (other users can read it in the\n"
            "                         process list); else $ZOBATCH_PASSWORD, else a prompt\n"
            "  --wait S               seconds to wait for answers (default 3)\n"
+           "  --retry N              ask the panels that did not answer again, up to N\n"
+           "                         times (default 2) where a repeat is safe: restart,\n"
+           "                         restore, time, import; password and address check a\n"
+           "                         repeat first (see Results)\n"
            "  --json, --csv          results as JSON or CSV instead of a table\n"
            "  -q, -v                 quieter, or progress and timing lines on stderr\n"
            "  --log-folder DIR       write the day's log file into DIR\n"
@@ -119,7 +122,11 @@ const char* BatchHelpText() {
            "                         upload a custom prompt (.mp3 or .wav)\n"
            "\n"
            "Results: one row per panel: MAC, IP, SN, result code and status (\"No answer\"\n"
-           "when it did not answer within --wait).\n"
+           "when it did not answer within --wait; \"Sent, no answer\" when it did not answer\n"
+           "any try of a request that may have acted, a restart say; \"Success verified\"\n"
+           "when its answer was lost but a check showed the change made: a search found\n"
+           "it at its new address, the new password was accepted, upgrade --verify found\n"
+           "the new version).\n"
            "Table rows show control characters of device texts escaped (\\n, \\x1b, ...).\n"
            "Exit status: 0 every panel succeeded, 1 a panel failed or did not answer, or\n"
            "the results could not be written (a message on stderr says why), 2 usage\n"
@@ -187,6 +194,11 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
                     return fail("--wait takes seconds from 0 to 3600: " + v);
                 o->waitMs = static_cast<int>(seconds * 1000 + 0.5);
             }
+        } else if (arg == "--retry") {
+            ok = value(&v);
+            if (ok && (v.size() != 1 || !std::isdigit(static_cast<unsigned char>(v[0]))))
+                return fail("--retry takes a number of repeats from 0 to 9: " + v);
+            if (ok) o->retries = v[0] - '0';
         } else if (arg == "--json" || arg == "--csv") {
             const BatchFormat format = arg == "--json" ? BatchFormat::Json : BatchFormat::Csv;
             if (o->format != BatchFormat::Table && o->format != format)
@@ -285,34 +297,4 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
     if (!o->address.empty() && !o->interfaceName.empty())
         return fail("--address and --interface exclude each other");
     return 0;
-}
-
-std::string NormalizeMac(const std::string& text) {
-    std::string hex;
-    char separator = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isxdigit(c)) {
-            hex.push_back(static_cast<char>(std::toupper(c)));
-        } else if ((c == ':' || c == '-') && hex.size() % 2 == 0 && !hex.empty() &&
-                   (separator == 0 || separator == static_cast<char>(c))) {
-            separator = static_cast<char>(c);  // one kind, between every pair
-        } else {
-            return std::string();
-        }
-    }
-    const std::size_t separators =
-        separator == 0 ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), separator));
-    if (hex.size() != 12 || (separator != 0 && separators != 5)) return std::string();
-    std::string mac;
-    for (std::size_t i = 0; i < 12; i += 2) {
-        if (!mac.empty()) mac.push_back(':');
-        mac.append(hex, i, 2);
-    }
-    return mac;
-}
-
-std::string MacKey(const std::string& mac) {
-    std::string key = NormalizeMac(mac);
-    return key.empty() ? mac : key;
 }

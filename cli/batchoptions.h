@@ -22,6 +22,7 @@ struct SBatchOptions {
     std::string password;  // --password P (warned about)
     bool passwordOnCommandLine = false;
     int waitMs = 3000;
+    int retries = 2;  // --retry N: repeats for the devices that did not answer
     BatchFormat format = BatchFormat::Table;
     int verbosity = 0;  // -1 quiet, 1 verbose
     std::string logFolder;  // --log-folder DIR: the day's log file is written there

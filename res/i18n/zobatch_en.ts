@@ -263,39 +263,34 @@
       <translation>Enter a search text</translation>
     </message>
     <message>
-      <location filename="../../cli/batchcommands.cpp" />
-      <source>升级后未找到</source>
-      <translation>Not found after the upgrade</translation>
-    </message>
-    <message>
-      <location filename="../../cli/batchcommands.cpp" />
-      <source>版本未变</source>
-      <translation>Version unchanged</translation>
-    </message>
-    <message>
-      <location filename="../../cli/batchcommands.cpp" />
-      <source>写入失败</source>
-      <translation>Write failed</translation>
-    </message>
-    <message>
-      <location filename="../../cli/batchcommands.cpp" />
-      <source>错误</source>
-      <translation>Error</translation>
-    </message>
-    <message>
       <location filename="../../cli/batchoutput.cpp" />
       <source>错误码</source>
-      <translation>error code</translation>
-    </message>
-    <message>
-      <location filename="../../cli/batchoutput.h" />
-      <source>无响应</source>
-      <translation>No answer</translation>
+      <translation>error code </translation>
     </message>
     <message>
       <location filename="../../cli/batchoutput.h" />
       <source>未发现</source>
       <translation>Not found</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>写入失败</source>
+      <translation>Write failed</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>错误</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>升级后未找到</source>
+      <translation>Not found after the upgrade</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>版本未变</source>
+      <translation>Version unchanged</translation>
     </message>
     <message>
       <location filename="../../inventory/deviceresult.cpp" />
@@ -587,6 +582,26 @@ Change them anyway?</translation>
       <location filename="../../operations/addresswnd.cpp" />
       <source>确认修改IP！</source>
       <translation>Change the IP addresses?</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.cpp" />
+      <source>已停止</source>
+      <translation>Stopped</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.h" />
+      <source>无响应</source>
+      <translation>No answer</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.h" />
+      <source>已发送，设备未应答</source>
+      <translation>Sent, no answer</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.h" />
+      <source>验证成功</source>
+      <translation>Success verified</translation>
     </message>
     <message>
       <location filename="../../operations/csvexport.cpp" />
@@ -1068,11 +1083,6 @@ Change them anyway?</translation>
       <location filename="../../operations/upgradestream.cpp" />
       <source>未应答</source>
       <translation>No answer</translation>
-    </message>
-    <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>已停止</source>
-      <translation>Stopped</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />

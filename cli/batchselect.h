@@ -1,0 +1,26 @@
+// Which of the panels found a zobatch command acts on: the selection options over the search's
+// store, the inventory's panels that did not answer. Qt-free.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "batchoptions.h"
+#include "inventory/device.h"
+#include "inventory/devicestore.h"
+
+// The MACs the search found, as the selection compares them (MacKey): whatever spelling a device
+// uses, the operator's matches it.
+std::unordered_set<std::string> FoundMacs(const CDeviceStore& store);
+
+// The inventory's panels the search did not find and the selection names (all of them with
+// --all, those listed with --mac; a filter cannot tell of a panel that never answered).
+std::vector<std::string> MissingFromInventory(const SBatchOptions& o,
+                                              const std::vector<std::string>& inventory,
+                                              const CDeviceStore& store);
+
+// The devices the options select, in the store's order; a MAC named on its own that the search
+// did not find (and no inventory lists) is a target too, with its MAC alone.
+std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const std::vector<std::string>& inventory,
+                                   const CDeviceStore& store);
