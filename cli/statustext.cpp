@@ -17,7 +17,11 @@ std::string EnglishStatusText(const std::string& status) {
     const std::size_t n = std::strlen(kCodePrefix);
     if (status.size() > n && status.compare(0, n, kCodePrefix) == 0) {
         const char* prefix = CatalogueEnglish(kCodePrefix);
-        if (prefix != nullptr) return std::string(prefix) + " " + status.substr(n);
+        if (prefix != nullptr) {
+            std::string english(prefix);
+            while (!english.empty() && english.back() == ' ') english.pop_back();
+            return english + " " + status.substr(n);
+        }
     }
     return status;
 }
