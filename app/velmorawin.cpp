@@ -44,6 +44,7 @@
 #include "operations/secretmask.h"
 #include "operations/timing.h"
 #include "operations/upgrade.h"
+#include "operations/windowbatch.h"
 #include "parameters/parameterflow.h"
 #include "platform/fonts.h"
 #include "platform/language.h"
@@ -215,7 +216,8 @@ CVelmora::CVelmora(QWidget* parent)
       deviceStoreMutex(deviceStore.Mutex()),
       upgradeJob(std::make_unique<CUpgradeJob>(*this, upgradeWorker)),
       exportImport(std::make_unique<CExportImport>(*this)),
-      logJob(std::make_unique<CLogDownloadJob>(*this, loggerWorker)) {
+      logJob(std::make_unique<CLogDownloadJob>(*this, loggerWorker)),
+      m_batches(std::make_unique<CWindowBatches>(*this)) {
     QPixmap icon(64, 64);
     icon.fill(Qt::transparent);
     {
@@ -505,6 +507,8 @@ void CVelmora::OnTimer(int id) {
         upgradeJob->OnTimer();
     } else if (id == kSearchRoundTimer) {
         OnSearchRound();
+    } else if (m_batches->OnTimer(id)) {
+        // a batch's wait has passed
     } else if (id == kRefreshTimer) {
         std::size_t answers = 0;
         {

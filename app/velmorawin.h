@@ -28,6 +28,7 @@ class CDiscoveryView;
 class CExportImport;
 class CLogDownloadJob;
 class CUpgradeJob;
+class CWindowBatches;
 struct AddressSetting;
 struct SVelmoraDevice;
 
@@ -224,6 +225,7 @@ public:
     bool TakeOpsCredentials(std::string* userName, std::string* password) override;
     int StartWindowTimer(int id, int periodMs) override { return SetTimer(id, periodMs); }
     void StopWindowTimer(int id) override { KillTimer(id); }
+    CWindowBatches& Batches() override { return *m_batches; }
     const QFont& LargeFont() const { return m_fontLarge; }
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }
@@ -252,6 +254,8 @@ public:
     std::unique_ptr<CUpgradeJob> upgradeJob;
     std::unique_ptr<CExportImport> exportImport;
     std::unique_ptr<CLogDownloadJob> logJob;
+    // The batch operations running on the batch core.
+    std::unique_ptr<CWindowBatches> m_batches;
 
 protected:
     QWidget* CreateControl(const zo::ControlSpec& spec, QWidget* parent,

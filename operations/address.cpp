@@ -154,5 +154,5 @@ int ChangeDeviceAddress(IOperationHost& host, const char* userName, const char* 
 }
 
 void ParseResetAddrReply(IOperationHost& host, const char* body, int) {
-    HandleResultReply(host, "ParseResetAddrCmd", nullptr, body);
+    HandleResultReply(host, "ParseResetAddrCmd", nullptr, DeviceCommand::ResetAddress, body);
 }

@@ -12,6 +12,7 @@
 #include "operations/operationhost.h"
 #include "operations/operationresult.h"
 #include "operations/secretmask.h"
+#include "operations/windowbatch.h"
 
 int SendDeviceRequest(IOperationHost& host, const SVelmoraDevice& device, int build) {
     const int result =
@@ -33,11 +34,12 @@ void ShowResultReply(IOperationHost& host, const char* body) {
 }
 
 void HandleResultReply(IOperationHost& host, const char* name, const char* closingName,
-                       const char* body) {
+                       DeviceCommand command, const char* body) {
     const std::string function = std::string("CVelmora::") + name;
     // A body may carry a password member: it never reaches the log in the clear.
     ZOLOG(32, function.c_str(), "%s before\n%s", name,
           MaskSecretsInJson(body ? body : "").c_str());
-    ShowResultReply(host, body);
+    if (!host.Batches().OnReply(command, body ? std::string_view(body) : std::string_view()))
+        ShowResultReply(host, body);
     ZOLOG(32, function.c_str(), "%s after", closingName ? closingName : name);
 }

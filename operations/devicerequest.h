@@ -3,6 +3,8 @@
 // unit, so none of them depends on another.
 #pragma once
 
+#include "link/datagram.h"
+
 class IOperationHost;
 struct SVelmoraDevice;
 
@@ -19,5 +21,7 @@ void ShowResultReply(IOperationHost& host, const char* body);
 // The reply handler of a result operation: its name's lines around ShowResultReply under
 // "CVelmora::<name>" ("<name> before\n<body, secrets masked>", "<closingName> after"; a null
 // closingName is name).
+// A running batch of command takes the reply first (its outcome writes the row); any other
+// answer (a single device's, or one that came after its batch ended) goes to ShowResultReply.
 void HandleResultReply(IOperationHost& host, const char* name, const char* closingName,
-                       const char* body);
+                       DeviceCommand command, const char* body);

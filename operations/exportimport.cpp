@@ -90,7 +90,7 @@ void CExportImport::OnExportReply(const char* body, int isFinal, const sockaddr_
 int CExportImport::Import() { return ImportCheckedDevices(m_host); }
 
 void ParseImportThresholdReply(IOperationHost& host, const char* body, int) {
-    HandleResultReply(host, "ParseImportThresholdCmd", nullptr, body);
+    HandleResultReply(host, "ParseImportThresholdCmd", nullptr, DeviceCommand::ImportConfig, body);
 }
 
 int ImportCheckedDevices(IOperationHost& host) {

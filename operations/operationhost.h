@@ -13,6 +13,7 @@
 
 class BroadcastSocket;
 class CDeviceStore;
+class CWindowBatches;
 class QWidget;
 struct SVelmoraDevice;
 
@@ -86,6 +87,8 @@ public:
     // success.
     virtual int StartWindowTimer(int id, int periodMs) = 0;
     virtual void StopWindowTimer(int id) = 0;
+    // The batches running on the batch core (their replies and their waits' ticks go there).
+    virtual CWindowBatches& Batches() = 0;
     // The single-device upgrade started from the device settings dialog (the row's device, the
     // account typed there). 0 when the worker was started or the operator cancelled, -1 for an
     // empty path.

@@ -97,5 +97,5 @@ int ChangeDevicePassword(IOperationHost& host, const SVelmoraDevice& device) {
 }
 
 void ParseResetPasswordReply(IOperationHost& host, const char* body, int) {
-    HandleResultReply(host, "ParseResetPasswordCmd", nullptr, body);
+    HandleResultReply(host, "ParseResetPasswordCmd", nullptr, DeviceCommand::ResetPassword, body);
 }

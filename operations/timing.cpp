@@ -39,5 +39,5 @@ int SynchroniseCheckedDevices(IOperationHost& host) {
 }
 
 void ParseTimingReply(IOperationHost& host, const char* body, int) {
-    HandleResultReply(host, "ParseTimingCmd", nullptr, body);
+    HandleResultReply(host, "ParseTimingCmd", nullptr, DeviceCommand::Timing, body);
 }
