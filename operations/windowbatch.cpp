@@ -15,6 +15,7 @@
 
 struct CWindowBatches::Batch : IBatchSender {
     IOperationHost* host = nullptr;
+    IBatchSender* sender = nullptr;  // instead of the host's socket
     DeviceCommand command = DeviceCommand::Search;
     int timerId = 0;
     const char* requestFunction = nullptr;
@@ -25,7 +26,8 @@ struct CWindowBatches::Batch : IBatchSender {
     BatchRepeat repeat = BatchRepeat::Never;
 
     int Send(const SockBuffer* buffer) override {
-        const int result = host->Socket().SendTo(buffer, zolink::kDevicePort);
+        const int result = sender != nullptr ? sender->Send(buffer)
+                                             : host->Socket().SendTo(buffer, zolink::kDevicePort);
         lastResult = result;
         if (request) {
             request->SetResult(result);
@@ -50,6 +52,7 @@ int CWindowBatches::Start(const std::vector<const SVelmoraDevice*>& targets, SBa
     auto batch = std::make_unique<Batch>();
     Batch& b = *batch;
     b.host = &m_host;
+    b.sender = m_sender;
     b.command = op.command;
     b.timerId = kBatchWaitTimerBase + static_cast<int>(op.command);
     b.requestFunction = requestFunction;

@@ -40,6 +40,9 @@ public:
     bool OnTimer(int id);
     // The batch of a command code; null when none runs.
     const CBatchCore* Running(DeviceCommand command) const;
+    // Where the requests go instead of the host's socket (null: the socket), for tests that
+    // run the flows without a network.
+    void SetSender(IBatchSender* sender) { m_sender = sender; }
 
 private:
     struct Batch;
@@ -47,5 +50,6 @@ private:
     void Remove(Batch* batch);
 
     IOperationHost& m_host;
+    IBatchSender* m_sender = nullptr;
     std::vector<std::unique_ptr<Batch>> m_batches;
 };

@@ -1085,6 +1085,11 @@ Change them anyway?</translation>
       <translation>No answer</translation>
     </message>
     <message>
+      <location filename="../../operations/windowbatch.cpp" />
+      <source>%1台设备未应答，是否重试？</source>
+      <translation>%1 devices did not answer. Ask them again?</translation>
+    </message>
+    <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>算法配置</source>
       <translation>Algorithm</translation>
