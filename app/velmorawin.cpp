@@ -34,14 +34,17 @@
 #include "link/request.h"
 #include "operations/address.h"
 #include "operations/csvexport.h"
+#include "operations/devicerequest.h"
 #include "operations/deviceops.h"
 #include "operations/exportimport.h"
 #include "operations/logdownloadflow.h"
+#include "operations/operationlist.h"
 #include "operations/password.h"
 #include "operations/restart.h"
 #include "operations/secretmask.h"
 #include "operations/timing.h"
 #include "operations/upgrade.h"
+#include "operations/windowbatch.h"
 #include "parameters/parameterflow.h"
 #include "platform/fonts.h"
 #include "platform/language.h"
@@ -213,7 +216,8 @@ CVelmora::CVelmora(QWidget* parent)
       deviceStoreMutex(deviceStore.Mutex()),
       upgradeJob(std::make_unique<CUpgradeJob>(*this, upgradeWorker)),
       exportImport(std::make_unique<CExportImport>(*this)),
-      logJob(std::make_unique<CLogDownloadJob>(*this, loggerWorker)) {
+      logJob(std::make_unique<CLogDownloadJob>(*this, loggerWorker)),
+      m_batches(std::make_unique<CWindowBatches>(*this)) {
     QPixmap icon(64, 64);
     icon.fill(Qt::transparent);
     {
@@ -400,14 +404,15 @@ void CVelmora::BindMessageMap() {
     BindCommand(IDC_SEARCH, Notify::Clicked, [this] { OnBnClickedButton_Search(); });
     BindCommand(IDC_RESET, Notify::Clicked, [this] { OnBnClickedButton_Reset(); });
     BindCommand(IDC_REFRESH, Notify::Clicked, [this] { OnBnClickedButton_Refresh(); });
-    BindCommand(IDC_RECOVE, Notify::Clicked, [this] { OnBnClickedButton_Recove(); });
-    BindCommand(IDC_RESTART, Notify::Clicked, [this] { OnBnClickedButton_Restart(); });
-    BindCommand(IDC_ADDRESS, Notify::Clicked, [this] { OnBnClickedButton_Address(); });
+    // The batch operations of the list: their buttons and their replies.
+    std::size_t operationCount = 0;
+    const SOperationDescriptor* operations = BatchOperations(&operationCount);
+    for (std::size_t i = 0; i < operationCount; ++i) {
+        const SOperationDescriptor& op = operations[i];
+        BindCommand(op.buttonId, Notify::Clicked, [this, &op] { op.runChecked(*this); });
+    }
     BindCommand(IDC_UPDATEAPK, Notify::Clicked, [this] { OnBnClickedButton_UpdateAPK(); });
-    BindCommand(IDC_PASSWORD, Notify::Clicked, [this] { OnBnClickedButton_Password(); });
     BindCommand(IDC_EXPORT, Notify::Clicked, [this] { OnBnClickedButton_Export(); });
-    BindCommand(IDC_IMPORT, Notify::Clicked, [this] { OnBnClickedButton_Import(); });
-    BindCommand(IDC_TIMING, Notify::Clicked, [this] { OnBnClickedButton_Timing(); });
     BindCommand(IDC_CSV, Notify::Clicked, [this] { OnBnClickedButton_CSV(); });
     BindCommand(IDC_SELECT_ALL, Notify::Clicked, [this] { OnBnClickedCheck_Select(); });
     BindCommand(IDC_PREV, Notify::Clicked, [this] { OnBnClickedButton_Prev(); });
@@ -432,18 +437,19 @@ void CVelmora::BindMessageMap() {
             (this->*handler)(reply.body, reply.isFinal);
         };
     };
+    for (std::size_t i = 0; i < operationCount; ++i) {
+        const SOperationDescriptor& op = operations[i];
+        m_dispatcher.Bind(op.command, [this, &op](const ReplyDatagram& reply) {
+            m_view->Flush();
+            op.onReply(*this, reply.body, reply.isFinal);
+        });
+    }
     m_dispatcher.Bind({
         {DeviceCommand::Search,
          [this](const ReplyDatagram& reply) {
              ParseSearchCmd(reply.body, reply.isFinal, reply.from, reply.work);
          }},
-        {DeviceCommand::RestoreDefaults, result(&CVelmora::ParseRecoveCmd)},
-        {DeviceCommand::Restart, result(&CVelmora::ParseReStartCmd)},
-        {DeviceCommand::ResetAddress, result(&CVelmora::ParseResetAddrCmd)},
         {DeviceCommand::UpgradeApk, result(&CVelmora::ParseUpdateAPKCmd)},
-        {DeviceCommand::ResetPassword, result(&CVelmora::ParseResetPasswordCmd)},
-        {DeviceCommand::ImportConfig, result(&CVelmora::ParseImportThresholdCmd)},
-        {DeviceCommand::Timing, result(&CVelmora::ParseTimingCmd)},
         {DeviceCommand::ExportConfig,
          [this](const ReplyDatagram& reply) {
              ParseExportConfigCmd(reply.body, reply.isFinal, reply.from);
@@ -501,6 +507,8 @@ void CVelmora::OnTimer(int id) {
         upgradeJob->OnTimer();
     } else if (id == kSearchRoundTimer) {
         OnSearchRound();
+    } else if (m_batches->OnTimer(id)) {
+        // a batch's wait has passed
     } else if (id == kRefreshTimer) {
         std::size_t answers = 0;
         {
@@ -695,27 +703,35 @@ void CVelmora::OnSearchRound() {
 
 void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
                               DatagramWork* prepared) {
-    // The discovery core writes this handler's log lines.
+    // The discovery core writes this handler's log lines and appends the record to the store;
+    // the window only shows it.
     const std::string_view text = body ? std::string_view(body) : std::string_view();
-    std::unique_ptr<SVelmoraDevice> device = m_discovery.OnSearchDatagram(
+    SVelmoraDevice* record = m_discovery.OnSearchDatagram(
         from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore,
         dynamic_cast<SPreparedSearchAnswer*>(prepared));
-    if (device) OnAppendDevice(std::move(device));
+    if (record) ShowAppendedDevice(record);
 }
 
 void CVelmora::OnAppendDevice(std::unique_ptr<SVelmoraDevice> device) {
-    ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
     if (!device) {
+        ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
         ZOLOG(64, "CVelmora::OnAppendDevice", "device empty");
-    } else {
-        SVelmoraDevice* record = device.get();
-        // The store's one look-up by MAC refuses (and destroys) a record it holds already.
-        if (deviceStore.Append(std::move(device)) != kDeviceStoreAppended) {
-            scope.SetResult(0);
-            return;
-        }
-        m_view->Add(DeviceRowSpec{record, record->number, true}, m_dispatchDepth > 0);
+        scope.SetResult(0);
+        return;
     }
+    SVelmoraDevice* record = device.get();
+    // The store's one look-up by MAC refuses (and destroys) a record it holds already.
+    if (deviceStore.Append(std::move(device)) != kDeviceStoreAppended) {
+        ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
+        scope.SetResult(0);
+        return;
+    }
+    ShowAppendedDevice(record);
+}
+
+void CVelmora::ShowAppendedDevice(SVelmoraDevice* record) {
+    ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
+    m_view->Add(DeviceRowSpec{record, record->number, true}, m_dispatchDepth > 0);
     scope.SetResult(0);
 }
 
@@ -780,18 +796,7 @@ std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
     return 0;
 }
 
-void CVelmora::ParseErrorMsg(const char* body, int) {
-    SDeviceResult reply;
-    const int r =
-        ReadDeviceResult(body ? std::string_view(body) : std::string_view(), localAddress, &reply);
-    if (r == kDeviceResultNotObject || r == kDeviceResultBadMember) {
-        ZOLOG(64, "CVelmora::ParseErrorMsg", "parse msg fail");
-        return;
-    }
-    if (r != kDeviceResultOk || !m_list) return;
-    m_list->SetStatusByMac(reply.netWorkMacAddress,
-                           QString::fromUtf8(DeviceResultText(reply.errorCode)));
-}
+void CVelmora::ParseErrorMsg(const char* body, int) { ShowResultReply(*this, body); }
 
 // ---------------------------------------------------------------------------------------------
 // Paging, filter, selection

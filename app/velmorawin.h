@@ -28,6 +28,7 @@ class CDiscoveryView;
 class CExportImport;
 class CLogDownloadJob;
 class CUpgradeJob;
+class CWindowBatches;
 struct AddressSetting;
 struct SVelmoraDevice;
 
@@ -109,6 +110,7 @@ public:
     void GetLocalIp();
     void OnCbnSelchangeCombo1();
     int GetLocalAddress(char* buffer, std::size_t size) override;
+    std::string ReplyAddress() const override { return localAddress; }
     int GetEditContent(int controlId, char* buffer, std::size_t size);
     int GetUserInfor(char* userName, std::size_t userNameSize, char* password,
                      std::size_t passwordSize, char* address, std::size_t addressSize) override;
@@ -136,6 +138,8 @@ public:
     // Takes a new record into the store (which refuses a MAC it holds) and, while the
     // first page has room, into the list. Null is logged and dropped.
     void OnAppendDevice(std::unique_ptr<SVelmoraDevice> device);
+    // A record the store has just taken: its row while the first page has room, the total.
+    void ShowAppendedDevice(SVelmoraDevice* record);
     bool IsLocalAddress(const char* text) const;
     SVelmoraDevice* FindDeviceByMac(const std::string& mac) const;
 
@@ -221,6 +225,7 @@ public:
     bool TakeOpsCredentials(std::string* userName, std::string* password) override;
     int StartWindowTimer(int id, int periodMs) override { return SetTimer(id, periodMs); }
     void StopWindowTimer(int id) override { KillTimer(id); }
+    CWindowBatches& Batches() override { return *m_batches; }
     const QFont& LargeFont() const { return m_fontLarge; }
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }
@@ -249,6 +254,8 @@ public:
     std::unique_ptr<CUpgradeJob> upgradeJob;
     std::unique_ptr<CExportImport> exportImport;
     std::unique_ptr<CLogDownloadJob> logJob;
+    // The batch operations running on the batch core.
+    std::unique_ptr<CWindowBatches> m_batches;
 
 protected:
     QWidget* CreateControl(const zo::ControlSpec& spec, QWidget* parent,
@@ -269,9 +276,6 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
-    // Reply handlers that only forward the device's result to the list. closingName names the
-    // closing log line when it differs from name (null: name).
-    void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
 
     // Reads search answers ahead on the socket's preparing threads; made before the socket, so it
     // outlives those threads.

@@ -9,8 +9,8 @@
 #include "inventory/device.h"
 #include "operations/addressplan.h"
 #include "operations/addresswnd.h"
+#include "operations/devicerequest.h"
 #include "operations/operationhost.h"
-#include "operations/restart.h"
 #include "platform/dialog.h"
 #include "platform/language.h"
 #include "platform/uiseam.h"
@@ -151,4 +151,8 @@ int ChangeDeviceAddress(IOperationHost& host, const char* userName, const char* 
     if (!CheckAddressBatch(host, "CVelmora::ResetAddress", setting, {AddressBatchRow{0, &device}}))
         return 1;
     return ResetAddress(host, userName, userPassword, &device, &setting, 0);
+}
+
+void ParseResetAddrReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseResetAddrCmd", nullptr, DeviceCommand::ResetAddress, body);
 }

@@ -263,6 +263,36 @@
       <translation>Enter a search text</translation>
     </message>
     <message>
+      <location filename="../../cli/batchoutput.cpp" />
+      <source>错误码</source>
+      <translation>error code </translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>未发现</source>
+      <translation>Not found</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>写入失败</source>
+      <translation>Write failed</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>错误</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>升级后未找到</source>
+      <translation>Not found after the upgrade</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>版本未变</source>
+      <translation>Version unchanged</translation>
+    </message>
+    <message>
       <location filename="../../inventory/deviceresult.cpp" />
       <source>成功</source>
       <translation>Success</translation>
@@ -559,11 +589,6 @@ Change them anyway?</translation>
       <translation>Stopped</translation>
     </message>
     <message>
-      <location filename="../../operations/batchcore.cpp" />
-      <source>错误码</source>
-      <translation>error code </translation>
-    </message>
-    <message>
       <location filename="../../operations/batchcore.h" />
       <source>无响应</source>
       <translation>No answer</translation>
@@ -766,11 +791,6 @@ Change them anyway?</translation>
       <location filename="../../operations/exportconfig.cpp" />
       <source>导出失败</source>
       <translation>Export failed</translation>
-    </message>
-    <message>
-      <location filename="../../operations/exportconfig.cpp" />
-      <source>写入失败</source>
-      <translation>Write failed</translation>
     </message>
     <message>
       <location filename="../../operations/exportimport.cpp" />
@@ -1380,9 +1400,9 @@ Change them anyway?</translation>
       <translation>No answer</translation>
     </message>
     <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>错误</source>
-      <translation>Error</translation>
+      <location filename="../../operations/windowbatch.cpp" />
+      <source>%1台设备未应答，是否重试？</source>
+      <translation>%1 devices did not answer. Ask them again?</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
