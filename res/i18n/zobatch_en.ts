@@ -1062,7 +1062,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>比对模式</source>
-      <translation>Compare mode</translation>
+      <translation>Comparison</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
