@@ -268,7 +268,16 @@ bool CVelmora::OnInitDialog() {
     m_clientHeight = height();
     // The minimum follows from the captions as the dialog base fits them.
     FitCaptions();
-    setMinimumSize(CaptionFitSize(*this));
+    QSize least = CaptionFitSize(*this);
+    if (m_list && m_list->width() > 0) {
+        // Nor narrower than the list's columns at their least, so no column leaves the screen.
+        const int frame = m_list->width() - m_list->viewport()->width();
+        const double f = std::min(
+            1.0, (m_list->LeastColumnsWidth() + frame + 1) / static_cast<double>(m_list->width()));
+        least = least.expandedTo(QSize(static_cast<int>(std::ceil(width() * f)),
+                                       static_cast<int>(std::ceil(height() * f))));
+    }
+    setMinimumSize(least);
     EnableButton(false);
     ReadConfig();
     BindMessageMap();

@@ -67,6 +67,8 @@ public:
     QString GetColumnTitle(int column) const;
     // The ten columns of the device list with their titles and widths.
     void InsertDeviceColumns();
+    // The width all columns take at the least: a list whose viewport is narrower scrolls.
+    int LeastColumnsWidth() const;
 
     // Rows, as for a report list. InsertItem returns the new row's index or -1.
     int InsertItem(int row, const QString& text);
@@ -127,6 +129,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Hit {
@@ -137,9 +140,13 @@ private:
     QRect FullCell(const QRect& visual) const;
     static QRect TextArea(const QRect& cell);  // where a cell's text is centred
     void ToggleCheck(int row);
+    // Column widths as inserted, narrowed towards their least where the viewport is too narrow.
+    void FitColumns();
 
     CDeviceListModel* m_model;
     int m_rowHeight = 25;
     Hit m_pressed;
+    std::vector<int> m_wantedWidths;  // by column: as inserted
+    std::vector<int> m_leastWidths;   // by column: what a narrow list may give it
     friend class CListItemDelegate;
 };

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <array>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -28,6 +30,7 @@
 #include "parameters/deviceparameterwnd.h"
 #include "parameters/panelparamsreader.h"
 #include "platform/dialog.h"
+#include "platform/fonts.h"
 #include "platform/language.h"
 #include "platform/skin.h"
 #include "platform/textfit.h"
@@ -215,6 +218,7 @@ private Q_SLOTS:
         AppFixture fixture;
         CVelmora w;
         w.Create();
+        AppendDevice(w, MakeDevice(1));
         w.show();
         QCoreApplication::processEvents();
         const QSize opening = w.size();
@@ -230,6 +234,20 @@ private Q_SLOTS:
             QTRY_COMPARE(w.size(), size);
             const QStringList faults = Faults(&w, english);
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+            // Every column on screen, the status column last among them: no sideways scrolling,
+            // and the row buttons' captions whole.
+            CListCtrlEx* list = w.List();
+            QVERIFY2(list->horizontalHeader()->length() <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("columns %1 px in a list of %2")
+                                    .arg(list->horizontalHeader()->length())
+                                    .arg(list->viewport()->width())));
+            QVERIFY(!list->horizontalScrollBar()->isVisible());
+            for (int b = 0; b < 5; ++b) {
+                const QString caption = zo::Tr(std::array{"设置", "详情", "升级", "参数", "日志"}[b]);
+                QVERIFY2(QFontMetrics(zo::MakeFont("新宋体", 90)).horizontalAdvance(caption) <=
+                             list->ItemButtonRect(0, b).width(),
+                         qPrintable(caption));
+            }
             if (english) continue;
             using Fit = zo::CPicButton::CaptionFit;
             // CPicButton has no meta-object of its own: findChildren would hand out every
