@@ -291,6 +291,22 @@ void ZoDialog::FitCaptions() {
     }
 }
 
+void ZoDialog::FlowRow(std::initializer_list<int> ids, int gapPixels) {
+    std::vector<std::pair<QWidget*, QRect>> placed;
+    int right = -1;
+    for (int id : ids) {
+        QWidget* w = GetDlgItem(id);
+        if (!w) continue;
+        QRect at = w->geometry();
+        at.setWidth(std::max(at.width(), CaptionWidth(w)));
+        if (right >= 0 && at.left() < right + gapPixels) at.moveLeft(right + gapPixels);
+        right = at.right() + 1;
+        placed.emplace_back(w, at);
+    }
+    if (right > width()) return;
+    for (const auto& [w, at] : placed) w->setGeometry(at);
+}
+
 QWidget* ZoDialog::CreateControl(const ControlSpec&, QWidget*, const QRect&) {
     return nullptr;
 }
