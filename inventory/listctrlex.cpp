@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -769,11 +770,76 @@ void CListCtrlEx::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
     const int row = currentIndex().row();
-    if (event->key() == Qt::Key_Space && row >= 0 && row < GetItemCount() &&
-        m_model->rows[row].checkColumn >= 0) {
+    const bool onRow = row >= 0 && row < GetItemCount();
+    if (event->key() == Qt::Key_Space && onRow && m_model->rows[row].checkColumn >= 0) {
         ToggleCheck(row);
         event->accept();
         return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Enter opens the row's details, as a double click on an entry does in a list of things.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        onRow) {
+        const ListRow& r = m_model->rows[row];
+        if (r.buttons) {
+            for (std::size_t i = 0; i < r.buttons->messages.size(); ++i) {
+                if (r.buttons->messages[i] != kMsgItemDeviceInfo) continue;
+                event->accept();
+                Q_EMIT itemMessage(kMsgItemDeviceInfo, static_cast<quintptr>(row), r.buttonColumn);
+                return;
+            }
+        }
+    }
+    // The keyboard's way to the row buttons; the window system may not make these a context menu
+    // event of their own.
+    if ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+        (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        event->accept();
+        if (onRow) {
+            const QRect at = visualRect(m_model->index(row, kColumnNumber));
+            OpenRowMenu(row, at.isValid() ? at.center() : QPoint(0, 0));
+        }
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void CListCtrlEx::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    int row = -1;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        row = rowAt(event->pos().y());
+    } else {
+        row = currentIndex().row();
+        const QRect cell = visualRect(m_model->index(row, kColumnNumber));
+        if (cell.isValid()) at = cell.center();
+    }
+    if (row < 0 || row >= GetItemCount()) return;
+    setCurrentIndex(m_model->index(row, kColumnNumber));
+    OpenRowMenu(row, at);
+}
+
+bool CListCtrlEx::OpenRowMenu(int row, const QPoint& pos) {
+    if (row < 0 || row >= GetItemCount()) return false;
+    const ListRow& r = m_model->rows[row];
+    if (!r.buttons) return false;
+    if (m_rowMenu) m_rowMenu->deleteLater();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(GetItemText(row, kColumnSerial));
+    m_rowMenu = menu;
+    const std::shared_ptr<const ButtonSet> buttons = r.buttons;
+    const int column = r.buttonColumn;
+    for (std::size_t i = 0; i < buttons->messages.size(); ++i) {
+        QAction* action = menu->addAction(buttons->texts[static_cast<qsizetype>(i)]);
+        const unsigned message = buttons->messages[i];
+        // The menu has closed by then; the row is still the one it was opened on (rows are
+        // rebuilt only by the operator's own commands).
+        QObject::connect(action, &QAction::triggered, this, [this, message, row, column] {
+            if (row < GetItemCount()) Q_EMIT itemMessage(message, static_cast<quintptr>(row), column);
+        });
+    }
+    menu->popup(viewport()->mapToGlobal(pos));
+    return true;
 }

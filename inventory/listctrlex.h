@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <cstdint>
@@ -119,6 +121,12 @@ public:
     QString ItemToolTip(int row, int column) const;
     static QString ElidedCellText(const QString& text, int width);
 
+    // The menu of a row's buttons (right click, the Menu key, Shift+F10), while it is open; null
+    // otherwise. Its actions send what the row's buttons send.
+    QMenu* RowMenu() const { return m_rowMenu; }
+    // Opens it for row at pos (viewport coordinates); false for a row without buttons.
+    bool OpenRowMenu(int row, const QPoint& pos);
+
 Q_SIGNALS:
     // Sent synchronously (direct connection) from the click's handler.
     void itemMessage(unsigned message, quintptr wParam, qintptr lParam);
@@ -130,6 +138,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Hit {
@@ -146,6 +155,7 @@ private:
     CDeviceListModel* m_model;
     int m_rowHeight = 25;
     Hit m_pressed;
+    QPointer<QMenu> m_rowMenu;
     std::vector<int> m_wantedWidths;  // by column: as inserted
     std::vector<int> m_leastWidths;   // by column: what a narrow list may give it
     friend class CListItemDelegate;

@@ -4,6 +4,7 @@
 #include "platform/textfit.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -459,11 +460,98 @@ void ZoDialog::WireNotifications(const ControlSpec& spec, QWidget* w) {
     }
 }
 
+namespace {
+
+// A radio group of a table, as a dialog manager keeps it: one Tab stop (the checked radio, or
+// the first one that can take the focus), the arrow keys move to the next or previous radio of
+// the group, round at the ends, and check it as a click would. The buttons also join a
+// QButtonGroup, so that they stay radio buttons to Qt and to screen readers; it is not exclusive:
+// the program sets single radios, as the dialog manager lets it.
+class RadioGroupKeys : public QObject {
+public:
+    explicit RadioGroupKeys(QWidget* dialog) : QObject(dialog), m_group(new QButtonGroup(this)) {
+        m_group->setExclusive(false);
+    }
+
+    void Add(QAbstractButton* radio) {
+        m_buttons.push_back(radio);
+        m_group->addButton(radio);
+        radio->installEventFilter(this);
+        QObject::connect(radio, &QAbstractButton::toggled, this, [this] { UpdateTabStop(); });
+        UpdateTabStop();
+    }
+
+    void UpdateTabStop() {
+        QAbstractButton* stop = nullptr;
+        for (QAbstractButton* b : m_buttons) {
+            if (b->isChecked() && Reachable(b)) {
+                stop = b;
+                break;
+            }
+        }
+        for (QAbstractButton* b : m_buttons) {
+            if (!stop && Reachable(b)) stop = b;
+        }
+        for (QAbstractButton* b : m_buttons) {
+            const Qt::FocusPolicy policy = b == stop ? Qt::StrongFocus : Qt::ClickFocus;
+            if (b->focusPolicy() != policy) b->setFocusPolicy(policy);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::EnabledChange:
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                UpdateTabStop();
+                break;
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                int step = 0;
+                if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
+                if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
+                if (step == 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
+                Move(static_cast<QAbstractButton*>(watched), step);
+                return true;
+            }
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool Reachable(const QAbstractButton* b) {
+        return b->isEnabled() && !b->isHidden();
+    }
+
+    void Move(QAbstractButton* from, int step) {
+        const auto at = std::find(m_buttons.begin(), m_buttons.end(), from);
+        if (at == m_buttons.end()) return;
+        const int n = static_cast<int>(m_buttons.size());
+        int i = static_cast<int>(at - m_buttons.begin());
+        for (int tries = 1; tries < n; ++tries) {
+            i = (i + step + n) % n;
+            QAbstractButton* next = m_buttons[static_cast<std::size_t>(i)];
+            if (!Reachable(next)) continue;
+            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (!next->isChecked()) next->click();
+            return;
+        }
+    }
+
+    QButtonGroup* m_group;
+    std::vector<QAbstractButton*> m_buttons;
+};
+
+}  // namespace
+
 void ZoDialog::JoinRadioGroup(QAbstractButton* radio) {
     const std::size_t group = m_radioGroups.size() - 1;
     m_radioGroups.back().push_back(radio);
     radio->setCheckable(true);
-    radio->setAutoExclusive(false);  // the group is the table's, not the parent's
+    while (m_radioKeys.size() < m_radioGroups.size()) m_radioKeys.push_back(new RadioGroupKeys(this));
     // Connected before the command, so a handler sees the group as the click left it.
     QObject::connect(radio, &QAbstractButton::clicked, this, [this, radio, group] {
         for (QAbstractButton* other : m_radioGroups[group]) {
@@ -471,6 +559,7 @@ void ZoDialog::JoinRadioGroup(QAbstractButton* radio) {
         }
         radio->setChecked(true);
     });
+    static_cast<RadioGroupKeys*>(m_radioKeys.back())->Add(radio);
 }
 
 int ZoDialog::DoModal() {

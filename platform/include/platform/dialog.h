@@ -407,6 +407,7 @@ private:
     // Radio groups of the table: an operator's click checks its radio and clears the rest of
     // its group; CheckDlgButton sets one radio only, as the dialog manager does.
     std::vector<std::vector<QAbstractButton*>> m_radioGroups;
+    std::vector<QObject*> m_radioKeys;  // by group: its Tab stop and arrow keys (children of this)
 };
 
 // Sets the character an edit shows for each character of its text, as a password edit does;
