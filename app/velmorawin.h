@@ -25,6 +25,7 @@
 #include "platform/dialog.h"
 
 class CDiscoveryView;
+class QMenu;
 class CExportImport;
 class CLogDownloadJob;
 class CUpgradeJob;
@@ -76,6 +77,7 @@ enum VelmoraControl : int {
     IDC_SELECT_ALL = 1039,
     IDC_LOCAL_ADDRESS = 1041,
     IDC_LISTEN_STATUS = 1042,  // beside the total: whether a refresh still waits for answers
+    IDC_PROGRAM_LOG = 1043,    // the program's own log: a menu to open today's file or its folder
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -155,6 +157,12 @@ public:
     void OnBnClickedCheck_Select();
     std::intptr_t OnItemCheck(std::uintptr_t wParam, std::intptr_t lParam);
     void OnBnClickedButton_CSV();
+    // The program's own log, for the installer to read or send on: today's file, its folder.
+    // Both are handed to the desktop; a file not written yet is said instead. 0 or -1.
+    int OpenProgramLog();
+    int OpenProgramLogFolder();
+    // The menu of the log button (null before the window is made).
+    QMenu* ProgramLogMenu() const { return m_logMenu; }
 
     // --- Batch commands and row buttons of the device operations ---
     void OnBnClickedButton_Recove();
@@ -269,6 +277,8 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
+    // The page number, with the name a screen reader reads for it.
+    void ShowPageNumber();
     // Reply handlers that only forward the device's result to the list. closingName names the
     // closing log line when it differs from name (null: name).
     void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
@@ -305,4 +315,5 @@ private:
     QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
+    QMenu* m_logMenu = nullptr;
 };

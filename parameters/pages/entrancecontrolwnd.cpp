@@ -237,6 +237,9 @@ bool CEntranceControlInput::OnInitDialog() {
              IDC_LABEL_TIMEOUT, IDC_LABEL_CURRENT_LEVEL, IDC_LABEL_ALARM, IDC_LEVEL_LOW,
              IDC_LEVEL_HIGH, IDC_DOOR_DETECT, IDC_DISASSEMBLY, IDC_RESTORE_DOOR},
             zo::MakeFont("新宋体", 90));
+    // The two ends of the custom range share the caption above them.
+    if (QWidget* start = GetDlgItem(IDC_CARD_START)) start->setAccessibleName(zo::Tr("自定义卡号输出起始位"));
+    if (QWidget* end = GetDlgItem(IDC_CARD_END)) end->setAccessibleName(zo::Tr("自定义卡号输出结束位"));
     BindCommand(IDC_IN0, zo::Notify::SelChange, [this] { UpdateDoorSection(); });
     BindCommand(IDC_IN1, zo::Notify::SelChange, [this] { UpdateDoorSection(); });
     BindCommand(IDC_RESTORE_DOOR, zo::Notify::Clicked, [this] { RestoreDefaults(); });

@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "platform/accessible.h"
 #include "platform/fonts.h"
 #include "platform/ipaddress.h"
 #include "platform/skin.h"
@@ -97,9 +98,9 @@ bool IsNamingLabel(const ControlSpec& l) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
-// Text of the label that names row i of the table: the nearest preceding static text on the
-// same row to its left, else the previous row when that is a static text. Empty when none.
-QString LabelFor(const ControlSpec* table, std::size_t i) {
+// Row of the label that names row i of the table: the nearest preceding static text on the same
+// row to its left, else the previous row when that is a static text. -1 when none.
+int LabelRowFor(const ControlSpec* table, std::size_t i) {
     const ControlSpec& c = table[i];
     // A combo box's table height holds its drop-down list; its row is one edit line.
     const bool combo = c.kind == Ctl::ComboDropList || c.kind == Ctl::ComboDropDown;
@@ -108,12 +109,26 @@ QString LabelFor(const ControlSpec* table, std::size_t i) {
     for (std::size_t j = i; j-- > 0;) {
         const ControlSpec& l = table[j];
         if (!IsNamingLabel(l)) continue;
-        if (l.x < c.x && l.y < bottom && top < l.y + l.cy) return QString::fromUtf8(l.text);
+        if (l.x < c.x && l.y < bottom && top < l.y + l.cy) return static_cast<int>(j);
     }
-    if (i > 0 && IsNamingLabel(table[i - 1])) {
-        return QString::fromUtf8(table[i - 1].text);
+    if (i > 0 && IsNamingLabel(table[i - 1])) return static_cast<int>(i - 1);
+    // A label right above it, over the same columns (a list under its heading).
+    for (std::size_t j = i; j-- > 0;) {
+        const ControlSpec& l = table[j];
+        if (!IsNamingLabel(l)) continue;
+        const int gap = c.y - (l.y + l.cy);
+        if (gap >= 0 && gap <= 8 && l.x < c.x + c.cx && c.x < l.x + l.cx) return static_cast<int>(j);
     }
-    return QString();
+    return -1;
+}
+
+// A caption of dots alone ("...", "…"): a browse button, which says nothing by itself.
+bool IsEllipsisCaption(const char* text) {
+    if (!text || !*text) return false;
+    const QString t = QString::fromUtf8(text).trimmed();
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+        return c == QLatin1Char('.') || c == QChar(0x2026);
+    });
 }
 
 Qt::Alignment TextAlignment(unsigned style) {
@@ -175,6 +190,7 @@ QRect ZoDialog::MapDialogRect(const QRect& du) const {
 int ZoDialog::Create() {
     if (m_built) return 0;
     m_built = true;
+    InstallAccessibleFactories();
     setFont(MakeFont(m_template.fontFace ? m_template.fontFace : "MS Shell Dlg",
                      m_template.fontPoints * 10));
     const QRect client = MapDialogRect(0, 0, m_template.cx, m_template.cy);
@@ -807,20 +823,38 @@ int ZoDialog::LoadSkinImages(const ControlSkin* skins, std::size_t count,
 // Accessible names and tab order
 
 void ZoDialog::NameAndOrder(const std::vector<std::pair<std::size_t, QWidget*>>& built) {
+    std::map<std::size_t, QWidget*> byRow(built.begin(), built.end());
+    const auto labelText = [this](int row) {
+        return row < 0 ? QString()
+                       : StripMnemonic(QString::fromUtf8(m_template.controls[row].text)).trimmed();
+    };
     QWidget* previous = nullptr;
     for (const auto& [index, w] : built) {
         const ControlSpec& spec = m_template.controls[index];
         if (w->accessibleName().isEmpty()) {
             QString name;
             if (TakesLabel(spec.kind)) {
-                name = LabelFor(m_template.controls, index);
+                const int row = LabelRowFor(m_template.controls, index);
+                name = labelText(row);
+                // The label points at what it names: screen readers relate the two.
+                auto found = row >= 0 ? byRow.find(static_cast<std::size_t>(row)) : byRow.end();
+                if (auto* label = found != byRow.end() ? qobject_cast<QLabel*>(found->second) : nullptr) {
+                    label->setBuddy(w);
+                }
+            } else if (IsButtonKind(spec.kind) && IsEllipsisCaption(spec.text)) {
+                // A browse button beside an edit: named for what it does, described by the
+                // edit's label.
+                name = Tr("浏览");
+                if (index > 0) {
+                    w->setAccessibleDescription(labelText(LabelRowFor(m_template.controls, index - 1)));
+                }
             } else if (IsButtonKind(spec.kind) && spec.text) {
                 // An image-only button is named by its caption all the same.
-                name = QString::fromUtf8(spec.text);
+                name = StripMnemonic(QString::fromUtf8(spec.text)).trimmed();
             }
-            name = StripMnemonic(name).trimmed();
             if (!name.isEmpty()) w->setAccessibleName(name);
         }
+        if (auto* ip = dynamic_cast<CIpAddressCtrl*>(w)) ip->NameFields();
         // Tab order is reading order: the table's.
         if (w->focusPolicy() & Qt::TabFocus) {
             if (previous) QWidget::setTabOrder(previous, w);
