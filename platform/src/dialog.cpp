@@ -855,8 +855,9 @@ void ZoDialog::NameAndOrder(const std::vector<std::pair<std::size_t, QWidget*>>&
             if (!name.isEmpty()) w->setAccessibleName(name);
         }
         if (auto* ip = dynamic_cast<CIpAddressCtrl*>(w)) ip->NameFields();
-        // Tab order is reading order: the table's.
-        if (w->focusPolicy() & Qt::TabFocus) {
+        // Tab order is reading order: the table's (a radio that is not its group's Tab stop now
+        // may become it, so it takes its place too).
+        if (w->focusPolicy() != Qt::NoFocus) {
             if (previous) QWidget::setTabOrder(previous, w);
             previous = w;
         }
