@@ -98,6 +98,7 @@ private Q_SLOTS:
     void numericEditRefusesComposedText();
     void radioGroupsOfTheTable();
     void radioGroupsByKeyboard();
+    void skinnedButtonsShowTheFocus();
     void passwordCharacter();
     void windowFontStaysOffTheControls();
     void pictureButton();
@@ -390,6 +391,35 @@ void PlatformTest::radioGroupsByKeyboard() {
     QVERIFY(d.GetDlgItem(20)->focusPolicy() & Qt::TabFocus);
     QVERIFY(!(d.GetDlgItem(30)->focusPolicy() & Qt::TabFocus));
     QCOMPARE(QAccessible::queryAccessibleInterface(d.GetDlgItem(20))->role(), QAccessible::RadioButton);
+}
+
+// The keyboard focus of a skinned button shows in the highlight colour, apart from hovering.
+void PlatformTest::skinnedButtonsShowTheFocus() {
+    QWidget window;
+    auto* color = new ColorButton(QStringLiteral("OK"), &window);
+    color->setGeometry(10, 10, 100, 30);
+    auto* picture = new CPicButton(QStringLiteral("Refresh"), &window);
+    picture->setGeometry(10, 50, 150, 30);
+    auto* elsewhere = new QPushButton(QStringLiteral("x"), &window);
+    elsewhere->setGeometry(10, 90, 40, 20);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRgb highlight = window.palette().color(QPalette::Highlight).rgb();
+    const auto highlighted = [highlight](QPushButton* b) {
+        const QImage image = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == highlight;
+        }
+        return n;
+    };
+    for (QPushButton* b : {static_cast<QPushButton*>(color), static_cast<QPushButton*>(picture)}) {
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCOMPARE(highlighted(b), 0);
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY2(highlighted(b) > 2 * b->width(), qPrintable(b->text()));
+    }
 }
 
 void PlatformTest::passwordCharacter() {
