@@ -13,6 +13,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +101,7 @@ const ControlSpec kControls[] = {
     {IDC_ENCRYPT, Ctl::OwnerDrawButton, "加密", 442, 139, 84, 16, CS_HIDDEN},
     {IDC_STATIC, Ctl::StaticLine, "", 542, 114, 1, 39},
     {IDC_CSV, Ctl::OwnerDrawButton, "导出CSV", 557, 114, 84, 16},
+    {IDC_PROGRAM_LOG, Ctl::OwnerDrawButton, "程序日志", 557, 139, 84, 16},
     {IDC_GROUP_LIST, Ctl::GroupBox, "设备列表", 3, 162, 738, 29},
     {IDC_TOTAL, Ctl::Text, "设备总数:0", 8, 175, 93, 11},
     {IDC_LISTEN_STATUS, Ctl::Text, "", 104, 175, 300, 11},
@@ -119,6 +123,7 @@ const int kInputControls[] = {
     IDC_EDIT_USER,  IDC_EDIT_PASSWORD, IDC_FILTER_SN,     IDC_FILTER_MODEL, IDC_FILTER_VERSION,
     IDC_FILTER_MAC, IDC_FILTER_IP,     IDC_LOCAL_ADDRESS, IDC_SEARCH,       IDC_RESET,
     IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL};
+// IDC_PROGRAM_LOG stays enabled throughout: the log is worth reading while an operation runs.
 
 // The colour and picture buttons; the images are read in SetButtonCtrl, once the log runs.
 const ControlSkin kButtonSkins[] = {
@@ -135,6 +140,7 @@ const ControlSkin kButtonSkins[] = {
     PictureButtonSkin(IDC_TIMING, ".\\res\\tim.png"),
     PictureButtonSkin(IDC_IMPORT, ".\\res\\import.png"),
     PictureButtonSkin(IDC_CSV, ".\\res\\csv.png"),
+    PictureButtonSkin(IDC_PROGRAM_LOG, ".\\res\\file.png"),
     PictureButtonSkin(IDC_PREV, ".\\res\\pre.png", Caption::Hidden, Rgb(240, 240, 240)),
     PictureButtonSkin(IDC_NEXT, ".\\res\\next.png", Caption::Hidden, Rgb(240, 240, 240)),
     PictureButtonSkin(IDC_ENCRYPT, nullptr),
@@ -267,12 +273,34 @@ bool CVelmora::OnInitDialog() {
         ZOSmartLock lock(&deviceStoreMutex);
         SetTotalLabel();
     });
+    // The pager's buttons show arrows: say what they do.
+    if (QWidget* prev = GetDlgItem(IDC_PREV)) prev->setAccessibleName(Tr("上一页"));
+    if (QWidget* next = GetDlgItem(IDC_NEXT)) next->setAccessibleName(Tr("下一页"));
+    ShowPageNumber();
+    if (auto* logButton = Item<QPushButton>(IDC_PROGRAM_LOG)) {
+        m_logMenu = new QMenu(logButton);
+        m_logMenu->setAccessibleName(Tr("程序日志"));
+        QObject::connect(m_logMenu->addAction(Tr("打开今天的日志")), &QAction::triggered, this,
+                         [this] { OpenProgramLog(); });
+        QObject::connect(m_logMenu->addAction(Tr("打开日志文件夹")), &QAction::triggered, this,
+                         [this] { OpenProgramLogFolder(); });
+        logButton->setMenu(m_logMenu);
+    }
     GetLocalIp();
     m_clientWidth = width();
     m_clientHeight = height();
     // The minimum follows from the captions as the dialog base fits them.
     FitCaptions();
-    setMinimumSize(CaptionFitSize(*this));
+    QSize least = CaptionFitSize(*this);
+    if (m_list && m_list->width() > 0) {
+        // Nor narrower than the list's columns at their least, so no column leaves the screen.
+        const int frame = m_list->width() - m_list->viewport()->width();
+        const double f = std::min(
+            1.0, (m_list->LeastColumnsWidth() + frame + 1) / static_cast<double>(m_list->width()));
+        least = least.expandedTo(QSize(static_cast<int>(std::ceil(width() * f)),
+                                       static_cast<int>(std::ceil(height() * f))));
+    }
+    setMinimumSize(least);
     EnableButton(false);
     ReadConfig();
     BindMessageMap();
@@ -387,8 +415,14 @@ void CVelmora::SetButtonCtrl() {
     });
 }
 
+void CVelmora::ShowPageNumber() {
+    SetDlgItemInt(IDC_PAGE, currentPage);
+    if (QWidget* page = GetDlgItem(IDC_PAGE)) page->setAccessibleName(Tr("第 %1 页").arg(currentPage));
+}
+
 void CVelmora::SetListCtrl() {
     if (!m_list) return;
+    m_list->setAccessibleName(Tr("设备列表"));
     m_list->setFont(m_fontMedium);
     m_list->horizontalHeader()->setFont(m_fontMedium);
     m_list->SetRowHeight(25);
@@ -532,6 +566,39 @@ void CVelmora::OnTimer(int id) {
 // ---------------------------------------------------------------------------------------------
 // Discovery
 
+int CVelmora::OpenProgramLog() {
+    // The file the log writes now (it starts a new one when a file grows too large).
+    char current[512] = {};
+    const QString path = QFileInfo(QFile::decodeName(
+                                       GetLogFilePathA(current, sizeof current) == 0 && current[0]
+                                           ? current
+                                           : m_logPath.c_str()))
+                             .absoluteFilePath();
+    if (!QFileInfo::exists(path)) {
+        MessageBox(this, Tr("今天的日志文件还没有写入：\n%1").arg(path), QString::fromUtf8("提示"),
+                   MB_ICONEXCLAMATION);
+        return -1;
+    }
+    if (!OpenWithDesktop(path)) {
+        MessageBox(this, Tr("无法打开日志文件：\n%1").arg(path), QString::fromUtf8("提示"), MB_ICONERROR);
+        return -1;
+    }
+    return 0;
+}
+
+int CVelmora::OpenProgramLogFolder() {
+    char current[512] = {};
+    const QString file = QFile::decodeName(
+        GetLogFilePathA(current, sizeof current) == 0 && current[0] ? current : m_logPath.c_str());
+    const QString folder = QFileInfo(file).absoluteDir().absolutePath();
+    if (!OpenWithDesktop(folder)) {
+        MessageBox(this, Tr("无法打开日志文件夹：\n%1").arg(folder), QString::fromUtf8("提示"),
+                   MB_ICONERROR);
+        return -1;
+    }
+    return 0;
+}
+
 void CVelmora::SetTotalLabel() {
     SetDlgItemText(IDC_TOTAL, Tr("设备总数:%1").arg(deviceStore.Size()));
 }
@@ -623,7 +690,7 @@ int CVelmora::EnumDevice() {
     }
     currentPage = 1;
     result = SendSearchRequest(buffer, address);
-    SetDlgItemInt(IDC_PAGE, currentPage);
+    ShowPageNumber();
     if (result == 0) {
         m_answersAtLastTick = 0;
         m_searchRound = 1;
@@ -819,7 +886,7 @@ void CVelmora::OnBnClickedButton_Next() {
         if (m_list) m_list->SetDeviceRows(rows);
     }
     EnableButton(m_list && m_list->AnyItemChecked());
-    SetDlgItemInt(IDC_PAGE, currentPage);
+    ShowPageNumber();
 }
 
 void CVelmora::OnBnClickedButton_Prev() {
@@ -836,7 +903,7 @@ void CVelmora::OnBnClickedButton_Prev() {
         if (m_list) m_list->SetDeviceRows(DevicePageRows(deviceStore, currentPage));
     }
     EnableButton(m_list && m_list->AnyItemChecked());
-    SetDlgItemInt(IDC_PAGE, currentPage);
+    ShowPageNumber();
 }
 
 void CVelmora::OnBnClickedButton_Search() {

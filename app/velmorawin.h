@@ -25,6 +25,7 @@
 #include "platform/dialog.h"
 
 class CDiscoveryView;
+class QMenu;
 class CExportImport;
 class CLogDownloadJob;
 class CUpgradeJob;
@@ -77,6 +78,7 @@ enum VelmoraControl : int {
     IDC_SELECT_ALL = 1039,
     IDC_LOCAL_ADDRESS = 1041,
     IDC_LISTEN_STATUS = 1042,  // beside the total: whether a refresh still waits for answers
+    IDC_PROGRAM_LOG = 1043,    // the program's own log: a menu to open today's file or its folder
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -159,6 +161,12 @@ public:
     void OnBnClickedCheck_Select();
     std::intptr_t OnItemCheck(std::uintptr_t wParam, std::intptr_t lParam);
     void OnBnClickedButton_CSV();
+    // The program's own log, for the installer to read or send on: today's file, its folder.
+    // Both are handed to the desktop; a file not written yet is said instead. 0 or -1.
+    int OpenProgramLog();
+    int OpenProgramLogFolder();
+    // The menu of the log button (null before the window is made).
+    QMenu* ProgramLogMenu() const { return m_logMenu; }
 
     // --- Batch commands and row buttons of the device operations ---
     void OnBnClickedButton_Recove();
@@ -276,6 +284,8 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
+    // The page number, with the name a screen reader reads for it.
+    void ShowPageNumber();
 
     // Reads search answers ahead on the socket's preparing threads; made before the socket, so it
     // outlives those threads.
@@ -309,4 +319,5 @@ private:
     QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
+    QMenu* m_logMenu = nullptr;
 };

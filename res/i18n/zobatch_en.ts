@@ -150,6 +150,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>程序日志</source>
+      <translation>Program log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>设备列表</source>
       <translation>Device list</translation>
     </message>
@@ -162,6 +167,26 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>全选</source>
       <translation>Select all</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>上一页</source>
+      <translation>Previous page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>下一页</source>
+      <translation>Next page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开今天的日志</source>
+      <translation>Open today's log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开日志文件夹</source>
+      <translation>Open the log folder</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -199,6 +224,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>第 %1 页</source>
+      <translation>Page %1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>3秒内无设备应答</source>
       <translation>No device answered within 3 s</translation>
     </message>
@@ -206,6 +236,27 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>设备应答已结束</source>
       <translation>Device answers ended</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>今天的日志文件还没有写入：
+%1</source>
+      <translation>Today's log file has not been written yet:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件：
+%1</source>
+      <translation>Cannot open the log file:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件夹：
+%1</source>
+      <translation>Cannot open the log folder:
+%1</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -1417,7 +1468,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>比对模式</source>
-      <translation>Compare mode</translation>
+      <translation>Comparison</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -1763,6 +1814,16 @@ Change them anyway?</translation>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>无效输入；最小值:%d；最大值:%d</source>
       <translation>Invalid input; minimum: %d; maximum: %d</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出起始位</source>
+      <translation>Custom card number output, first byte</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出结束位</source>
+      <translation>Custom card number output, last byte</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
@@ -2228,6 +2289,16 @@ Change them anyway?</translation>
       <location filename="../../parameters/pages/workparameterwnd.cpp" />
       <source>输入错误</source>
       <translation>Wrong input</translation>
+    </message>
+    <message>
+      <location filename="../../platform/src/dialog.cpp" />
+      <source>浏览</source>
+      <translation>Browse</translation>
+    </message>
+    <message>
+      <location filename="../../platform/src/ipaddress.cpp" />
+      <source>%1，第 %2 段（共 4 段）</source>
+      <translation>%1, octet %2 of 4</translation>
     </message>
     <message>
       <location filename="../../platform/src/uiseam.cpp" />
