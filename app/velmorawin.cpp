@@ -555,6 +555,7 @@ void CVelmora::OnTimer(int id) {
             return;
         }
         KillTimer(kRefreshTimer);
+        m_refreshListening = false;
         // Nothing at all answered: that says every panel is missing.
         const QString lost = answers == 0 ? QString() : SearchLossText();
         SetDlgItemText(IDC_LISTEN_STATUS,
@@ -619,6 +620,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
     EnableButton(false);
     CheckDlgButton(IDC_SELECT_ALL, 0);
     KillTimer(kRefreshTimer);
+    m_refreshListening = false;
     KillTimer(kSearchRoundTimer);
     SetDlgItemText(IDC_LISTEN_STATUS, QString());
 
@@ -699,9 +701,11 @@ int CVelmora::EnumDevice() {
         m_searchClock.start();
         SetTimer(kSearchRoundTimer, SearchRoundStartMs(m_searchRound, kRefreshQuietMs));
         SetTimer(kRefreshTimer, kRefreshQuietMs);
+        m_refreshListening = true;
         SetDlgItemText(IDC_LISTEN_STATUS, Tr("正在接收设备应答…"));
     } else {
         KillTimer(kRefreshTimer);
+        m_refreshListening = false;
         KillTimer(kSearchRoundTimer);
         SetDlgItemText(IDC_LISTEN_STATUS, Tr("搜索请求发送失败"));
     }
@@ -773,9 +777,16 @@ void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& 
     // The discovery core writes this handler's log lines and appends the record to the store;
     // the window only shows it.
     const std::string_view text = body ? std::string_view(body) : std::string_view();
+    auto* read = dynamic_cast<SPreparedSearchAnswer*>(prepared);
+    if (m_batches->Searching()) {
+        // A batch's verification search: its answers are the batch's, and the list stays as the
+        // last refresh made it, unless a refresh is listening too.
+        m_batches->OnSearchDatagram(from.sin_addr.s_addr, from.sin_port, text, isFinal != 0,
+                                    m_refreshListening ? nullptr : read);
+        if (!m_refreshListening) return;
+    }
     SVelmoraDevice* record = m_discovery.OnSearchDatagram(
-        from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore,
-        dynamic_cast<SPreparedSearchAnswer*>(prepared));
+        from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore, read);
     if (record) ShowAppendedDevice(record);
 }
 

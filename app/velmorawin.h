@@ -308,6 +308,8 @@ private:
     int m_clientWidth = 0;
     int m_clientHeight = 0;
     std::size_t m_answersAtLastTick = 0;  // devices stored at the refresh timer's last tick
+    // A refresh waits for answers (from its request until a quiet tick).
+    bool m_refreshListening = false;
     // The rounds of the current search: the next one's number, the store's size when the last
     // one was sent, and the time since the first request.
     std::size_t m_searchRound = 0;

@@ -9,8 +9,10 @@
 #include "inventory/device.h"
 #include "operations/addressplan.h"
 #include "operations/addresswnd.h"
+#include "operations/batchpolicy.h"
 #include "operations/devicerequest.h"
 #include "operations/operationhost.h"
+#include "operations/windowbatch.h"
 #include "platform/dialog.h"
 #include "platform/language.h"
 #include "platform/uiseam.h"
@@ -134,9 +136,29 @@ int ChangeCheckedAddresses(IOperationHost& host) {
     if (result == 0 && !CheckAddressBatch(host, kBatchFunction, setting, rows)) result = 1;
     if (result == 0) {
         host.EnableControls(false);
-        for (const AddressBatchRow& row : rows) {
-            result = ResetAddress(host, userName, password, row.device, &setting, row.index);
+        // The local address as each request of the single-device path reads it.
+        char local[64] = {};
+        const int localRead = host.GetLocalAddress(local, sizeof local);
+        if (localRead != 0) {
+            zo::MessageBox(host.DialogParent(), QString::fromUtf8("读取PC网络地址错误"),
+                           QString::fromUtf8("提示"), zo::MB_ICONERROR);
         }
+        std::vector<const SVelmoraDevice*> targets;
+        for (const AddressBatchRow& row : rows) targets.push_back(row.device);
+        const OperationIdentity identity{userName, password, local};
+        const bool buffered = host.Buffer() != nullptr;
+        SBatchOperation batch;
+        batch.command = DeviceCommand::ResetAddress;
+        batch.build = [identity, setting, rows, localRead, buffered](
+                          SockBuffer* buffer, const SVelmoraDevice& device, std::size_t i, int) {
+            if (localRead != 0) return localRead;
+            if (!buffered) return -1;
+            return BuildAddressRequest(buffer, identity, device, setting, rows[i].index);
+        };
+        AddressPlan plan;
+        PlanAddressBatch(setting, rows, &plan);
+        SetAddressRepeat(&batch, setting, plan.addresses);
+        result = host.Batches().Start(targets, std::move(batch), "CVelmora::ResetAddress");
     }
     host.EnableControls(true);
     ZOLOG(32, kBatchFunction, "OnBnClickedButton_ModifyIP after, ERROR:%d", result);

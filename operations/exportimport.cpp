@@ -10,6 +10,7 @@
 
 #include "inventory/device.h"
 #include "link/broadcast.h"
+#include "operations/batchpolicy.h"
 #include "operations/devicerequest.h"
 #include "operations/importconfig.h"
 #include "operations/importwnd.h"
@@ -18,6 +19,7 @@
 #include "operations/safefilename.h"
 #include "operations/secretmask.h"
 #include "operations/operationprompt.h"
+#include "operations/windowbatch.h"
 #include "platform/dialog.h"
 #include "platform/uiseam.h"
 
@@ -46,19 +48,37 @@ int CExportImport::Export() {
 
     const OperationIdentity identity{user, password, address};
     m_host.EnableControls(false);
-    SockBuffer* buffer = m_host.Buffer();
-    for (const CheckedRow& row : rows) {
-        if (row.device == nullptr) continue;
-        int sent = BuildExportRequest(buffer, identity, row.device->netWorkMacAddress,
-                                      row.device->productModel);
-        if (sent == 0) sent = m_host.Socket().SendTo(buffer, zolink::kDevicePort);
-        if (sent != 0) {
-            ZOLOG(64, kName, "SendTo fail, ERROR:%d", sent);
-            // No answer will come: the row says why rather than keep looking untouched.
-            m_host.SetStatusByMac(row.device->netWorkMacAddress, kSendFailedText);
-            result = sent;
+    std::vector<const SVelmoraDevice*> devices;
+    for (const CheckedRow& row : rows) devices.push_back(row.device);
+    const bool buffered = m_host.Buffer() != nullptr;
+    SBatchOperation batch;
+    batch.command = DeviceCommand::ExportConfig;
+    batch.build = [identity, buffered](SockBuffer* b, const SVelmoraDevice& d, std::size_t, int) {
+        return buffered ? BuildExportRequest(b, identity, d.netWorkMacAddress, d.productModel) : -1;
+    };
+    // The whole answer (OnExportReply joins it): this PC's, naming its device.
+    const std::string local = address;
+    batch.read = [local](std::string_view body, SBatchAnswer* answer) {
+        OperationReply reply;
+        if (ReadOperationReply(body, local, &reply) != 0) return -1;
+        answer->mac = reply.netWorkMacAddress;
+        return 0;
+    };
+    // The answer becomes its file; the row says how that went.
+    batch.accept = [this, local](std::size_t, std::string_view body, SBatchAnswer* answer) {
+        ExportOutcome outcome;
+        const int handled = HandleExportAnswer(body, local, m_plan, &outcome);
+        if (handled == kExportDeviceError) {
+            answer->errorCode = outcome.errorCode;
+        } else if (handled != kExportWritten) {
+            const char* text = ExportStatusText(handled, 0);
+            answer->failure = text != nullptr ? text : "导出失败";
         }
-    }
+        answer->detail = outcome.path;
+    };
+    batch.repeat = ReadRepeat();
+    m_host.Batches().Start(devices, std::move(batch), nullptr, kName);
+    result = m_host.Batches().LastFailure();
     m_host.EnableControls(true);
     ZOLOG(result == 0 ? 32 : 64, kName, "OnBnClickedButton_ConfigExport after, ERROR:%d", result);
     return result;
@@ -78,6 +98,10 @@ void CExportImport::OnExportReply(const char* body, int isFinal, const sockaddr_
     }
     if (joined != CExportReplyCollector::kComplete) return;
     ZOLOG(32, kName, "ParseExportConfig before\n%s", MaskSecretsInJson(answer).c_str());
+    // A running batch takes the answers of its devices first: an export's, which writes the
+    // file and the row, or a password change's check, which writes no file.
+    if (m_host.Batches().OnReply(DeviceCommand::ExportConfig, answer)) return;
+    // Any other answer (one that came after its batch ended) as it always was.
     char address[64] = {};
     m_host.GetLocalAddress(address, sizeof address);
     ExportOutcome outcome;
@@ -138,16 +162,20 @@ int ImportCheckedDevices(IOperationHost& host) {
         return result;
     }
     host.EnableControls(false);
-    SockBuffer* buffer = host.Buffer();
-    for (const ImportTarget& target : targets) {
-        int sent = BuildImportRequest(buffer, identity, target, text);
-        if (sent == 0) sent = host.Socket().SendTo(buffer, zolink::kDevicePort);
-        if (sent != 0) {
-            ZOLOG(64, kName, "SendTo fail, ERROR:%d", sent);
-            host.SetStatusByMac(target.mac, kSendFailedText);
-            result = sent;
-        }
+    std::vector<const SVelmoraDevice*> devices;
+    for (const CheckedRow& row : host.CheckedRows()) {
+        if (row.device != nullptr) devices.push_back(row.device);
     }
+    const bool buffered = host.Buffer() != nullptr;
+    SBatchOperation batch;
+    batch.command = DeviceCommand::ImportConfig;
+    batch.build = [identity, targets, text, buffered](SockBuffer* b, const SVelmoraDevice&,
+                                                      std::size_t i, int) {
+        return buffered ? BuildImportRequest(b, identity, targets[i], text) : -1;
+    };
+    batch.repeat = SafeRepeat();
+    host.Batches().Start(devices, std::move(batch), nullptr, kName);
+    result = host.Batches().LastFailure();
     host.EnableControls(true);
     ZOLOG(result == 0 ? 32 : 64, kName, "OnBnClickedButton_Import after, ERROR:%d", result);
     return result;

@@ -6,10 +6,12 @@
 #include <QString>
 
 #include "inventory/device.h"
+#include "operations/batchpolicy.h"
 #include "operations/devicerequest.h"
 #include "operations/operationhost.h"
 #include "operations/passwordrequest.h"
 #include "operations/passwordwnd.h"
+#include "operations/windowbatch.h"
 #include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/text.h"
@@ -78,10 +80,21 @@ int ChangeCheckedPasswords(IOperationHost& host) {
             result = 1;
         } else {
             host.EnableControls(false);
-            for (const CheckedRow& row : checked) {
-                if (row.device == nullptr) continue;
-                result = ResetPassword(host, oldPassword.c_str(), newPassword.c_str(), row.device);
-            }
+            std::vector<const SVelmoraDevice*> targets;
+            for (const CheckedRow& row : checked) targets.push_back(row.device);
+            const PasswordChange change{userName, oldPassword, newPassword};
+            const std::string local = address;
+            const bool buffered = host.Buffer() != nullptr;
+            SBatchOperation batch;
+            batch.command = DeviceCommand::ResetPassword;
+            // A repeat carries the old password as the first request did.
+            batch.build = [change, local, buffered](SockBuffer* buffer,
+                                                    const SVelmoraDevice& device, std::size_t,
+                                                    int) {
+                return buffered ? BuildPasswordRequest(buffer, change, local, device) : -1;
+            };
+            SetPasswordRepeat(&batch, OperationIdentity{userName, newPassword, local});
+            result = host.Batches().Start(targets, std::move(batch), "CVelmora::ResetPassword");
         }
     }
     host.EnableControls(true);

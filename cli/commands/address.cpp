@@ -68,19 +68,7 @@ int RunAddress(SRun& run) {
     op.build = [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t i, int) {
         return BuildAddressRequest(b, run.identity, d, setting, static_cast<unsigned>(i));
     };
-    // The same change again is the change. A device that took a static address answers from
-    // it, perhaps where the answer cannot reach us, or not at all: before a repeat and before
-    // "no answer" a search looks for it at the address it was given.
-    op.repeat.repeat = setting.dhcp ? BatchRepeat::Safe : BatchRepeat::VerifyBySearch;
-    op.repeat.mayActUnanswered = true;
-    if (!setting.dhcp) {
-        op.searchCheck = [&plan](const SVelmoraDevice& target, std::size_t i,
-                                 const SVelmoraDevice& found) {
-            // At the address it already had, the search cannot tell whether it took the change.
-            return i < plan.addresses.size() &&
-                   SplitDottedAddress(found.netWorkIpAddress) == plan.addresses[i] &&
-                   SplitDottedAddress(target.netWorkIpAddress) != plan.addresses[i];
-        };
-    }
+    // The same change again is the change; a static one is looked for by a search.
+    SetAddressRepeat(&op, setting, plan.addresses);
     return RunResultCommand(run, std::move(op));
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "batchrun.h"
+#include "operations/batchpolicy.h"
 
 using BatchRunner = int (*)(SRun& run);
 
@@ -34,11 +35,6 @@ int RunUpgrade(SRun& run);
 int RunAudio(SRun& run);
 int RunParams(SRun& run);
 int RunPlan(SRun& run);
-
-// The repeat policies of the operations whose requests are safe to send again.
-SBatchRepeatPolicy SafeRepeat();
-// A restarting device is silent a while: its repeat waits longer.
-SBatchRepeatPolicy RebootRepeat();
 
 // Restart and restore: the identity request to each target, repeated as a reboot allows.
 int RunIdentityCommand(SRun& run, DeviceCommand command);

@@ -55,7 +55,7 @@ int RunExport(SRun& run) {
         }
     };
     // Asking again for a configuration reads it again.
-    op.repeat.repeat = BatchRepeat::Safe;
+    op.repeat = ReadRepeat();
     CExportReplyCollector collector;
     std::string answer;
     return RunResultCommand(run, std::move(op), [&](CReplyDispatcher& dispatcher, CBatchCore& core) {

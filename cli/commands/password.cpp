@@ -7,12 +7,6 @@
 #include "operations/passwordrequest.h"
 #include "parameters/cp936text.h"
 
-namespace {
-
-constexpr int kWrongPasswordCode = 2;  // 密码错误
-
-}  // namespace
-
 int RunPassword(SRun& run) {
     const SBatchOptions& o = run.o;
     std::string fresh, confirmation;
@@ -42,30 +36,8 @@ int RunPassword(SRun& run) {
     op.build = [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t, int) {
         return BuildPasswordRequest(b, change, run.identity.localAddress, d);
     };
-    op.repeat.repeat = BatchRepeat::VerifyByRequest;
-    op.repeat.mayActUnanswered = true;
-    // A repeat refused for its (old) password may mean that the first change landed and only
-    // its answer was lost. The check: a configuration export with the new password. It reads
-    // and changes nothing, and its answer, the configuration or a refusal, names the device,
-    // so many panels can be checked at once.
-    op.verify.command = DeviceCommand::ExportConfig;
-    op.verify.build = [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t, int) {
-        return BuildExportRequest(b, renewed, d.netWorkMacAddress, d.productModel);
-    };
-    op.verify.read = [&](std::string_view body, SBatchAnswer* answer) {
-        OperationReply reply;
-        if (ReadOperationReply(body, run.identity.localAddress, &reply) != 0) return -1;
-        answer->mac = reply.netWorkMacAddress;
-        answer->errorCode = reply.errorCode;
-        return 0;
-    };
-    op.verify.needed = [](const SBatchAnswer& answer, int attempt) {
-        return attempt > 0 && answer.errorCode == kWrongPasswordCode;
-    };
-    op.verify.verifiedDetail = "the answer was lost; the new password is accepted";
-    op.verify.refusedDetail = "neither the old nor the new password is accepted";
-    op.verify.unansweredDetail =
-        "the old password is refused; the new one could not be confirmed (no answer)";
+    // A repeat refused for its (old) password is checked with the new one.
+    SetPasswordRepeat(&op, renewed);
     CExportReplyCollector collector;
     std::string joined;
     return RunResultCommand(run, std::move(op), [&](CReplyDispatcher& dispatcher, CBatchCore& core) {

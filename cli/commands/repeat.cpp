@@ -1,22 +1,5 @@
-// How zobatch's request/result commands repeat, and the two that carry the identity alone.
+// Restart and restore: the two commands that carry the identity alone.
 #include "commands/commands.h"
-
-// A device that restarts or restores its defaults goes silent while it reboots, and one busy
-// writing its defaults answers late: the wait after a repeat is at least this long.
-constexpr int kRebootRetryWaitMs = 5000;
-
-SBatchRepeatPolicy SafeRepeat() {
-    SBatchRepeatPolicy policy;
-    policy.repeat = BatchRepeat::Safe;
-    policy.mayActUnanswered = true;
-    return policy;
-}
-
-SBatchRepeatPolicy RebootRepeat() {
-    SBatchRepeatPolicy policy = SafeRepeat();
-    policy.retryWaitMs = kRebootRetryWaitMs;
-    return policy;
-}
 
 int RunIdentityCommand(SRun& run, DeviceCommand command) {
     int code = Prepare(run);

@@ -165,17 +165,14 @@ int RunUpgrade(SRun& run) {
             const bool unanswered = !row.answered;
             if (!row.Succeeded() && !unanswered) continue;
             const SVelmoraDevice* now = run.store.FindByMac(row.mac);
-            // Still nothing known: not found, or never seen before the upgrade.
-            if (unanswered && (now == nullptr || before[row.mac].empty())) continue;
-            const std::string after = now ? now->softVersion : std::string("?");
-            row.detail = before[row.mac] + " -> " + after;
-            if (now == nullptr) {
-                SetRowFailure(&row, "升级后未找到");
-            } else if (after == before[row.mac]) {
-                SetRowFailure(&row, "版本未变");
-            } else {
+            const UpgradeCheck check = CheckUpgradedVersion(!unanswered, before[row.mac], now);
+            if (check == UpgradeCheck::Unknown) continue;
+            row.detail = before[row.mac] + " -> " + (now ? now->softVersion : std::string("?"));
+            if (check == UpgradeCheck::Verified) {
                 SetRowResult(&row, 0);
                 row.status = kSuccessVerifiedText;
+            } else {
+                SetRowFailure(&row, UpgradeCheckText(check));
             }
         }
     }

@@ -334,16 +334,6 @@
       <translation>Error</translation>
     </message>
     <message>
-      <location filename="../../cli/commands/upgrade.cpp" />
-      <source>升级后未找到</source>
-      <translation>Not found after the upgrade</translation>
-    </message>
-    <message>
-      <location filename="../../cli/commands/upgrade.cpp" />
-      <source>版本未变</source>
-      <translation>Version unchanged</translation>
-    </message>
-    <message>
       <location filename="../../inventory/deviceresult.cpp" />
       <source>成功</source>
       <translation>Success</translation>
@@ -653,6 +643,16 @@ Change them anyway?</translation>
       <location filename="../../operations/batchcore.h" />
       <source>验证成功</source>
       <translation>Success verified</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchpolicy.h" />
+      <source>版本未变</source>
+      <translation>Version unchanged</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchpolicy.h" />
+      <source>升级后未找到</source>
+      <translation>Not found after the upgrade</translation>
     </message>
     <message>
       <location filename="../../operations/csvexport.cpp" />
@@ -1257,11 +1257,6 @@ Change them anyway?</translation>
       <location filename="../../operations/siteplan.cpp" />
       <source>第%1行：地址%2现在属于设备%3（%4），它不会改变地址</source>
       <translation>Line %1: address %2 is held by panel %3 (%4), which keeps it</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
-      <source>未发现</source>
-      <translation>Not found</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
