@@ -7,6 +7,7 @@
 
 #include "inventory/device.h"
 #include "link/broadcast.h"
+#include "operations/batchpolicy.h"
 #include "operations/devicerequest.h"
 #include "operations/identityrequest.h"
 #include "operations/windowbatch.h"
@@ -16,9 +17,6 @@
 #include "platform/uiseam.h"
 
 namespace {
-
-// A restarted device answers again after some seconds.
-constexpr int kRestartRetryWaitMs = 8000;
 
 struct IdentityOperation {
     DeviceCommand command;
@@ -113,9 +111,7 @@ int RunIdentityBatch(const IdentityOperation& op, IOperationHost& host) {
     };
     // The same request again does no harm; a restarting device is silent a while, so a repeat
     // waits longer, and an unanswered one may still have restarted.
-    batch.repeat.repeat = BatchRepeat::Safe;
-    batch.repeat.retryWaitMs = kRestartRetryWaitMs;
-    batch.repeat.mayActUnanswered = true;
+    batch.repeat = RebootRepeat();
     // A failed send does not stop the batch; its row says so.
     result = host.Batches().Start(targets, std::move(batch), op.function);
     if (op.disablesControls) host.EnableControls(true);

@@ -4,6 +4,7 @@
 #include <zolog/zologmacro.h>
 
 #include "inventory/device.h"
+#include "operations/batchpolicy.h"
 #include "operations/devicerequest.h"
 #include "operations/operationhost.h"
 #include "operations/timingrequest.h"
@@ -38,8 +39,7 @@ int SynchroniseCheckedDevices(IOperationHost& host) {
         };
         // Setting the clock again sets it again (a repeat carries the time of its first request
         // only with ntp off: the dialog's time, as the operator chose it).
-        batch.repeat.repeat = BatchRepeat::Safe;
-        batch.repeat.mayActUnanswered = true;
+        batch.repeat = SafeRepeat();
         result = host.Batches().Start(targets, std::move(batch), nullptr);
     }
     host.EnableControls(true);

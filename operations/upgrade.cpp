@@ -11,9 +11,11 @@
 
 #include "inventory/device.h"
 #include "inventory/deviceresult.h"
+#include "operations/batchpolicy.h"
 #include "operations/operationhost.h"
 #include "operations/secretmask.h"
 #include "operations/updateapkwnd.h"
+#include "operations/windowbatch.h"
 #include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/threadcall.h"
@@ -103,8 +105,11 @@ int CUpgradeJob::StartBatch() {
         return result;
     }
     std::vector<UpgradeTarget> targets;
+    std::unordered_map<std::string, std::string> before;
     for (const CheckedRow& row : m_host.CheckedRows()) {
-        if (row.device != nullptr) targets.push_back({row.row, row.device->netWorkMacAddress});
+        if (row.device == nullptr) continue;
+        targets.push_back({row.row, row.device->netWorkMacAddress});
+        before[row.device->netWorkMacAddress] = row.device->softVersion;
     }
     if (targets.empty()) {
         ShowOperationError(m_host, UpgradeFailureMessage(UpgradeFailure::NoTargets));
@@ -114,6 +119,7 @@ int CUpgradeJob::StartBatch() {
     // A file-system path: its bytes as the system names it, not code page 936.
     result = Launch(QFile::encodeName(path).toStdString(), {user, password, address},
                     std::move(targets), false);
+    if (result == 0) m_versionsBefore = std::move(before);
     scope.SetResult(result);
     return result;
 }
@@ -180,6 +186,11 @@ int CUpgradeJob::Launch(const std::string& path, const OperationIdentity& identi
                         std::vector<UpgradeTarget> targets, bool single) {
     // The previous worker has ended (its end was handled); only its thread is left to join.
     if (m_worker.joinable()) m_worker.join();
+    // A check of the last upgrade still searching is of no use for this one.
+    m_host.Batches().CancelSearch(kUpgradeCheckTimer);
+    m_checking = false;
+    m_checks.clear();
+    m_versionsBefore.clear();
     std::vector<std::string> macs;
     for (const UpgradeTarget& target : targets) macs.push_back(target.mac);
     // Sized by the file as it is now; each stream checks its datagrams again when it runs.
@@ -292,11 +303,55 @@ void CUpgradeJob::Finish() {
     m_waiting = false;
     m_host.StopWindowTimer(kUpgradeTimer);
     m_host.EnableControls(true);
-    Summarise(m_showBox, true);
+    const UpgradeSummary summary = Summarise(m_showBox, true);
+    if (m_showBox) OfferCheck(summary);
 }
 
-void CUpgradeJob::Summarise(bool showBox, bool writeRows) {
-    if (m_summarised || !m_tracker) return;
+void CUpgradeJob::OfferCheck(const UpgradeSummary& summary) {
+    m_checks.clear();
+    for (const UpgradeTargetOutcome& target : summary.targets) {
+        const bool answered = target.state == UpgradeTargetState::Succeeded;
+        if (!answered && target.state != UpgradeTargetState::NoAnswer) continue;
+        const auto it = m_versionsBefore.find(target.mac);
+        const std::string before = it == m_versionsBefore.end() ? std::string() : it->second;
+        // Unanswered with no version known before: a search could tell nothing of it.
+        if (!answered && before.empty()) continue;
+        m_checks.push_back({target.mac, answered, before});
+    }
+    if (m_checks.empty()) return;
+    if (zo::MessageBox(m_host.DialogParent(), zo::Tr("是否搜索设备，核对升级后的版本？"),
+                       zo::Tr("提示"), zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES)
+        return;
+    m_found.clear();
+    const int sent = m_host.Batches().StartSearch(
+        kUpgradeCheckTimer,
+        [this](const SVelmoraDevice& found) { m_found[found.netWorkMacAddress] = found; },
+        [this] { FinishCheck(); });
+    if (sent != 0) {
+        ShowOperationError(m_host, "搜索请求发送失败");
+        return;
+    }
+    m_checking = true;
+    ZOLOG(32, kSummaryName, "version check of %zu devices", m_checks.size());
+}
+
+void CUpgradeJob::FinishCheck() {
+    m_checking = false;
+    for (const VersionCheck& check : m_checks) {
+        const auto it = m_found.find(check.mac);
+        const SVelmoraDevice* now = it == m_found.end() ? nullptr : &it->second;
+        const UpgradeCheck verdict = CheckUpgradedVersion(check.answered, check.before, now);
+        if (verdict == UpgradeCheck::Unknown) continue;
+        ZOLOG(32, kSummaryName, "%s %s -> %s, %s", check.mac.c_str(), check.before.c_str(),
+              now ? now->softVersion.c_str() : "?", UpgradeCheckText(verdict));
+        m_host.SetStatusByMac(check.mac, UpgradeCheckText(verdict));
+    }
+    m_checks.clear();
+    m_found.clear();
+}
+
+UpgradeSummary CUpgradeJob::Summarise(bool showBox, bool writeRows) {
+    if (m_summarised || !m_tracker) return {};
     m_summarised = true;
     const UpgradeSummary summary = m_tracker->Summarize(m_ends);
     for (const UpgradeTargetOutcome& target : summary.targets) {
@@ -317,6 +372,7 @@ void CUpgradeJob::Summarise(bool showBox, bool writeRows) {
                                       summary.sendFailed);
         zo::MessageBox(m_host.DialogParent(), text, zo::Tr("提示"), zo::MB_ICONINFORMATION);
     }
+    return summary;
 }
 
 void CUpgradeJob::OnTimer() {

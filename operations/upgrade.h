@@ -13,14 +13,16 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
+
+#include "inventory/device.h"
 
 #include "operations/identityrequest.h"
 #include "operations/upgradestream.h"
 
 class IOperationHost;
 class QObject;
-struct SVelmoraDevice;
 
 inline constexpr int kUpgradeTimer = 200;
 inline constexpr int kUpgradeTimerMs = 30;
@@ -71,6 +73,11 @@ public:
     }
     void SetVerdictWaitMs(int milliseconds) { m_verdictWaitMs = milliseconds; }
 
+    // After a batch upgrade the operator is offered a search that compares each device's version
+    // with the one it had (no chunk is acknowledged on the wire): its row then reads 验证成功,
+    // 版本未变 or 升级后未找到. Whether that search is running.
+    bool Checking() const { return m_checking; }
+
 private:
     struct WorkerEnd {
         int result = 0;
@@ -87,7 +94,9 @@ private:
     void SetRowsStatus(const std::string& text);
     void SyncReleased();
     void Finish();
-    void Summarise(bool showBox, bool writeRows);
+    UpgradeSummary Summarise(bool showBox, bool writeRows);
+    void OfferCheck(const UpgradeSummary& summary);
+    void FinishCheck();
     void Pause(int milliseconds, const CUpgradeStream* stream);
     void Wake();
 
@@ -110,6 +119,17 @@ private:
     bool m_showBox = false;
     std::chrono::steady_clock::time_point m_waitUntil;
     bool m_summarised = true;
+    // The version each target of a batch showed before (by MAC), the targets a search after the
+    // upgrade can tell something of, and what that search found.
+    struct VersionCheck {
+        std::string mac;
+        bool answered = false;  // said it took the package
+        std::string before;
+    };
+    std::unordered_map<std::string, std::string> m_versionsBefore;
+    std::vector<VersionCheck> m_checks;
+    std::unordered_map<std::string, SVelmoraDevice> m_found;
+    bool m_checking = false;
     // Lets a close or a device's error cut the worker's pauses short.
     std::mutex m_pauseMutex;
     std::condition_variable m_wake;

@@ -1370,6 +1370,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
+      <source>是否搜索设备，核对升级后的版本？</source>
+      <translation>Search for the devices and compare their versions after the upgrade?</translation>
+    </message>
+    <message>
+      <location filename="../../operations/upgrade.cpp" />
       <source>升级结束
 </source>
       <translation>Upgrade finished

@@ -163,6 +163,8 @@ void TransfersE2eTest::batchUpgradeOfThree() {
     out.close();
     QueueUpgradeDialog(package);
     QVERIFY(w.ClickDlgItem(IDC_UPDATEAPK));
+    UiSeam::QueueAnswer(zo::IDOK);   // the summary
+    UiSeam::QueueAnswer(zo::IDYES);  // the version check
     QVERIFY(!w.IsDlgItemEnabled(IDC_REFRESH));
     QVERIFY(w.IsTimerRunning(kUpgradeTimer));
     // The rows show the common percentage while it runs.
@@ -179,8 +181,16 @@ void TransfersE2eTest::batchUpgradeOfThree() {
     }
     // Every device's verdict on the whole package, and the summary says the same.
     QCOMPARE(Column(w, kColumnStatus), QStringList(3, QString::fromUtf8("成功")));
-    QCOMPARE(UiSeam::MessageTexts().last(),
-             QString::fromUtf8("升级结束\n成功:3, 失败:0, 未应答:0"));
+    const QStringList messages = UiSeam::MessageTexts();
+    QCOMPARE(messages.mid(messages.size() - 2),
+             (QStringList{QString::fromUtf8("升级结束\n成功:3, 失败:0, 未应答:0"),
+                          QString::fromUtf8("是否搜索设备，核对升级后的版本？")}));
+    // The check: a search beside the list. The simulator keeps the version it had, so the
+    // rows say so rather than pass the devices' word on; the list keeps its rows.
+    QVERIFY(w.upgradeJob->Checking());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.upgradeJob->Checking(), 10000);
+    QCOMPARE(Column(w, kColumnStatus), QStringList(3, QString::fromUtf8("版本未变")));
+    QCOMPARE(w.List()->GetItemCount(), 3);
     QCOMPARE(sim.Stop(), 0);
 }
 

@@ -257,12 +257,15 @@ void TransfersTest::upgradeRowsAgreeWithTheSummary_data() {
     const QList<QPair<int, RowAnswer>> accepted{{0, {0, 0}}, {0, {1, 0}}, {0, {2, 0}}};
     ScriptedAnswers verdicts{accepted};
     verdicts.list << QPair<int, RowAnswer>{5, {0, 0}} << QPair<int, RowAnswer>{5, {1, 5}};
+    // A device that succeeded or gave no answer can be checked by a search: it is offered
+    // (and declined here); one that failed, stopped or was never reached cannot.
+    const QString check = u("是否搜索设备，核对升级后的版本？");
     QTest::newRow("verdicts after the last chunk")
         << 5 << -1 << verdicts << QStringList{u("成功"), u("升级失败"), u("未应答")}
-        << QStringList{u("升级结束\n成功:1, 失败:1, 未应答:1")};
+        << QStringList{u("升级结束\n成功:1, 失败:1, 未应答:1"), check};
     QTest::newRow("all silent after the start")
         << 5 << -1 << ScriptedAnswers{accepted} << QStringList(3, u("未应答"))
-        << QStringList{u("升级结束\n成功:0, 失败:0, 未应答:3")};
+        << QStringList{u("升级结束\n成功:0, 失败:0, 未应答:3"), check};
     ScriptedAnswers midError{accepted};
     midError.list << QPair<int, RowAnswer>{2, {1, 5}};
     // Long enough that the error is handled well before the end on a loaded machine.
@@ -356,7 +359,9 @@ void TransfersTest::upgradeOfMoreDevicesThanOneDatagramNames() {
     QCOMPARE(macsPerStream, (std::vector<int>{1087, 13}));
     QCOMPARE(named.size(), std::size_t{1100});
     QCOMPARE(Column(w, kColumnStatus), QStringList(1100, QString::fromUtf8("成功")));
-    QCOMPARE(UiSeam::MessageTexts().last(), QString::fromUtf8("升级结束\n成功:1100, 失败:0, 未应答:0"));
+    const QStringList messages = UiSeam::MessageTexts();
+    QCOMPARE(messages.at(messages.size() - 2),
+             QString::fromUtf8("升级结束\n成功:1100, 失败:0, 未应答:0"));
     QVERIFY(w.upgradeJob->Progress() >= 100.0f);
 }
 
