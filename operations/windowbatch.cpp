@@ -248,9 +248,9 @@ int CWindowBatches::StartSearch(int timerId, FoundFn found, std::function<void()
     search->started = std::chrono::steady_clock::now();
     const int result = SendSearchRound(*search);
     if (result != 0) return result;
-    const int next = SearchRoundStartMs(search->round, kBatchWaitMs);
+    const int next = SearchRoundStartMs(search->round, m_searchWaitMs);
     m_searches.push_back(std::move(search));
-    m_host.StartWindowTimer(timerId, next < kBatchWaitMs ? next : kBatchWaitMs);
+    m_host.StartWindowTimer(timerId, next < m_searchWaitMs ? next : m_searchWaitMs);
     return 0;
 }
 
@@ -272,14 +272,14 @@ bool CWindowBatches::OnSearchTimer(int id) {
         const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - search.started)
                                       .count();
-        if (elapsed < kBatchWaitMs) {
+        if (elapsed < m_searchWaitMs) {
             // The fixed rounds while the wait lasts (a timer may tick a little early).
             if (search.round < kFixedSearchRounds &&
-                SearchRoundStartMs(search.round, kBatchWaitMs) <= elapsed + kTimerSlackMs)
+                SearchRoundStartMs(search.round, m_searchWaitMs) <= elapsed + kTimerSlackMs)
                 SendSearchRound(search);
             const int next = search.round < kFixedSearchRounds
-                                 ? SearchRoundStartMs(search.round, kBatchWaitMs)
-                                 : kBatchWaitMs;
+                                 ? SearchRoundStartMs(search.round, m_searchWaitMs)
+                                 : m_searchWaitMs;
             m_host.StartWindowTimer(id, next - elapsed > 1 ? static_cast<int>(next - elapsed) : 1);
             return true;
         }

@@ -66,6 +66,8 @@ public:
     // left (otherwise nothing runs and end is not called).
     using FoundFn = std::function<void(const SVelmoraDevice& found)>;
     int StartSearch(int timerId, FoundFn found, std::function<void()> end);
+    // The wait of the searches (default kBatchWaitMs), for tests.
+    void SetSearchWaitMs(int waitMs) { m_searchWaitMs = waitMs; }
     // Ends the search of timerId without calling its end.
     void CancelSearch(int timerId);
     // Whether a search beside the list is waiting for answers.
@@ -88,6 +90,7 @@ private:
     IOperationHost& m_host;
     IBatchSender* m_sender = nullptr;
     int m_lastFailure = 0;
+    int m_searchWaitMs = kBatchWaitMs;
     std::vector<std::unique_ptr<Batch>> m_batches;
     std::vector<std::unique_ptr<Search>> m_searches;
 };

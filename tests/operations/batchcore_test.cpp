@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datagramtext.h"
+#include "operations/batchpolicy.h"
 #include "operations/identityrequest.h"
 
 namespace {
@@ -292,3 +293,35 @@ TEST(BatchCore, TheAcceptStepCanTurnAnAnswerIntoAFailure) {
 }
 
 }  // namespace
+
+// What a search after an upgrade says of a device, from what it answered and what it shows.
+TEST(UpgradeCheck, VersionAfterAgainstBefore) {
+    SVelmoraDevice upgraded;
+    upgraded.softVersion = "V2";
+    SVelmoraDevice same;
+    same.softVersion = "V1";
+    struct Case {
+        bool answered;
+        const char* before;
+        const SVelmoraDevice* now;
+        UpgradeCheck check;
+    };
+    const Case cases[] = {
+        {true, "V1", &upgraded, UpgradeCheck::Verified},
+        {true, "V1", &same, UpgradeCheck::Unchanged},
+        {true, "V1", nullptr, UpgradeCheck::NotFound},
+        // Its answer lost: the version decides either way; not found, nothing is known.
+        {false, "V1", &upgraded, UpgradeCheck::Verified},
+        {false, "V1", &same, UpgradeCheck::Unchanged},
+        {false, "V1", nullptr, UpgradeCheck::Unknown},
+        // No version known before: a silent device cannot be judged by the one it shows.
+        {false, "", &upgraded, UpgradeCheck::Unknown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.check, CheckUpgradedVersion(c.answered, c.before, c.now))
+            << c.answered << " " << c.before << " " << (c.now ? c.now->softVersion : "-");
+    }
+    EXPECT_STREQ("验证成功", UpgradeCheckText(UpgradeCheck::Verified));
+    EXPECT_STREQ("版本未变", UpgradeCheckText(UpgradeCheck::Unchanged));
+    EXPECT_STREQ("升级后未找到", UpgradeCheckText(UpgradeCheck::NotFound));
+}
