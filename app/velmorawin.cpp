@@ -445,8 +445,6 @@ void CVelmora::BindMessageMap() {
         const SOperationDescriptor& op = operations[i];
         BindCommand(op.buttonId, Notify::Clicked, [this, &op] { op.runChecked(*this); });
     }
-    BindCommand(IDC_UPDATEAPK, Notify::Clicked, [this] { OnBnClickedButton_UpdateAPK(); });
-    BindCommand(IDC_EXPORT, Notify::Clicked, [this] { OnBnClickedButton_Export(); });
     BindCommand(IDC_CSV, Notify::Clicked, [this] { OnBnClickedButton_CSV(); });
     BindCommand(IDC_SELECT_ALL, Notify::Clicked, [this] { OnBnClickedCheck_Select(); });
     BindCommand(IDC_PREV, Notify::Clicked, [this] { OnBnClickedButton_Prev(); });
@@ -475,18 +473,17 @@ void CVelmora::BindMessageMap() {
         const SOperationDescriptor& op = operations[i];
         m_dispatcher.Bind(op.command, [this, &op](const ReplyDatagram& reply) {
             m_view->Flush();
-            op.onReply(*this, reply.body, reply.isFinal);
+            if (op.onDatagram != nullptr) {
+                op.onDatagram(*this, reply);
+            } else {
+                op.onReply(*this, reply.body, reply.isFinal);
+            }
         });
     }
     m_dispatcher.Bind({
         {DeviceCommand::Search,
          [this](const ReplyDatagram& reply) {
              ParseSearchCmd(reply.body, reply.isFinal, reply.from, reply.work);
-         }},
-        {DeviceCommand::UpgradeApk, result(&CVelmora::ParseUpdateAPKCmd)},
-        {DeviceCommand::ExportConfig,
-         [this](const ReplyDatagram& reply) {
-             ParseExportConfigCmd(reply.body, reply.isFinal, reply.from);
          }},
         {DeviceCommand::Parameters, result(&CVelmora::ParseSetThresholdCmd)},
         {DeviceCommand::DownloadLog, result(&CVelmora::ParseDownloadLogger)},

@@ -234,6 +234,8 @@ public:
     int StartWindowTimer(int id, int periodMs) override { return SetTimer(id, periodMs); }
     void StopWindowTimer(int id) override { KillTimer(id); }
     CWindowBatches& Batches() override { return *m_batches; }
+    CExportImport& ExportImport() override { return *exportImport; }
+    CUpgradeJob& UpgradeJob() override { return *upgradeJob; }
     const QFont& LargeFont() const { return m_fontLarge; }
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }

@@ -10,6 +10,7 @@
 
 #include "inventory/device.h"
 #include "link/broadcast.h"
+#include "link/replydispatch.h"
 #include "operations/batchpolicy.h"
 #include "operations/devicerequest.h"
 #include "operations/importconfig.h"
@@ -112,6 +113,12 @@ void CExportImport::OnExportReply(const char* body, int isFinal, const sockaddr_
 }
 
 int CExportImport::Import() { return ImportCheckedDevices(m_host); }
+
+int ExportCheckedDevices(IOperationHost& host) { return host.ExportImport().Export(); }
+
+void ParseExportReply(IOperationHost& host, const ReplyDatagram& reply) {
+    host.ExportImport().OnExportReply(reply.body, reply.isFinal, reply.from);
+}
 
 void ParseImportThresholdReply(IOperationHost& host, const char* body, int) {
     HandleResultReply(host, "ParseImportThresholdCmd", nullptr, DeviceCommand::ImportConfig, body);

@@ -8,6 +8,12 @@
 #include "operations/exportconfig.h"
 
 class IOperationHost;
+struct ReplyDatagram;
+
+// The export of the checked devices: host.ExportImport().Export().
+int ExportCheckedDevices(IOperationHost& host);
+// A fragment of an export answer: host.ExportImport().OnExportReply with its sender.
+void ParseExportReply(IOperationHost& host, const ReplyDatagram& reply);
 
 // The configuration import of the checked devices: the file chosen, checked to fit every
 // request, then sent. 0 when every request went out, 1 when the operator cancelled, otherwise

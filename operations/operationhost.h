@@ -13,6 +13,8 @@
 
 class BroadcastSocket;
 class CDeviceStore;
+class CExportImport;
+class CUpgradeJob;
 class CWindowBatches;
 class QWidget;
 struct SVelmoraDevice;
@@ -89,6 +91,10 @@ public:
     virtual void StopWindowTimer(int id) = 0;
     // The batches running on the batch core (their replies and their waits' ticks go there).
     virtual CWindowBatches& Batches() = 0;
+    // The configuration export and import (the joining of the export answers, the last export's
+    // files) and the package upgrade, which keep state between a click and the answers.
+    virtual CExportImport& ExportImport() = 0;
+    virtual CUpgradeJob& UpgradeJob() = 0;
     // The single-device upgrade started from the device settings dialog (the row's device, the
     // account typed there). 0 when the worker was started or the operator cancelled, -1 for an
     // empty path.

@@ -8,6 +8,7 @@
 #include "operations/password.h"
 #include "operations/restart.h"
 #include "operations/timing.h"
+#include "operations/upgrade.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ const SOperationDescriptor kOperations[] = {
     {DeviceCommand::RestoreDefaults, 1023, RecoverCheckedDevices, ParseRecoveReply},
     {DeviceCommand::Restart, 1024, RestartCheckedDevices, ParseReStartReply},
     {DeviceCommand::ResetAddress, 1025, ChangeCheckedAddresses, ParseResetAddrReply},
+    {DeviceCommand::UpgradeApk, 1026, UpgradeCheckedDevices, ParseUpgradeReply},
     {DeviceCommand::ResetPassword, 1027, ChangeCheckedPasswords, ParseResetPasswordReply},
+    {DeviceCommand::ExportConfig, 1028, ExportCheckedDevices, nullptr, ParseExportReply},
     {DeviceCommand::Timing, 1029, SynchroniseCheckedDevices, ParseTimingReply},
     {DeviceCommand::ImportConfig, 1030, ImportCheckedDevices, ParseImportThresholdReply},
 };

@@ -1,7 +1,6 @@
-// The batch operations of the main window whose devices answer with a result reply, as
-// descriptors: the window builds its reply dispatch and its batch buttons from this list. Adding
-// such an operation is its unit (request core, dialog, flow with its reply handler) and one
-// entry here.
+// The batch operations of the main window, as descriptors: the window builds its reply dispatch
+// and its batch buttons from this list. Adding such an operation is its unit (request core,
+// dialog, flow with its reply handler) and one entry here.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include "link/datagram.h"
 
 class IOperationHost;
+struct ReplyDatagram;
 
 struct SOperationDescriptor {
     DeviceCommand command;  // of its requests and of the devices' replies
@@ -18,6 +18,8 @@ struct SOperationDescriptor {
     int (*runChecked)(IOperationHost& host);
     // A device's reply, with its own log lines; isFinal is not used by result replies.
     void (*onReply)(IOperationHost& host, const char* body, int isFinal);
+    // Instead of onReply, for an answer that comes in fragments joined per sender (the export).
+    void (*onDatagram)(IOperationHost& host, const ReplyDatagram& reply) = nullptr;
 };
 
 // The list, in the order of the batch buttons; count gets its length.

@@ -28,6 +28,12 @@ const char* const kSummaryName = "CVelmora::UpgradeSummary";
 
 }  // namespace
 
+int UpgradeCheckedDevices(IOperationHost& host) { return host.UpgradeJob().StartBatch(); }
+
+void ParseUpgradeReply(IOperationHost& host, const char* body, int) {
+    host.UpgradeJob().OnReply(body);
+}
+
 CUpgradeJob::CUpgradeJob(IOperationHost& host, std::thread& worker)
     : m_host(host), m_worker(worker) {}
 

@@ -25,6 +25,10 @@ class IOperationHost;
 class QObject;
 
 inline constexpr int kUpgradeTimer = 200;
+
+// Button 1026 and the command-4 answers: host.UpgradeJob().StartBatch() and OnReply(body).
+int UpgradeCheckedDevices(IOperationHost& host);
+void ParseUpgradeReply(IOperationHost& host, const char* body, int isFinal);
 inline constexpr int kUpgradeTimerMs = 30;
 // How long the rows wait, after the last chunk, for the devices' verdicts on the package.
 inline constexpr int kUpgradeVerdictWaitMs = 5000;

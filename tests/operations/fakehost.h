@@ -12,7 +12,9 @@
 #include "inventory/device.h"
 #include "inventory/devicestore.h"
 #include "link/broadcast.h"
+#include "operations/exportimport.h"
 #include "operations/operationhost.h"
+#include "operations/upgrade.h"
 #include "operations/windowbatch.h"
 
 class FakeOperationHost : public IOperationHost {
@@ -30,6 +32,9 @@ public:
     std::string exportFolder;
     std::atomic<bool> transfer{false};
     CWindowBatches batches{*this};
+    CExportImport exportImport{*this};
+    std::thread upgradeWorker;
+    CUpgradeJob upgrade{*this, upgradeWorker};
 
     FakeOperationHost() { buffer.GetSockBuffer(zolink::kSockBufferSize); }
 
@@ -105,6 +110,8 @@ public:
     }
     void StopWindowTimer(int id) override { timers.erase(id); }
     CWindowBatches& Batches() override { return batches; }
+    CExportImport& ExportImport() override { return exportImport; }
+    CUpgradeJob& UpgradeJob() override { return upgrade; }
     // The running window timers (id -> period); a test ticks one with Tick.
     std::map<int, int> timers;
     bool Tick(int id) {
