@@ -31,6 +31,7 @@ struct CWindowBatches::Batch : IBatchSender {
     int repeats = 0;  // rounds the operator asked for
     BatchRepeat repeat = BatchRepeat::Never;
     bool searched = false;  // the search before this wait's offer has been made
+    bool offering = false;  // its offer is on screen (a modal box: answers still come in)
 
     int Send(const SockBuffer* buffer) override {
         const int result = sender != nullptr ? sender->Send(buffer)
@@ -133,7 +134,8 @@ int CWindowBatches::Start(const std::vector<const SVelmoraDevice*>& targets, SBa
 bool CWindowBatches::OnReply(DeviceCommand command, std::string_view body) {
     for (auto& batch : m_batches) {
         if (batch->core->OnReply(command, body)) {
-            if (batch->core->Done()) {
+            // While its offer is on screen the batch stays; the offer ends it.
+            if (batch->core->Done() && !batch->offering) {
                 m_host.StopWindowTimer(batch->timerId);
                 Remove(batch.get());
             }
@@ -197,8 +199,17 @@ void CWindowBatches::Offer(Batch& batch) {
         // Asked again only when the operator says so: until then the batch is as it always was.
         const QString question =
             zo::Tr("%1台设备未应答，是否重试？").arg(static_cast<qulonglong>(open));
-        if (zo::MessageBox(m_host.DialogParent(), question, QString::fromUtf8("提示"),
-                           zo::MB_YESNO | zo::MB_ICONQUESTION) == zo::IDYES) {
+        batch.offering = true;
+        const int answer = zo::MessageBox(m_host.DialogParent(), question,
+                                          QString::fromUtf8("提示"),
+                                          zo::MB_YESNO | zo::MB_ICONQUESTION);
+        batch.offering = false;
+        // The last silent device answered while the question was open: nothing to ask.
+        if (core.Done()) {
+            Remove(&batch);
+            return;
+        }
+        if (answer == zo::IDYES) {
             ++batch.repeats;
             core.SetRetries(batch.repeats);
             if (core.Retry() > 0) {
