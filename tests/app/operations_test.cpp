@@ -406,10 +406,10 @@ void OperationsTest::deviceOpsRefusals() {
     UiSeam::QueueDialog([](ZoDialog& d) {
         d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QString());
         d.ClickDlgItem(CDeviceOpsWnd::IDC_RESTART);
-        SCRIPT_COMPARE(Last(), QString::fromUtf8("账户名不能为空"));
+        SCRIPT_COMPARE(Last(), QString::fromUtf8("请输入设备用户名"));
         d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QStringLiteral("op"));
         d.ClickDlgItem(CDeviceOpsWnd::IDC_RESTART);
-        SCRIPT_COMPARE(Last(), QString::fromUtf8("密码不能为空"));
+        SCRIPT_COMPARE(Last(), QString::fromUtf8("请输入设备密码"));
         SCRIPT_VERIFY(!d.HasEnded());
         return zo::IDCANCEL;
     });

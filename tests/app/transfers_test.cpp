@@ -181,7 +181,7 @@ void TransfersTest::upgradeRefusals_data() {
     QTest::addColumn<QString>("rowText");
     const QString confirm = QString::fromUtf8("确认升级！");
     QTest::newRow("no account") << QString() << 10 << int(zo::IDYES)
-                                << QStringList{QString::fromUtf8("用户名或密码不能为空")}
+                                << QStringList{QString::fromUtf8("请输入设备用户名")}
                                 << QString::fromUtf8("在线");
     QTest::newRow("not confirmed") << "admin" << 10 << int(zo::IDNO) << QStringList{confirm}
                                    << QString::fromUtf8("在线");

@@ -232,7 +232,7 @@ void WindowTest::credentialLengths() {
     }
     QCOMPARE(r, result);
     QCOMPARE(UiSeam::MessageTexts(),
-             result == 0 ? QStringList() : QStringList{QString::fromUtf8("用户名错误")});
+             result == 0 ? QStringList() : QStringList{QString::fromUtf8("用户名过长")});
     if (result == 0) {
         QCOMPARE(std::string(password), std::string("pw"));
         QCOMPARE(std::string(address), w.localAddress);
@@ -252,7 +252,7 @@ void WindowTest::emptyCredentialsRefused() {
     QCOMPARE(w.GetUserInfor(user, 128, password, 128, address, 64), -2);
     QCOMPARE(w.GetUserInfor(nullptr, 128, password, 128, address, 64), -1);
     QCOMPARE(UiSeam::MessageTexts(),
-             (QStringList{QString::fromUtf8("用户名错误"), QString::fromUtf8("密码错误")}));
+             (QStringList{QString::fromUtf8("请输入设备用户名"), QString::fromUtf8("请输入设备密码")}));
 }
 
 void WindowTest::showPasswordForOneSecond() {
