@@ -967,7 +967,8 @@ void CVelmora::OnSortRequested(int column) {
     if (m_listShows == ListShows::Page) {
         // The page shows its part of the whole sorted store, its rows keeping ticks and results.
         ZOSmartLock lock(&deviceStoreMutex);
-        m_list->SetDeviceRows(SortedDevicePageRows(deviceStore, currentPage, m_sort), true);
+        m_list->SetDeviceRows(
+            SortedDevicePageRows(deviceStore, std::max(1, currentPage), m_sort), true);
         m_list->ShowSortOrder(m_sort);
     } else {
         m_list->SortRows(m_sort, true);
@@ -977,7 +978,7 @@ void CVelmora::OnSortRequested(int column) {
 
 void CVelmora::KeepListSorted() {
     if (!m_sort.Active() || !m_list) return;
-    if (m_listShows == ListShows::Page && currentPage == 1) {
+    if (m_listShows == ListShows::Page && currentPage <= 1) {
         m_list->SetDeviceRows(SortedDevicePageRows(deviceStore, 1, m_sort), true);
     } else {
         m_list->SortRows(m_sort, m_listShows != ListShows::Page);
