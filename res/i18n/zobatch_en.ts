@@ -415,7 +415,7 @@
     <message>
       <location filename="../../operations/address.cpp" />
       <source>将把 %1 台设备设置为自动获取地址（DHCP）</source>
-      <translation>%1 devices will get their address by DHCP</translation>
+      <translation>Switch %1 device(s) to DHCP</translation>
     </message>
     <message>
       <location filename="../../operations/address.cpp" />
@@ -425,7 +425,7 @@
     <message>
       <location filename="../../operations/address.cpp" />
       <source>将把 %1 台设备设置为 %2</source>
-      <translation>%1 devices will be set to %2</translation>
+      <translation>%1 device will be set to %2</translation>
     </message>
     <message>
       <location filename="../../operations/address.cpp" />
@@ -880,7 +880,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../operations/operationprompt.cpp" />
       <source>（%1 台设备）</source>
-      <translation> (%1 devices)</translation>
+      <translation> (devices: %1)</translation>
     </message>
     <message>
       <location filename="../../operations/operationprompt.cpp" />
