@@ -119,6 +119,8 @@ int RunIdentityBatch(const IdentityOperation& op, IOperationHost& host) {
     batch.repeat.repeat = BatchRepeat::Safe;
     batch.repeat.retryWaitMs = kRestartRetryWaitMs;
     batch.repeat.mayActUnanswered = true;
+    // An unanswered restart may have restarted the device: one repeat at most.
+    batch.repeat.maxRepeats = 1;
     // A failed send does not stop the batch; its row says so.
     result = host.Batches().Start(targets, std::move(batch), op.function);
     if (op.disablesControls) host.EnableControls(true);

@@ -95,9 +95,12 @@ void WindowBatchTest::offerAnsweredYesAsksOnlyTheSilentDevicesAgain() {
     QCOMPARE(sender.macs.back(), std::string(kMacs[2]));
     // A restarting device is given longer to answer a repeat.
     QVERIFY(host.timers.at(kRestartTimer) > kBatchWaitMs);
-    // Still silent, and No the second time: the request may have acted, and the row says so.
-    UiSeam::QueueAnswer(zo::IDNO);
+    // Still silent: a restart is repeated once at most (a lost answer may hide a restart that
+    // happened), so nothing more is offered, and the row says the request may have acted.
+    const int asked = UiSeam::MessageTexts().size();
     QVERIFY(host.Tick(kRestartTimer));
+    QCOMPARE(UiSeam::MessageTexts().size(), asked);
+    QCOMPARE(sender.macs.size(), std::size_t(4));
     QCOMPARE(host.statusByMac[kMacs[2]], std::string("已发送，设备未应答"));
     QCOMPARE(host.statusByMac[kMacs[1]], std::string("密码错误"));
 
