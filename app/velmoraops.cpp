@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/velmorawin.h"
+#include "inventory/deviceresult.h"
 #include "inventory/listctrlex.h"
+#include "platform/language.h"
 #include "operations/address.h"
 #include "operations/csvexport.h"
 #include "operations/deviceops.h"
@@ -41,6 +43,43 @@ void CVelmora::ParseReStartCmd(const char* body, int isFinal) {
 }
 void CVelmora::ParseResetAddrCmd(const char* body, int isFinal) {
     ForwardResult("ParseResetAddrCmd", nullptr, body, isFinal);
+    ApplyAddressReply(body);
+}
+
+void CVelmora::NoteAddressChange(const std::string& mac, const AddressChangeSent& change) {
+    m_addressChanges[mac] = change;
+}
+
+void CVelmora::ApplyAddressReply(const char* body) {
+    SDeviceResult reply;
+    if (ReadDeviceResult(body ? std::string_view(body) : std::string_view(), localAddress,
+                         &reply) != kDeviceResultOk ||
+        reply.errorCode != 0) {
+        return;
+    }
+    const auto sent = m_addressChanges.find(reply.netWorkMacAddress);
+    if (sent == m_addressChanges.end()) return;
+    const AddressChangeSent change = sent->second;
+    m_addressChanges.erase(sent);
+    if (change.dhcp) {
+        // The DHCP server picks the address: only a new search can tell it.
+        SetDlgItemText(IDC_LISTEN_STATUS, zo::Tr("已改为自动获取地址的设备请刷新以显示新地址"));
+        return;
+    }
+    {
+        ZOSmartLock lock(&deviceStoreMutex);
+        if (SVelmoraDevice* record = deviceStore.FindByMac(reply.netWorkMacAddress)) {
+            record->netWorkIpAddress = change.address;
+            record->netWorkmask = change.mask;
+            record->netWorkGateway = change.gateway;
+            record->netWorkDns1 = change.dns1;
+            record->netWorkDns2 = change.dns2;
+        }
+    }
+    if (m_list) {
+        const int row = m_list->FindRowByMac(reply.netWorkMacAddress);
+        if (row >= 0) m_list->SetItemText(row, kColumnIp, QString::fromStdString(change.address));
+    }
 }
 void CVelmora::ParseResetPasswordCmd(const char* body, int isFinal) {
     ForwardResult("ParseResetPasswordCmd", nullptr, body, isFinal);

@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "inventory/devicestore.h"
 #include "inventory/discovery.h"
+#include "inventory/devicesort.h"
 #include "inventory/listctrlex.h"
 #include "link/broadcast.h"
 #include "link/datagram.h"
@@ -76,6 +78,9 @@ enum VelmoraControl : int {
     IDC_SELECT_ALL = 1039,
     IDC_LOCAL_ADDRESS = 1041,
     IDC_LISTEN_STATUS = 1042,  // beside the total: whether a refresh still waits for answers
+    IDC_SELECTED_COUNT = 1043,  // beside the batch buttons: how many devices are ticked
+    IDC_CHECK_ALL_DEVICES = 1044,  // every device of the store listed and ticked
+    IDC_CHECK_FILTERED = 1045,     // every device the filter finds listed and ticked
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -154,6 +159,14 @@ public:
     void OnBnClickedButton_Reset();
     void OnBnClickedCheck_Select();
     std::intptr_t OnItemCheck(std::uintptr_t wParam, std::intptr_t lParam);
+    // Every device of the store (the filter emptied), or every device the filter finds, listed
+    // on one page and ticked.
+    void OnBnClickedButton_CheckAllDevices();
+    void OnBnClickedButton_CheckFiltered();
+    // A click on a sortable header: that column ascending, a second click descending. Pages,
+    // filter results and the list of all devices follow the order until another is chosen.
+    void OnSortRequested(int column);
+    const DeviceSort& ListSort() const { return m_sort; }
     void OnBnClickedButton_CSV();
 
     // --- Batch commands and row buttons of the device operations ---
@@ -174,6 +187,7 @@ public:
                         const SVelmoraDevice* device, int row) override;
     int RequestParametersAs(int row, const std::string& userName,
                             const std::string& password) override;
+    void NoteAddressChange(const std::string& mac, const AddressChangeSent& change) override;
     // Single-device requests, also run from the device settings dialog with its account.
     int ReStartDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
     int RecoveDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
@@ -269,6 +283,14 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
+    // The count beside the batch buttons and 全选 (ticked only when every row shown is).
+    void ShowSelection();
+    // Rows appended by a discovery put in the chosen order (the first page rebuilt from the
+    // sorted store, so no device shows on two pages).
+    void KeepListSorted();
+    // A static address change that a device confirmed: its record and its row show the new
+    // settings.
+    void ApplyAddressReply(const char* body);
     // Reply handlers that only forward the device's result to the list. closingName names the
     // closing log line when it differs from name (null: name).
     void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
@@ -305,4 +327,10 @@ private:
     QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
+    // What the list shows: a page of the store, a filter result, or every device.
+    enum class ListShows { Page, Filter, All };
+    ListShows m_listShows = ListShows::Page;
+    DeviceSort m_sort;
+    // Address changes sent and not yet confirmed, by MAC; forgotten by the next search.
+    std::unordered_map<std::string, AddressChangeSent> m_addressChanges;
 };

@@ -28,7 +28,7 @@ int CExportImport::Export() {
                                      sizeof address);
     if (result != 0) return result;
     std::string path;
-    result = AskForDeviceFolder(m_host, "配置导出", kName, &path);
+    result = AskForDeviceFolder(m_host, "配置导出", kName, &path, CheckedDeviceCount(m_host));
     if (result != 0) return result;
     m_host.ExportFolder() = path;
     m_collector.Clear();  // half-received answers of an earlier export mean nothing now
@@ -95,6 +95,7 @@ int CExportImport::Import() {
     if (result != 0) return result;
     QString chosen;
     CImportWnd dialog(&chosen, m_host.DialogParent());
+    dialog.SetDeviceCount(CheckedDeviceCount(m_host));
     if (dialog.DoModal() != zo::IDOK) return 1;
     if (chosen.isEmpty()) {
         ShowOperationError(m_host, "文件不能为空");

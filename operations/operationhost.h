@@ -23,6 +23,16 @@ struct CheckedRow {
     SVelmoraDevice* device;
 };
 
+// What an address change asked of one device: DHCP, or these static settings (dotted texts).
+struct AddressChangeSent {
+    bool dhcp = false;
+    std::string address;
+    std::string mask;
+    std::string gateway;
+    std::string dns1;
+    std::string dns2;
+};
+
 class IOperationHost {
 public:
     virtual ~IOperationHost() = default;
@@ -94,4 +104,11 @@ public:
     // sent.
     virtual int RequestParametersAs(int row, const std::string& userName,
                                     const std::string& password) = 0;
+
+    // An address change request went out to the device with this MAC: once it answers success
+    // the host may show the settings it now has. Hosts that show nothing ignore it.
+    virtual void NoteAddressChange(const std::string& mac, const AddressChangeSent& change) {
+        (void)mac;
+        (void)change;
+    }
 };

@@ -5,10 +5,12 @@
 
 #include "inventory/device.h"
 #include "operations/operationhost.h"
+#include "operations/operationprompt.h"
 #include "operations/restart.h"
 #include "operations/timingrequest.h"
 #include "operations/timingwnd.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 
 int SynchroniseCheckedDevices(IOperationHost& host) {
     ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Timing");
@@ -20,6 +22,7 @@ int SynchroniseCheckedDevices(IOperationHost& host) {
     TimingSetting setting;
     if (result == 0) {
         CTimingWnd dialog(&setting, host.DialogParent());
+        dialog.SetDeviceCount(CheckedDeviceCount(host));
         if (dialog.DoModal() != zo::IDOK) result = 1;
     }
     if (result == 0) {

@@ -9,24 +9,39 @@
       <translation>Already running</translation>
     </message>
     <message>
+      <location filename="../../app/velmora.cpp" />
+      <source>提示</source>
+      <translation>Notice</translation>
+    </message>
+    <message>
       <location filename="../../app/velmoracredentials.cpp" />
       <source>读取IP地址错误</source>
       <translation>Cannot read the IP address</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>提示</source>
-      <translation>Notice</translation>
+      <source>请输入设备用户名</source>
+      <translation>Enter the devices' user name</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>用户名错误</source>
-      <translation>Wrong user name</translation>
+      <source>用户名过长</source>
+      <translation>The user name is too long</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>密码错误</source>
-      <translation>Wrong password</translation>
+      <source>请输入设备密码</source>
+      <translation>Enter the devices' password</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoracredentials.cpp" />
+      <source>密码过长</source>
+      <translation>The password is too long</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoraops.cpp" />
+      <source>已改为自动获取地址的设备请刷新以显示新地址</source>
+      <translation>Devices switched to DHCP show their new address after a refresh</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -150,6 +165,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>已选 0 台</source>
+      <translation>0 selected</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>设备列表</source>
       <translation>Device list</translation>
     </message>
@@ -162,6 +182,16 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>全选</source>
       <translation>Select all</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>勾选全部设备</source>
+      <translation>Tick all devices</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>勾选筛选结果</source>
+      <translation>Tick filter results</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -263,9 +293,24 @@
       <translation>Enter a search text</translation>
     </message>
     <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>已选 %1 台</source>
+      <translation>%1 selected</translation>
+    </message>
+    <message>
       <location filename="../../inventory/deviceresult.cpp" />
       <source>成功</source>
       <translation>Success</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/deviceresult.cpp" />
+      <source>用户名错误</source>
+      <translation>Wrong user name</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/deviceresult.cpp" />
+      <source>密码错误</source>
+      <translation>Wrong password</translation>
     </message>
     <message>
       <location filename="../../inventory/deviceresult.cpp" />
@@ -366,6 +411,41 @@
       <location filename="../../inventory/listctrlex.cpp" />
       <source>下载超时</source>
       <translation>Download timed out</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为自动获取地址（DHCP）</source>
+      <translation>Switch %1 device(s) to DHCP</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>确认修改IP！</source>
+      <translation>Change the IP addresses?</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为 %2</source>
+      <translation>%1 device will be set to %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为 %2 – %3</source>
+      <translation>%1 devices will be set to %2 – %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>无</source>
+      <translation>none</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>子网掩码 %1，网关 %2</source>
+      <translation>Netmask %1, gateway %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>地址按设备在列表中的位置递增，未勾选行的地址空出不用</source>
+      <translation>Addresses count up with the devices' places in the list; those of unticked rows stay unused.</translation>
     </message>
     <message>
       <location filename="../../operations/address.cpp" />
@@ -540,6 +620,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>取消</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>修改设备IP</source>
       <translation>Change device IP</translation>
     </message>
@@ -547,11 +632,6 @@ Change them anyway?</translation>
       <location filename="../../operations/addresswnd.cpp" />
       <source>选择设备数量：%1</source>
       <translation>Devices selected: %1</translation>
-    </message>
-    <message>
-      <location filename="../../operations/addresswnd.cpp" />
-      <source>确认修改IP！</source>
-      <translation>Change the IP addresses?</translation>
     </message>
     <message>
       <location filename="../../operations/batchcore.cpp" />
@@ -694,16 +774,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/deviceopsrequest.cpp" />
-      <source>账户名不能为空</source>
-      <translation>The user name must not be empty</translation>
-    </message>
-    <message>
-      <location filename="../../operations/deviceopsrequest.cpp" />
-      <source>密码不能为空</source>
-      <translation>The password must not be empty</translation>
-    </message>
-    <message>
-      <location filename="../../operations/deviceopsrequest.cpp" />
       <source>设备操作账户错误</source>
       <translation>Wrong device user name</translation>
     </message>
@@ -831,6 +901,11 @@ Change them anyway?</translation>
       <location filename="../../operations/logdownloadflow.cpp" />
       <source>等待中...</source>
       <translation>Waiting...</translation>
+    </message>
+    <message>
+      <location filename="../../operations/operationprompt.cpp" />
+      <source>（%1 台设备）</source>
+      <translation> (devices: %1)</translation>
     </message>
     <message>
       <location filename="../../operations/operationprompt.cpp" />
@@ -1281,11 +1356,6 @@ Change them anyway?</translation>
       <location filename="../../operations/updateapkwnd.cpp" />
       <source>确认升级！</source>
       <translation>Upgrade the devices?</translation>
-    </message>
-    <message>
-      <location filename="../../operations/upgrade.cpp" />
-      <source>用户名或密码不能为空</source>
-      <translation>The user name or password must not be empty</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
@@ -2218,11 +2288,6 @@ Change them anyway?</translation>
       <location filename="../../platform/src/uiseam.cpp" />
       <source>否(&amp;N)</source>
       <translation>&amp;No</translation>
-    </message>
-    <message>
-      <location filename="../../platform/src/uiseam.cpp" />
-      <source>取消</source>
-      <translation>Cancel</translation>
     </message>
   </context>
 </TS>

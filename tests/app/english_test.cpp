@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -31,6 +32,7 @@
 #include "platform/language.h"
 #include "platform/skin.h"
 #include "platform/textfit.h"
+#include "platform/uiseam.h"
 
 namespace {
 
@@ -268,6 +270,80 @@ private Q_SLOTS:
                 QTRY_COMPARE(w.size(), w.minimumSize());
             }
         }
+    }
+
+    // The address dialog in static mode as a batch of 30 opens it, its confirmation, and the
+    // main window sorted with ticked rows and the count beside the batch buttons, in both
+    // languages, for a person to look at.
+    void changedDialogScreenshots() {
+        const QDir folder(QStringLiteral(ZO_TEST_OUTPUT));
+        for (zo::Language language : {zo::Language::Chinese, zo::Language::English}) {
+            QCOMPARE(zo::InstallTranslations(language), 0);
+            const QString suffix =
+                language == zo::Language::English ? QStringLiteral("-en") : QStringLiteral("-zh");
+            AppFixture fixture;
+            zo::UiSeam::SetScripted(true);
+            CVelmora w;
+            w.Create();
+            auto* combo = w.Item<QComboBox>(IDC_LOCAL_ADDRESS);
+            combo->clear();
+            combo->addItem(QStringLiteral("10.77.0.1"));
+            combo->setCurrentIndex(0);
+            w.SetDlgItemText(IDC_EDIT_USER, QStringLiteral("admin"));
+            w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("123456"));
+            for (int i = 1; i <= 30; ++i) {
+                AppendDevice(w, MakeDevice(i, "FP-200", "10.77.1." + std::to_string(31 - i)));
+            }
+            w.currentPage = 1;
+            w.show();
+            QCoreApplication::processEvents();
+            w.OnSortRequested(kColumnIp);
+            QVERIFY(w.ClickDlgItem(IDC_CHECK_ALL_DEVICES));
+            QCOMPARE(w.GetDlgItemText(IDC_SELECTED_COUNT),
+                     zo::Tr("已选 %1 台").arg(30));
+            QString grabbed;
+            zo::UiSeam::QueueDialog([&](zo::ZoDialog& d) {
+                d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+                d.SetDlgItemText(CAddressWnd::IDC_START, QStringLiteral("10.77.2.1"));
+                d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QStringLiteral("10.77.0.254"));
+                d.SetDlgItemText(CAddressWnd::IDC_MASK, QStringLiteral("255.255.0.0"));
+                d.show();
+                QCoreApplication::processEvents();
+                const QStringList faults = Faults(&d, language == zo::Language::English);
+                if (!faults.isEmpty()) qWarning("%s", qPrintable(faults.join(QLatin1Char('\n'))));
+                grabbed = folder.filePath(QStringLiteral("address") + suffix + QStringLiteral(".png"));
+                if (!d.grab().save(grabbed)) grabbed.clear();
+                d.ClickDlgItem(zo::IDOK);  // the confirmation, answered No
+                d.ClickDlgItem(zo::IDCANCEL);
+                return zo::IDCANCEL;
+            });
+            w.OnBnClickedButton_Address();
+            QVERIFY2(!grabbed.isEmpty(), "address dialog not photographed");
+            qInfo("screenshot: %s", qPrintable(grabbed));
+            // The confirmation as the operator's box shows it.
+            const zo::ShownMessage asked = zo::UiSeam::Messages().back();
+            QMessageBox box(QMessageBox::Question, asked.caption, asked.text);
+            box.addButton(zo::Tr("是(&Y)"), QMessageBox::YesRole);
+            box.addButton(zo::Tr("否(&N)"), QMessageBox::NoRole);
+            box.show();
+            QCoreApplication::processEvents();
+            const QString confirm =
+                folder.filePath(QStringLiteral("address-confirm") + suffix + QStringLiteral(".png"));
+            QVERIFY2(box.grab().save(confirm), qPrintable(confirm));
+            qInfo("screenshot: %s", qPrintable(confirm));
+            // Every device listed in IP order, three rows ticked by their boxes.
+            w.OnBnClickedButton_Reset();
+            for (int row : {0, 1, 2}) w.List()->SetItemCheck(row, true);
+            w.OnItemCheck(1, 0);
+            QCoreApplication::processEvents();
+            const QString main =
+                folder.filePath(QStringLiteral("main-sorted") + suffix + QStringLiteral(".png"));
+            QVERIFY2(w.grab().save(main), qPrintable(main));
+            qInfo("screenshot: %s", qPrintable(main));
+            const QStringList faults = Faults(&w, language == zo::Language::English);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(zo::InstallTranslations(zo::Language::English), 0);
     }
 };
 
