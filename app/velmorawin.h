@@ -81,6 +81,7 @@ enum VelmoraControl : int {
     IDC_SELECTED_COUNT = 1043,  // beside the batch buttons: how many devices are ticked
     IDC_CHECK_ALL_DEVICES = 1044,  // every device of the store listed and ticked
     IDC_CHECK_FILTERED = 1045,     // every device the filter finds listed and ticked
+    IDC_PLAN_CHECK = 1046,         // a site plan against the devices of the last refresh
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -178,6 +179,7 @@ public:
     void OnBnClickedButton_Export();
     void OnBnClickedButton_Import();
     void OnBnClickedButton_Timing();
+    void OnBnClickedButton_PlanCheck();
     std::intptr_t OnItemDeviceOps(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeiceInfo(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeviceAPK(std::uintptr_t wParam, std::intptr_t lParam);
