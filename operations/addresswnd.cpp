@@ -184,7 +184,12 @@ void CAddressWnd::ChoosePlan() {
     const PlanShown shown = m_planLoad(path);
     if (auto* rows = Item<QTreeWidget>(IDC_PLAN_ROWS)) {
         rows->clear();
-        for (const QStringList& row : shown.rows) rows->addTopLevelItem(new QTreeWidgetItem(row));
+        for (const QStringList& row : shown.rows) {
+            auto* item = new QTreeWidgetItem(row);
+            // The changes can be longer than the column.
+            if (!row.isEmpty()) item->setToolTip(row.size() - 1, row.back());
+            rows->addTopLevelItem(item);
+        }
         for (int c = 0; c + 1 < rows->columnCount(); ++c) rows->resizeColumnToContents(c);
     }
     SetDlgItemText(IDC_PLAN_NOTES, shown.notes);

@@ -81,11 +81,13 @@ bool CPlanCheckWnd::OnInitDialog() {
             const SVelmoraDevice* d = r.device;
             QString changes = Q(PlanChangesText(r.changes, ShownPlanText));
             if (r.state == PlanRowState::Mismatch) changes = Q(r.why);
-            rows->addTopLevelItem(new QTreeWidgetItem(QStringList{
+            auto* item = new QTreeWidgetItem(QStringList{
                 QString::number(r.row->line), Q(r.row->label), Q(d ? d->deviceId : r.row->sn),
                 Q(d ? d->netWorkMacAddress : r.row->mac),
                 d ? Q(d->netWorkIpAddress) : QStringLiteral("-"),
-                Q(PlanRowStateText(r.state, ShownPlanText)), changes}));
+                Q(PlanRowStateText(r.state, ShownPlanText)), changes});
+            item->setToolTip(kChanges, changes);  // can be longer than the column
+            rows->addTopLevelItem(item);
         }
         for (const SVelmoraDevice* d : c.extras) {
             rows->addTopLevelItem(new QTreeWidgetItem(
