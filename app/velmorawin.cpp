@@ -377,8 +377,9 @@ void CVelmora::SetCtrlFont() {
     }
     for (int id : {IDC_LABEL_USER, IDC_LABEL_PASSWORD, IDC_LABEL_ADDRESS, IDC_LABEL_SN,
                    IDC_LABEL_MODEL, IDC_LABEL_VERSION, IDC_LABEL_MAC, IDC_LABEL_IP, IDC_TOTAL,
-                   IDC_LISTEN_STATUS, IDC_SELECTED_COUNT, IDC_PAGE, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_FILTER_SN,
-                   IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
+                   IDC_LISTEN_STATUS, IDC_SELECTED_COUNT, IDC_PAGE, IDC_EDIT_USER,
+                   IDC_EDIT_PASSWORD, IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION,
+                   IDC_FILTER_MAC, IDC_FILTER_IP}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontSmall);
     }
     // Opaque, so that a new total repaints the label alone and not the group box beneath it.
@@ -854,14 +855,19 @@ void CVelmora::OnBnClickedButton_Prev() {
     SetDlgItemInt(IDC_PAGE, currentPage);
 }
 
-void CVelmora::OnBnClickedButton_Search() {
-    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
+DeviceFilter CVelmora::FilterOfEdits() const {
     DeviceFilter filter;
     filter.deviceId = GetDlgItemText(IDC_FILTER_SN).toStdString();
     filter.deviceModel = GetDlgItemText(IDC_FILTER_MODEL).toStdString();
     filter.softVersion = GetDlgItemText(IDC_FILTER_VERSION).toStdString();
     filter.netWorkMacAddress = GetDlgItemText(IDC_FILTER_MAC).toStdString();
     filter.netWorkIpAddress = GetDlgItemText(IDC_FILTER_IP).toStdString();
+    return filter;
+}
+
+void CVelmora::OnBnClickedButton_Search() {
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
+    const DeviceFilter filter = FilterOfEdits();
     if (filter.IsEmpty()) {
         MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
                    MB_ICONERROR);
@@ -936,12 +942,7 @@ void CVelmora::OnBnClickedButton_CheckAllDevices() {
 
 void CVelmora::OnBnClickedButton_CheckFiltered() {
     ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_CheckFiltered");
-    DeviceFilter filter;
-    filter.deviceId = GetDlgItemText(IDC_FILTER_SN).toStdString();
-    filter.deviceModel = GetDlgItemText(IDC_FILTER_MODEL).toStdString();
-    filter.softVersion = GetDlgItemText(IDC_FILTER_VERSION).toStdString();
-    filter.netWorkMacAddress = GetDlgItemText(IDC_FILTER_MAC).toStdString();
-    filter.netWorkIpAddress = GetDlgItemText(IDC_FILTER_IP).toStdString();
+    const DeviceFilter filter = FilterOfEdits();
     if (filter.IsEmpty()) {
         MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
                    MB_ICONERROR);
@@ -962,6 +963,11 @@ void CVelmora::OnBnClickedButton_CheckFiltered() {
 void CVelmora::OnSortRequested(int column) {
     const DeviceSortKey key = CListCtrlEx::SortKeyOfColumn(column);
     if (key == DeviceSortKey::None || !m_list) return;
+    // An upgrade writes its progress into rows by their place: they stay where they are.
+    if (upgradeJob->Running()) {
+        ZOLOG(32, "CVelmora::OnSortRequested", "upgrade running, sort refused");
+        return;
+    }
     m_sort.descending = m_sort.key == key ? !m_sort.descending : false;
     m_sort.key = key;
     ZOLOG(32, "CVelmora::OnSortRequested", "sort column %d %s", column,

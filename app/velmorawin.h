@@ -285,6 +285,8 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
+    // The five filter edits (UTF-8).
+    DeviceFilter FilterOfEdits() const;
     // The count beside the batch buttons and 全选 (ticked only when every row shown is).
     void ShowSelection();
     // Rows appended by a discovery put in the chosen order (the first page rebuilt from the

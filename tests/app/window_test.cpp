@@ -556,7 +556,7 @@ void WindowTest::csvHasExactBytes() {
         return zo::IDCANCEL;
     });
     w.OnBnClickedButton_CSV();
-    QCOMPARE(UiSeam::ModalCaptions().last(), QString::fromUtf8("导出CSV"));
+    QCOMPARE(UiSeam::ModalCaptions().last(), QString::fromUtf8("导出CSV（2 台设备）"));
     QCOMPARE(ReadAll(folder + "/devices.csv"),
              QByteArray("No,Device ID,Device Model,Software Version,MAC,Address,PORT\r\n"
                         "4,SN1003,FP-200,V2.3.3,00:1A:2B:00:00:03,192.168.1.13,9090\r\n"
