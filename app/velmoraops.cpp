@@ -25,33 +25,23 @@
 // ---------------------------------------------------------------------------------------------
 // Replies of the operations
 
-void CVelmora::ForwardResult(const char* name, const char* closingName, const char* body,
-                             int isFinal) {
-    const std::string function = std::string("CVelmora::") + name;
-    // A body may carry a password member: it never reaches the log in the clear.
-    ZOLOG(32, function.c_str(), "%s before\n%s", name,
-          MaskSecretsInJson(body ? body : "").c_str());
-    ParseErrorMsg(body, isFinal);
-    ZOLOG(32, function.c_str(), "%s after", closingName ? closingName : name);
-}
-
+// The result replies are handled in their operations' units (the window dispatches them there
+// from the operation list); these members forward to the same handlers.
 void CVelmora::ParseRecoveCmd(const char* body, int isFinal) {
-    // Its closing line carries the name of the restore operation.
-    ForwardResult("ParseRecoveCmd", "ParseRecoveryDevice", body, isFinal);
+    ParseRecoveReply(*this, body, isFinal);
 }
 void CVelmora::ParseReStartCmd(const char* body, int isFinal) {
-    ForwardResult("ParseReStartCmd", nullptr, body, isFinal);
+    ParseReStartReply(*this, body, isFinal);
 }
 void CVelmora::ParseResetAddrCmd(const char* body, int isFinal) {
-    ForwardResult("ParseResetAddrCmd", nullptr, body, isFinal);
-    ApplyAddressReply(body);
+    ParseResetAddrReply(*this, body, isFinal);
 }
 
 void CVelmora::NoteAddressChange(const std::string& mac, const AddressChangeSent& change) {
     m_addressChanges[mac] = change;
 }
 
-void CVelmora::ApplyAddressReply(const char* body) {
+void CVelmora::OnAddressReply(const char* body) {
     SDeviceResult reply;
     if (ReadDeviceResult(body ? std::string_view(body) : std::string_view(), localAddress,
                          &reply) != kDeviceResultOk ||
@@ -83,13 +73,13 @@ void CVelmora::ApplyAddressReply(const char* body) {
     }
 }
 void CVelmora::ParseResetPasswordCmd(const char* body, int isFinal) {
-    ForwardResult("ParseResetPasswordCmd", nullptr, body, isFinal);
+    ParseResetPasswordReply(*this, body, isFinal);
 }
 void CVelmora::ParseImportThresholdCmd(const char* body, int isFinal) {
-    ForwardResult("ParseImportThresholdCmd", nullptr, body, isFinal);
+    ParseImportThresholdReply(*this, body, isFinal);
 }
 void CVelmora::ParseTimingCmd(const char* body, int isFinal) {
-    ForwardResult("ParseTimingCmd", nullptr, body, isFinal);
+    ParseTimingReply(*this, body, isFinal);
 }
 
 // Replies that their operation units take whole: the upgrade, the export, the parameters, the

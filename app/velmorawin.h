@@ -27,9 +27,11 @@
 #include "platform/dialog.h"
 
 class CDiscoveryView;
+class QMenu;
 class CExportImport;
 class CLogDownloadJob;
 class CUpgradeJob;
+class CWindowBatches;
 struct AddressSetting;
 struct SVelmoraDevice;
 
@@ -78,10 +80,11 @@ enum VelmoraControl : int {
     IDC_SELECT_ALL = 1039,
     IDC_LOCAL_ADDRESS = 1041,
     IDC_LISTEN_STATUS = 1042,  // beside the total: whether a refresh still waits for answers
-    IDC_SELECTED_COUNT = 1043,  // beside the batch buttons: how many devices are ticked
-    IDC_CHECK_ALL_DEVICES = 1044,  // every device of the store listed and ticked
-    IDC_CHECK_FILTERED = 1045,     // every device the filter finds listed and ticked
-    IDC_PLAN_CHECK = 1046,         // a site plan against the devices of the last refresh
+    IDC_PROGRAM_LOG = 1043,    // the program's own log: a menu to open today's file or its folder
+    IDC_SELECTED_COUNT = 1044,  // beside the batch buttons: how many devices are ticked
+    IDC_CHECK_ALL_DEVICES = 1045,  // every device of the store listed and ticked
+    IDC_CHECK_FILTERED = 1046,     // every device the filter finds listed and ticked
+    IDC_PLAN_CHECK = 1047,         // a site plan against the devices of the last refresh
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -115,6 +118,7 @@ public:
     void GetLocalIp();
     void OnCbnSelchangeCombo1();
     int GetLocalAddress(char* buffer, std::size_t size) override;
+    std::string ReplyAddress() const override { return localAddress; }
     int GetEditContent(int controlId, char* buffer, std::size_t size);
     int GetUserInfor(char* userName, std::size_t userNameSize, char* password,
                      std::size_t passwordSize, char* address, std::size_t addressSize) override;
@@ -142,6 +146,8 @@ public:
     // Takes a new record into the store (which refuses a MAC it holds) and, while the
     // first page has room, into the list. Null is logged and dropped.
     void OnAppendDevice(std::unique_ptr<SVelmoraDevice> device);
+    // A record the store has just taken: its row while the first page has room, the total.
+    void ShowAppendedDevice(SVelmoraDevice* record);
     bool IsLocalAddress(const char* text) const;
     SVelmoraDevice* FindDeviceByMac(const std::string& mac) const;
 
@@ -169,6 +175,12 @@ public:
     void OnSortRequested(int column);
     const DeviceSort& ListSort() const { return m_sort; }
     void OnBnClickedButton_CSV();
+    // The program's own log, for the installer to read or send on: today's file, its folder.
+    // Both are handed to the desktop; a file not written yet is said instead. 0 or -1.
+    int OpenProgramLog();
+    int OpenProgramLogFolder();
+    // The menu of the log button (null before the window is made).
+    QMenu* ProgramLogMenu() const { return m_logMenu; }
 
     // --- Batch commands and row buttons of the device operations ---
     void OnBnClickedButton_Recove();
@@ -190,6 +202,7 @@ public:
     int RequestParametersAs(int row, const std::string& userName,
                             const std::string& password) override;
     void NoteAddressChange(const std::string& mac, const AddressChangeSent& change) override;
+    void OnAddressReply(const char* body) override;
     // Single-device requests, also run from the device settings dialog with its account.
     int ReStartDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
     int RecoveDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
@@ -237,6 +250,7 @@ public:
     bool TakeOpsCredentials(std::string* userName, std::string* password) override;
     int StartWindowTimer(int id, int periodMs) override { return SetTimer(id, periodMs); }
     void StopWindowTimer(int id) override { KillTimer(id); }
+    CWindowBatches& Batches() override { return *m_batches; }
     const QFont& LargeFont() const { return m_fontLarge; }
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }
@@ -265,6 +279,8 @@ public:
     std::unique_ptr<CUpgradeJob> upgradeJob;
     std::unique_ptr<CExportImport> exportImport;
     std::unique_ptr<CLogDownloadJob> logJob;
+    // The batch operations running on the batch core.
+    std::unique_ptr<CWindowBatches> m_batches;
 
 protected:
     QWidget* CreateControl(const zo::ControlSpec& spec, QWidget* parent,
@@ -285,6 +301,8 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
+    // The page number, with the name a screen reader reads for it.
+    void ShowPageNumber();
     // The five filter edits (UTF-8).
     DeviceFilter FilterOfEdits() const;
     // The count beside the batch buttons and 全选 (ticked only when every row shown is).
@@ -292,12 +310,6 @@ private:
     // Rows appended by a discovery put in the chosen order (the first page rebuilt from the
     // sorted store, so no device shows on two pages).
     void KeepListSorted();
-    // A static address change that a device confirmed: its record and its row show the new
-    // settings.
-    void ApplyAddressReply(const char* body);
-    // Reply handlers that only forward the device's result to the list. closingName names the
-    // closing log line when it differs from name (null: name).
-    void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
 
     // Reads search answers ahead on the socket's preparing threads; made before the socket, so it
     // outlives those threads.
@@ -331,6 +343,7 @@ private:
     QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
+    QMenu* m_logMenu = nullptr;
     // What the list shows: a page of the store, a filter result, or every device.
     enum class ListShows { Page, Filter, All };
     ListShows m_listShows = ListShows::Page;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <cstdint>
@@ -69,6 +71,8 @@ public:
     QString GetColumnTitle(int column) const;
     // The ten columns of the device list with their titles and widths.
     void InsertDeviceColumns();
+    // The width all columns take at the least: a list whose viewport is narrower scrolls.
+    int LeastColumnsWidth() const;
 
     // Rows, as for a report list. InsertItem returns the new row's index or -1.
     int InsertItem(int row, const QString& text);
@@ -132,6 +136,12 @@ public:
     QString ItemToolTip(int row, int column) const;
     static QString ElidedCellText(const QString& text, int width);
 
+    // The menu of a row's buttons (right click, the Menu key, Shift+F10), while it is open; null
+    // otherwise. Its actions send what the row's buttons send.
+    QMenu* RowMenu() const { return m_rowMenu; }
+    // Opens it for row at pos (viewport coordinates); false for a row without buttons.
+    bool OpenRowMenu(int row, const QPoint& pos);
+
 Q_SIGNALS:
     // Sent synchronously (direct connection) from the click's handler.
     void itemMessage(unsigned message, quintptr wParam, qintptr lParam);
@@ -146,6 +156,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Hit {
@@ -156,9 +168,14 @@ private:
     QRect FullCell(const QRect& visual) const;
     static QRect TextArea(const QRect& cell);  // where a cell's text is centred
     void ToggleCheck(int row);
+    // Column widths as inserted, narrowed towards their least where the viewport is too narrow.
+    void FitColumns();
 
     CDeviceListModel* m_model;
     int m_rowHeight = 25;
     Hit m_pressed;
+    QPointer<QMenu> m_rowMenu;
+    std::vector<int> m_wantedWidths;  // by column: as inserted
+    std::vector<int> m_leastWidths;   // by column: what a narrow list may give it
     friend class CListItemDelegate;
 };

@@ -11,6 +11,7 @@
 #include "inventory/device.h"
 #include "operations/addressplan.h"
 #include "operations/addresswnd.h"
+#include "operations/devicerequest.h"
 #include "operations/operationhost.h"
 #include "operations/restart.h"
 #include "operations/siteplanflow.h"
@@ -242,4 +243,9 @@ int ChangeDeviceAddress(IOperationHost& host, const char* userName, const char* 
     });
     if (dialog.DoModal() != zo::IDOK || !dialog.Accepted()) return 1;
     return SendAddressBatch(host, userName, userPassword, setting, rows);
+}
+
+void ParseResetAddrReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseResetAddrCmd", nullptr, DeviceCommand::ResetAddress, body);
+    host.OnAddressReply(body);
 }

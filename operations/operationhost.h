@@ -13,6 +13,7 @@
 
 class BroadcastSocket;
 class CDeviceStore;
+class CWindowBatches;
 class QWidget;
 struct SVelmoraDevice;
 
@@ -44,6 +45,8 @@ public:
                              std::size_t passwordSize, char* address, std::size_t addressSize) = 0;
     // The selected local address alone (no message shown). 0 on success.
     virtual int GetLocalAddress(char* buffer, std::size_t size) = 0;
+    // The address the devices' answers to this PC carry as pcServerIp (the one selected).
+    virtual std::string ReplyAddress() const = 0;
     // The main window's user name or password edit alone (no message shown). 0 on success, -2
     // when the edit is empty, -1 when the text does not fit.
     virtual int GetEditUserName(char* buffer, std::size_t size) = 0;
@@ -94,6 +97,8 @@ public:
     // success.
     virtual int StartWindowTimer(int id, int periodMs) = 0;
     virtual void StopWindowTimer(int id) = 0;
+    // The batches running on the batch core (their replies and their waits' ticks go there).
+    virtual CWindowBatches& Batches() = 0;
     // The single-device upgrade started from the device settings dialog (the row's device, the
     // account typed there). 0 when the worker was started or the operator cancelled, -1 for an
     // empty path.
@@ -111,4 +116,7 @@ public:
         (void)mac;
         (void)change;
     }
+    // A result reply of an address change, after its row was written: a host that noted the
+    // change shows the device's new settings once it answered success.
+    virtual void OnAddressReply(const char* body) { (void)body; }
 };

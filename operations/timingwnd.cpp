@@ -10,6 +10,9 @@
 #include "platform/skin.h"
 #include "platform/uiseam.h"
 #include "platform/language.h"
+#include "platform/textfit.h"
+
+#include <algorithm>
 
 namespace {
 using zo::ControlSpec;
@@ -80,6 +83,18 @@ bool CTimingWnd::OnInitDialog() {
         SetManual(true);
     });
     BindCommand(IDC_PC_TIME, zo::Notify::Clicked, [this] { OnPcTime(); });
+    // The PC-time button ends at the window's edge: a longer caption (a translation) widens the
+    // window for it, with the OK button kept in the middle.
+    if (QWidget* pc = GetDlgItem(IDC_PC_TIME)) {
+        const int missing = zo::CaptionWidth(pc) - pc->width();
+        if (missing > 0) {
+            pc->resize(pc->width() + missing, pc->height());
+            const int wide =
+                std::max(width(), pc->geometry().right() + 1 + MapDialogRect(0, 0, 5, 0).width());
+            setFixedSize(wide, height());
+            if (QWidget* ok = GetDlgItem(zo::IDOK)) ok->move((wide - ok->width()) / 2, ok->y());
+        }
+    }
     return true;
 }
 

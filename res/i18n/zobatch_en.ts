@@ -165,6 +165,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>程序日志</source>
+      <translation>Program log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>按计划核对</source>
       <translation>Check against plan</translation>
     </message>
@@ -197,6 +202,26 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>勾选筛选结果</source>
       <translation>Tick filter results</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>上一页</source>
+      <translation>Previous page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>下一页</source>
+      <translation>Next page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开今天的日志</source>
+      <translation>Open today's log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开日志文件夹</source>
+      <translation>Open the log folder</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -234,6 +259,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>第 %1 页</source>
+      <translation>Page %1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>3秒内无设备应答</source>
       <translation>No device answered within 3 s</translation>
     </message>
@@ -241,6 +271,27 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>设备应答已结束</source>
       <translation>Device answers ended</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>今天的日志文件还没有写入：
+%1</source>
+      <translation>Today's log file has not been written yet:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件：
+%1</source>
+      <translation>Cannot open the log file:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件夹：
+%1</source>
+      <translation>Cannot open the log folder:
+%1</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -301,6 +352,36 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>已选 %1 台</source>
       <translation>%1 selected</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.cpp" />
+      <source>错误码</source>
+      <translation>error code </translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>未发现</source>
+      <translation>Not found</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>写入失败</source>
+      <translation>Write failed</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>错误</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>升级后未找到</source>
+      <translation>Not found after the upgrade</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>版本未变</source>
+      <translation>Version unchanged</translation>
     </message>
     <message>
       <location filename="../../inventory/deviceresult.cpp" />
@@ -714,11 +795,6 @@ Change them anyway?</translation>
       <translation>Stopped</translation>
     </message>
     <message>
-      <location filename="../../operations/batchcore.cpp" />
-      <source>错误码</source>
-      <translation>error code </translation>
-    </message>
-    <message>
       <location filename="../../operations/batchcore.h" />
       <source>无响应</source>
       <translation>No answer</translation>
@@ -911,11 +987,6 @@ Change them anyway?</translation>
       <location filename="../../operations/exportconfig.cpp" />
       <source>导出失败</source>
       <translation>Export failed</translation>
-    </message>
-    <message>
-      <location filename="../../operations/exportconfig.cpp" />
-      <source>写入失败</source>
-      <translation>Write failed</translation>
     </message>
     <message>
       <location filename="../../operations/exportimport.cpp" />
@@ -1390,11 +1461,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
-      <source>未发现</source>
-      <translation>Not found</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
       <source>符合计划</source>
       <translation>As planned</translation>
     </message>
@@ -1707,9 +1773,9 @@ Change them anyway?</translation>
       <translation>No answer</translation>
     </message>
     <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>错误</source>
-      <translation>Error</translation>
+      <location filename="../../operations/windowbatch.cpp" />
+      <source>%1台设备未应答，是否重试？</source>
+      <translation>%1 devices did not answer. Ask them again?</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -1724,7 +1790,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>比对模式</source>
-      <translation>Compare mode</translation>
+      <translation>Comparison</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -2070,6 +2136,16 @@ Change them anyway?</translation>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>无效输入；最小值:%d；最大值:%d</source>
       <translation>Invalid input; minimum: %d; maximum: %d</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出起始位</source>
+      <translation>Custom card number output, first byte</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出结束位</source>
+      <translation>Custom card number output, last byte</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
@@ -2535,6 +2611,16 @@ Change them anyway?</translation>
       <location filename="../../parameters/pages/workparameterwnd.cpp" />
       <source>输入错误</source>
       <translation>Wrong input</translation>
+    </message>
+    <message>
+      <location filename="../../platform/src/dialog.cpp" />
+      <source>浏览</source>
+      <translation>Browse</translation>
+    </message>
+    <message>
+      <location filename="../../platform/src/ipaddress.cpp" />
+      <source>%1，第 %2 段（共 4 段）</source>
+      <translation>%1, octet %2 of 4</translation>
     </message>
     <message>
       <location filename="../../platform/src/uiseam.cpp" />

@@ -706,8 +706,9 @@ void OperationsTest::deviceInfoTexts() {
             SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_MAC),
                            QString::fromStdString(w.List()->GetItemData(row)->netWorkMacAddress));
             SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_4G), QString());
-            SCRIPT_COMPARE(d.GetDlgItem(CDeviceInfo::IDC_VALUE_SN)->accessibleName(),
-                           QString::fromUtf8("SN号:"));
+            // Read as its value, described by its caption.
+            SCRIPT_COMPARE(d.GetDlgItem(CDeviceInfo::IDC_VALUE_SN)->accessibleDescription(),
+                           QString::fromUtf8("SN号"));
             shown << d.GetDlgItemText(CDeviceInfo::IDC_VALUE_AUTHORIZATION);
             return zo::IDCANCEL;
         });

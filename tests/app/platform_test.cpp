@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAccessible>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void numericEditFilter();
     void numericEditRefusesComposedText();
     void radioGroupsOfTheTable();
+    void radioGroupsByKeyboard();
+    void skinnedButtonsShowTheFocus();
     void passwordCharacter();
     void windowFontStaysOffTheControls();
     void pictureButton();
@@ -352,6 +355,72 @@ void PlatformTest::radioGroupsOfTheTable() {
     QCOMPARE(CheckedRadios(d), (QStringList{"A2", "C2"}));
     d.CheckRadioButton(20, 21, 21);
     QCOMPARE(CheckedRadios(d), (QStringList{"A2", "B2", "C2"}));
+}
+
+// A radio group is one Tab stop (its checked radio, else its first), the arrows move inside it,
+// round at the ends, and check what they reach; screen readers hear radio buttons.
+void PlatformTest::radioGroupsByKeyboard() {
+    ZoDialog d(kGroupTemplate);
+    d.Create();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QVERIFY(d.ClickDlgItem(10));
+    QVERIFY(d.ClickDlgItem(31));
+    QStringList stops;
+    d.GetDlgItem(10)->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        stops << QString::number(QApplication::focusWidget()->property("zoControlId").toInt());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(stops, (QStringList{"10", "20", "31", "40"}));
+    int commands = 0;
+    d.BindCommand(30, Notify::Clicked, [&] { ++commands; });
+    d.GetDlgItem(31)->setFocus();
+    QTest::keyClick(d.GetDlgItem(31), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), d.GetDlgItem(30));
+    QCOMPARE(CheckedRadios(d), (QStringList{"A1", "C1"}));
+    QCOMPARE(commands, 1);  // an arrow's check is the operator's, as a click
+    QTest::keyClick(d.GetDlgItem(30), Qt::Key_Up);  // round to the group's end
+    QCOMPARE(QApplication::focusWidget(), d.GetDlgItem(31));
+    QCOMPARE(CheckedRadios(d), (QStringList{"A1", "C2"}));
+    // A disabled radio is passed over; the group's Tab stop follows the check.
+    d.EnableDlgItem(21, false);
+    d.GetDlgItem(20)->setFocus();
+    QTest::keyClick(d.GetDlgItem(20), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), d.GetDlgItem(20));
+    QVERIFY(d.GetDlgItem(20)->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(d.GetDlgItem(30)->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(QAccessible::queryAccessibleInterface(d.GetDlgItem(20))->role(), QAccessible::RadioButton);
+}
+
+// The keyboard focus of a skinned button shows in the highlight colour, apart from hovering.
+void PlatformTest::skinnedButtonsShowTheFocus() {
+    QWidget window;
+    auto* color = new ColorButton(QStringLiteral("OK"), &window);
+    color->setGeometry(10, 10, 100, 30);
+    auto* picture = new CPicButton(QStringLiteral("Refresh"), &window);
+    picture->setGeometry(10, 50, 150, 30);
+    auto* elsewhere = new QPushButton(QStringLiteral("x"), &window);
+    elsewhere->setGeometry(10, 90, 40, 20);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRgb highlight = window.palette().color(QPalette::Highlight).rgb();
+    const auto highlighted = [highlight](QPushButton* b) {
+        const QImage image = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == highlight;
+        }
+        return n;
+    };
+    for (QPushButton* b : {static_cast<QPushButton*>(color), static_cast<QPushButton*>(picture)}) {
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCOMPARE(highlighted(b), 0);
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY2(highlighted(b) > 2 * b->width(), qPrintable(b->text()));
+    }
 }
 
 void PlatformTest::passwordCharacter() {
