@@ -17,6 +17,7 @@
 #include "operations/password.h"
 #include "operations/restart.h"
 #include "operations/secretmask.h"
+#include "operations/siteplanflow.h"
 #include "operations/timing.h"
 #include "operations/upgrade.h"
 #include "parameters/parameterflow.h"
@@ -189,6 +190,7 @@ void CVelmora::OnBnClickedButton_Password() { ChangeCheckedPasswords(*this); }
 void CVelmora::OnBnClickedButton_Export() { exportImport->Export(); }
 void CVelmora::OnBnClickedButton_Import() { exportImport->Import(); }
 void CVelmora::OnBnClickedButton_Timing() { SynchroniseCheckedDevices(*this); }
+void CVelmora::OnBnClickedButton_PlanCheck() { CheckSitePlanInWindow(*this); }
 std::intptr_t CVelmora::OnItemDeviceOps(std::uintptr_t row, std::intptr_t) {
     RunDeviceOps(*this, static_cast<int>(row));
     return 0;

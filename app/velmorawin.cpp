@@ -102,6 +102,7 @@ const ControlSpec kControls[] = {
     {IDC_STATIC, Ctl::StaticLine, "", 542, 114, 1, 39},
     {IDC_CSV, Ctl::OwnerDrawButton, "导出CSV", 557, 114, 84, 16},
     {IDC_PROGRAM_LOG, Ctl::OwnerDrawButton, "程序日志", 652, 114, 84, 16},
+    {IDC_PLAN_CHECK, Ctl::OwnerDrawButton, "按计划核对", 652, 139, 84, 16},
     {IDC_SELECTED_COUNT, Ctl::Text, "已选 0 台", 557, 141, 84, 11},
     {IDC_GROUP_LIST, Ctl::GroupBox, "设备列表", 3, 162, 738, 29},
     {IDC_TOTAL, Ctl::Text, "设备总数:0", 8, 175, 93, 11},
@@ -126,7 +127,7 @@ const int kInputControls[] = {
     IDC_EDIT_USER,  IDC_EDIT_PASSWORD, IDC_FILTER_SN,     IDC_FILTER_MODEL, IDC_FILTER_VERSION,
     IDC_FILTER_MAC, IDC_FILTER_IP,     IDC_LOCAL_ADDRESS, IDC_SEARCH,       IDC_RESET,
     IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL,
-    IDC_CHECK_ALL_DEVICES, IDC_CHECK_FILTERED};
+    IDC_CHECK_ALL_DEVICES, IDC_CHECK_FILTERED, IDC_PLAN_CHECK};
 // IDC_PROGRAM_LOG stays enabled throughout: the log is worth reading while an operation runs.
 
 // The colour and picture buttons; the images are read in SetButtonCtrl, once the log runs.
@@ -135,6 +136,7 @@ const ControlSkin kButtonSkins[] = {
     ColorButtonSkin(IDC_RESET, Rgb(186, 181, 184)),
     ColorButtonSkin(IDC_CHECK_ALL_DEVICES, Rgb(1, 185, 209)),
     ColorButtonSkin(IDC_CHECK_FILTERED, Rgb(1, 185, 209)),
+    ColorButtonSkin(IDC_PLAN_CHECK, Rgb(1, 185, 209)),
     PictureButtonSkin(IDC_SEE, ".\\res\\see.png", Caption::Hidden, Rgb(240, 240, 240)),
     PictureButtonSkin(IDC_REFRESH, ".\\res\\refresh.png"),
     PictureButtonSkin(IDC_RECOVE, ".\\res\\recovery.png"),
@@ -458,6 +460,7 @@ void CVelmora::BindMessageMap() {
     }
     BindCommand(IDC_UPDATEAPK, Notify::Clicked, [this] { OnBnClickedButton_UpdateAPK(); });
     BindCommand(IDC_EXPORT, Notify::Clicked, [this] { OnBnClickedButton_Export(); });
+    BindCommand(IDC_PLAN_CHECK, Notify::Clicked, [this] { OnBnClickedButton_PlanCheck(); });
     BindCommand(IDC_CSV, Notify::Clicked, [this] { OnBnClickedButton_CSV(); });
     BindCommand(IDC_SELECT_ALL, Notify::Clicked, [this] { OnBnClickedCheck_Select(); });
     BindCommand(IDC_CHECK_ALL_DEVICES, Notify::Clicked,

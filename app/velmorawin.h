@@ -84,6 +84,7 @@ enum VelmoraControl : int {
     IDC_SELECTED_COUNT = 1044,  // beside the batch buttons: how many devices are ticked
     IDC_CHECK_ALL_DEVICES = 1045,  // every device of the store listed and ticked
     IDC_CHECK_FILTERED = 1046,     // every device the filter finds listed and ticked
+    IDC_PLAN_CHECK = 1047,         // a site plan against the devices of the last refresh
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -190,6 +191,7 @@ public:
     void OnBnClickedButton_Export();
     void OnBnClickedButton_Import();
     void OnBnClickedButton_Timing();
+    void OnBnClickedButton_PlanCheck();
     std::intptr_t OnItemDeviceOps(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeiceInfo(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeviceAPK(std::uintptr_t wParam, std::intptr_t lParam);

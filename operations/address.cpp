@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "inventory/device.h"
@@ -12,6 +13,8 @@
 #include "operations/addresswnd.h"
 #include "operations/devicerequest.h"
 #include "operations/operationhost.h"
+#include "operations/restart.h"
+#include "operations/siteplanflow.h"
 #include "platform/dialog.h"
 #include "platform/language.h"
 #include "platform/sysinfo.h"
@@ -101,20 +104,6 @@ bool CheckAddressBatch(IOperationHost& host, const char* function, const Address
     return true;
 }
 
-// What a device of the batch is asked to take, for the row to show once it confirms.
-AddressChangeSent SentChange(const AddressSetting& setting, const Ipv4Octets& address) {
-    AddressChangeSent change;
-    change.dhcp = setting.dhcp != 0;
-    if (!change.dhcp) {
-        change.address = address.Text();
-        change.mask = setting.mask.Text();
-        change.gateway = setting.gateway.Text();
-        change.dns1 = setting.dns1.Text();
-        change.dns2 = setting.dns2.Text();
-    }
-    return change;
-}
-
 // Sends the requests of a batch that passed its checks; the last result.
 int SendAddressBatch(IOperationHost& host, const char* userName, const char* password,
                      const AddressSetting& setting, const std::vector<AddressBatchRow>& rows) {
@@ -126,7 +115,7 @@ int SendAddressBatch(IOperationHost& host, const char* userName, const char* pas
         result = ResetAddress(host, userName, password, row.device, &setting, row.index);
         if (result == 0) {
             host.NoteAddressChange(row.device->netWorkMacAddress,
-                                   SentChange(setting, i < plan.addresses.size()
+                                   AddressChangeOf(setting, i < plan.addresses.size()
                                                            ? plan.addresses[i]
                                                            : Ipv4Octets{}));
         }
@@ -145,6 +134,19 @@ void PrefillFromLocalNetwork(const char* localAddress, AddressSetting* setting) 
 }
 
 }  // namespace
+
+AddressChangeSent AddressChangeOf(const AddressSetting& setting, const Ipv4Octets& address) {
+    AddressChangeSent change;
+    change.dhcp = setting.dhcp != 0;
+    if (!change.dhcp) {
+        change.address = address.Text();
+        change.mask = setting.mask.Text();
+        change.gateway = setting.gateway.Text();
+        change.dns1 = setting.dns1.Text();
+        change.dns2 = setting.dns2.Text();
+    }
+    return change;
+}
 
 int ResetAddress(IOperationHost& host, const char* userName, const char* userPassword,
                  const SVelmoraDevice* device, const AddressSetting* setting, unsigned index) {
@@ -175,11 +177,13 @@ int ChangeCheckedAddresses(IOperationHost& host) {
     // The entry and the closing lines have carried different names from the start.
     ZOLOG(32, kBatchFunction, "OnBnClickedButton_ModifyAddr before");
     int result = 0;
+    std::unique_ptr<CPlanAddressBatch> plan;  // "按计划" chosen: the plan's batch
     char userName[128] = {};
     char password[128] = {};
     char address[64] = {};
     AddressSetting setting;
     std::vector<AddressBatchRow> rows;
+    std::vector<const SVelmoraDevice*> devices;
     result = host.GetUserInfor(userName, sizeof userName, password, sizeof password, address,
                                sizeof address);
     if (result == 0) {
@@ -191,10 +195,15 @@ int ChangeCheckedAddresses(IOperationHost& host) {
             }
             // The row's place in the list, not its rank among the checked ones.
             rows.push_back(AddressBatchRow{static_cast<unsigned>(row.row), row.device});
+            devices.push_back(row.device);
         }
         PrefillFromLocalNetwork(address, &setting);
+        plan = std::make_unique<CPlanAddressBatch>(host, devices);
         CAddressWnd dialog(static_cast<int>(checked.size()),
                            &setting, host.DialogParent());
+        // "按计划": each device the address a plan file gives it.
+        dialog.SetPlanWay([&](const QString& path) { return plan->Load(path); },
+                          [&] { return plan->Confirm(); });
         // The checks and the confirmation run on 确认, so a refused batch is corrected in place.
         dialog.SetAcceptCheck([&](const AddressSetting& chosen) {
             return CheckAddressBatch(host, kBatchFunction, chosen, rows);
@@ -202,7 +211,10 @@ int ChangeCheckedAddresses(IOperationHost& host) {
         if (dialog.DoModal() != zo::IDOK || !dialog.Accepted()) {
             ZOLOG(64, kBatchFunction, "select cancel");
             result = 1;
+        } else if (dialog.ChosenMode() == CAddressWnd::Mode::Plan) {
+            ZOLOG(32, kBatchFunction, "by plan");
         } else {
+            plan.reset();
             ZOLOG(32, kBatchFunction, "DHCP:%d", setting.dhcp);
             LogOctets("begin", setting.start);
             LogOctets("mask", setting.mask);
@@ -213,7 +225,8 @@ int ChangeCheckedAddresses(IOperationHost& host) {
     }
     if (result == 0) {
         host.EnableControls(false);
-        result = SendAddressBatch(host, userName, password, setting, rows);
+        result = plan ? plan->Send(userName, password)
+                      : SendAddressBatch(host, userName, password, setting, rows);
     }
     host.EnableControls(true);
     ZOLOG(32, kBatchFunction, "OnBnClickedButton_ModifyIP after, ERROR:%d", result);

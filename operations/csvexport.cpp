@@ -17,10 +17,7 @@
 #include "platform/language.h"
 #include "platform/uiseam.h"
 
-namespace {
-
-// Why the file could not be written, in the operator's terms where the cause is a common one.
-QString FailureReason(int error) {
+QString WriteFailureReason(int error) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
@@ -38,8 +35,6 @@ QString FailureReason(int error) {
                 .arg(QString::fromLocal8Bit(std::strerror(error)));
     }
 }
-
-}  // namespace
 
 int ExportDevicesCsv(IOperationHost& host) {
     // The button's lines have always carried the configuration export's name.
@@ -64,7 +59,7 @@ int ExportDevicesCsv(IOperationHost& host) {
             zo::MessageBox(
                 host.DialogParent(),
                 zo::Tr("CSV文件写入失败，未保存：\n%1\n%2")
-                    .arg(QFile::decodeName(DeviceCsvPath(folder).c_str()), FailureReason(result)),
+                    .arg(QFile::decodeName(DeviceCsvPath(folder).c_str()), WriteFailureReason(result)),
                 QString::fromUtf8("提示"), zo::MB_ICONERROR);
         }
     }

@@ -170,6 +170,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>按计划核对</source>
+      <translation>Check against plan</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>已选 0 台</source>
       <translation>0 selected</translation>
     </message>
@@ -671,6 +676,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>按计划</source>
+      <translation>By plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>起始地址:</source>
       <translation>Start address:</translation>
     </message>
@@ -696,6 +706,16 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>计划文件:</source>
+      <translation>Plan file:</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>选择文件</source>
+      <translation>Choose file</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>确认</source>
       <translation>OK</translation>
     </message>
@@ -711,8 +731,63 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>标签</source>
+      <translation>Label</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>序列号</source>
+      <translation>Serial number</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>MAC地址</source>
+      <translation>MAC address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>当前地址</source>
+      <translation>Current address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>计划地址</source>
+      <translation>Planned address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>说明</source>
+      <translation>Remark</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>计划中的设备</source>
+      <translation>Devices in the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>计划说明</source>
+      <translation>Plan notes</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>选择设备数量：%1</source>
       <translation>Devices selected: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>请选择计划文件（CSV：每台设备的序列号或MAC地址与它的地址）</source>
+      <translation>Choose a plan file (CSV: each device's serial number or MAC address and its address)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>选择计划文件</source>
+      <translation>Choose a plan file</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>CSV文件 (*.csv);;所有文件 (*)</source>
+      <translation>CSV files (*.csv);;All files (*)</translation>
     </message>
     <message>
       <location filename="../../operations/batchcore.cpp" />
@@ -1034,6 +1109,77 @@ Change them anyway?</translation>
       <translation>Change the passwords?</translation>
     </message>
     <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>保存竣工记录</source>
+      <translation>Save as-built record</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>关闭</source>
+      <translation>Close</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>行</source>
+      <translation>Line</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>计划将修改</source>
+      <translation>The plan would change</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>计划文件：%1</source>
+      <translation>Plan file: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>计划 %1 行：符合计划 %2，与计划不同 %3，未发现 %4，DHCP未确认 %5，序列号与MAC不符 %6；不在计划中的设备 %7 台</source>
+      <translation>Plan rows %1: as planned %2, differs %3, missing %4, DHCP unconfirmed %5, SN and MAC mismatched %6; devices not in the plan: %7</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>现场与计划一致。</source>
+      <translation>The site matches the plan.</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>现场与计划不一致。</source>
+      <translation>The site does not match the plan.</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>核对结果</source>
+      <translation>Check results</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>不在计划中</source>
+      <translation>Not in the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>CSV文件 (*.csv)</source>
+      <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>竣工记录写入失败，未保存：
+%1
+%2</source>
+      <translation>The as-built record could not be written and was not saved:
+%1
+%2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>竣工记录已保存：
+%1</source>
+      <translation>As-built record saved:
+%1</translation>
+    </message>
+    <message>
       <location filename="../../operations/restart.cpp" />
       <source>重启选择设备</source>
       <translation>Restart the selected devices?</translation>
@@ -1045,11 +1191,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
-      <source>序列号</source>
-      <translation>Serial number</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
       <source>设备序列号</source>
       <translation>Device serial number</translation>
     </message>
@@ -1057,11 +1198,6 @@ Change them anyway?</translation>
       <location filename="../../operations/siteplan.cpp" />
       <source>设备SN</source>
       <translation>Device SN</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
-      <source>MAC地址</source>
-      <translation>MAC address</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
@@ -1130,11 +1266,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
-      <source>标签</source>
-      <translation>Label</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
       <source>名称</source>
       <translation>Name</translation>
     </message>
@@ -1177,11 +1308,6 @@ Change them anyway?</translation>
       <location filename="../../operations/siteplan.cpp" />
       <source>备注</source>
       <translation>Note</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
-      <source>说明</source>
-      <translation>Remark</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
@@ -1352,6 +1478,137 @@ Change them anyway?</translation>
       <location filename="../../operations/siteplan.cpp" />
       <source>序列号与MAC不符</source>
       <translation>Serial number and MAC disagree</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>……另有 %1 项</source>
+      <translation>... and %1 more</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>自动获取（DHCP）</source>
+      <translation>Automatic (DHCP)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>无法读取计划文件：%1</source>
+      <translation>Cannot read the plan file: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件过大（%1 字节）</source>
+      <translation>The plan file is too large (%1 bytes)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行：%2</source>
+      <translation>Line %1: %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件有错误，不能按它修改：
+%1</source>
+      <translation>The plan file has errors; nothing can be changed by it:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行 %2（已发现，未勾选）</source>
+      <translation>Line %1 %2 (found, not ticked)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行 %2（未发现）</source>
+      <translation>Line %1 %2 (not found)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>不修改：%1</source>
+      <translation>Not changed: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>将改为自动获取地址</source>
+      <translation>Will switch to DHCP</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>将修改：%1</source>
+      <translation>Will change: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划中没有地址，不修改</source>
+      <translation>No address in the plan, not changed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>已符合计划，不修改</source>
+      <translation>Already as planned, not changed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>勾选的 %1 台设备中，%2 台在计划中，%3 台将修改</source>
+      <translation>Of the %1 ticked devices, %2 are in the plan and %3 will be changed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>不在计划中的勾选设备（不修改）：%1 台</source>
+      <translation>Ticked devices not in the plan (not changed): %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划中不在勾选设备里的行：%1 行</source>
+      <translation>Plan rows not among the ticked devices: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>地址冲突：</source>
+      <translation>Address conflicts:</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件有错误，未发送任何修改：
+%1</source>
+      <translation>The plan file has errors; no change was sent:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>请选择计划文件</source>
+      <translation>Choose a plan file first</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行 %2：%3</source>
+      <translation>Line %1 %2: %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>勾选的设备中没有需要按计划修改的设备</source>
+      <translation>None of the ticked devices needs a change by the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>每台设备按计划文件 %1 中它的一行设置</source>
+      <translation>Each device as its row of the plan file %1 says</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>以下设备不修改：</source>
+      <translation>These devices are not changed:</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>还没有发现设备：请先刷新设备列表，再按计划核对</source>
+      <translation>No devices found yet: refresh the device list, then check against the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件有错误：%1
+%2</source>
+      <translation>The plan file has errors: %1
+%2</translation>
     </message>
     <message>
       <location filename="../../operations/timingwnd.cpp" />

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QTreeWidget>
 #include <algorithm>
 #include <QtTest>
 #include <cstdlib>
@@ -24,6 +25,8 @@ using zo::ZoDialog;
 
 #define SCRIPT_COMPARE(actual, expected) \
     QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)
+#define SCRIPT_VERIFY(condition) \
+    QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__)
 
 namespace {
 
@@ -81,6 +84,7 @@ private Q_SLOTS:
     void staticBatchThenDhcp();
     void overflowAndConflictSendNothing();
     void sortedBatchFollowsTheList();
+    void addressesByPlan();
     void deviceSettingsDialog();
 
 private:
@@ -346,6 +350,110 @@ void OperationsE2eTest::overflowAndConflictSendNothing() {
     QTRY_COMPARE(Received(2).size(), std::size_t{3});
     QCOMPARE(Received(3).size(), std::size_t{0});
     for (int row = 0; row < 4; ++row) QCOMPARE(Device(row)["address"]["dhcp"].asInt(), 0);
+}
+
+// "按计划" with a plan written as a spreadsheet saves it (byte order mark, semicolons, Chinese
+// headers, a MAC in dashes and lower case, no second DNS column): each ticked device the plan
+// names gets its own address, the ticked device outside the plan and the rows outside the batch
+// get nothing and are said.
+void OperationsE2eTest::addressesByPlan() {
+    const SVelmoraDevice* d0 = m_w->List()->GetItemData(0);
+    const SVelmoraDevice* d1 = m_w->List()->GetItemData(1);
+    const SVelmoraDevice* d2 = m_w->List()->GetItemData(2);
+    const SVelmoraDevice* d3 = m_w->List()->GetItemData(3);
+    const Json::Value before2 = Device(2);
+    const Json::Value before3 = Device(3);
+    QString mac2 = QString::fromStdString(d2->netWorkMacAddress).toLower();
+    mac2.replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString path = m_fx->Path("plan.csv");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QString text =
+            QString::fromUtf8("\xEF\xBB\xBF安装位置;序列号;MAC地址;IP地址;子网掩码;网关;首选DNS\r\n") +
+            QString::fromUtf8("东门;%1;;10.77.7.20;255.255.0.0;10.77.0.1;10.77.0.53\r\n")
+                .arg(QString::fromStdString(d0->deviceId)) +
+            QStringLiteral("Store room;;%1;10.77.7.5;255.255.0.0;10.77.0.1;10.77.0.53\r\n").arg(mac2) +
+            QString::fromUtf8("门厅 3;%1;;10.77.7.30;255.255.0.0;10.77.0.1;\r\n")
+                .arg(QString::fromStdString(d3->deviceId)) +
+            QStringLiteral("Gone;PF0000000000;;10.77.7.40;255.255.0.0;10.77.0.1;\r\n");
+        f.write(text.toUtf8());
+    }
+    ClearStatus();
+    UiSeam::QueuePath(path);
+    UiSeam::QueueDialog([&](ZoDialog& d) {
+        // The first choice of 按计划 asks for the file.
+        d.ClickDlgItem(CAddressWnd::IDC_PLAN_MODE);
+        SCRIPT_COMPARE(d.GetDlgItemText(CAddressWnd::IDC_PLAN_FILE), path);
+        auto* rows = d.Item<QTreeWidget>(CAddressWnd::IDC_PLAN_ROWS);
+        SCRIPT_COMPARE(rows->topLevelItemCount(), 2);
+        const auto row = [&](int i) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c) cells << rows->topLevelItem(i)->text(c);
+            return cells;
+        };
+        SCRIPT_COMPARE(row(0), (QStringList{QString::fromUtf8("东门"),
+                                            QString::fromStdString(d0->deviceId),
+                                            QString::fromStdString(d0->netWorkMacAddress),
+                                            QString::fromStdString(d0->netWorkIpAddress),
+                                            QStringLiteral("10.77.7.20")}));
+        SCRIPT_COMPARE(row(1), (QStringList{QStringLiteral("Store room"),
+                                            QString::fromStdString(d2->deviceId),
+                                            QString::fromStdString(d2->netWorkMacAddress),
+                                            QString::fromStdString(d2->netWorkIpAddress),
+                                            QStringLiteral("10.77.7.5")}));
+        SCRIPT_VERIFY(rows->topLevelItem(1)->text(5).startsWith(
+            QString::fromUtf8("将修改：IP地址 %1 → 10.77.7.5")
+                .arg(QString::fromStdString(d2->netWorkIpAddress))));
+        const QString notes = d.GetDlgItemText(CAddressWnd::IDC_PLAN_NOTES);
+        for (const QString& said :
+             {QString::fromUtf8("勾选的 3 台设备中，2 台在计划中，2 台将修改"),
+              QString::fromUtf8("不在计划中的勾选设备（不修改）：1 台\n  %1 (%2)")
+                  .arg(QString::fromStdString(d1->deviceId),
+                       QString::fromStdString(d1->netWorkMacAddress)),
+              QString::fromUtf8("第4行 %1（已发现，未勾选）").arg(QString::fromStdString(d3->deviceId)),
+              QString::fromUtf8("第5行 PF0000000000（未发现）")}) {
+            SCRIPT_VERIFY(notes.contains(said));
+            if (!notes.contains(said)) qWarning("notes: %s", qPrintable(notes));
+        }
+        UiSeam::QueueAnswer(zo::IDYES);
+        d.ClickDlgItem(zo::IDOK);
+        SCRIPT_VERIFY(d.HasEnded());
+        return zo::IDCANCEL;
+    });
+    QVERIFY(m_w->ClickDlgItem(IDC_ADDRESS));
+    QCOMPARE(UiSeam::MessageTexts(),
+             QStringList{QString::fromUtf8("将把 2 台设备设置为 10.77.7.5 – 10.77.7.20\n"
+                                           "每台设备按计划文件 plan.csv 中它的一行设置")});
+    QTRY_COMPARE_WITH_TIMEOUT(Column(*m_w, kColumnStatus),
+                              (QStringList{kOk, QString(), kOk, QString()}), 5000);
+    // Each its own single-device change: its MAC, its planned address, the plan's netmask,
+    // gateway and first DNS, the second DNS it had (the plan has no such column).
+    const std::vector<Json::Value> sent = Received(3);
+    QCOMPARE(sent.size(), std::size_t{2});
+    const struct {
+        const SVelmoraDevice* device;
+        int row;
+        const char* address;
+    } planned[] = {{d0, 0, "10.77.7.20"}, {d2, 2, "10.77.7.5"}};
+    for (const auto& p : planned) {
+        const auto it = std::find_if(sent.begin(), sent.end(), [&](const Json::Value& v) {
+            return v["body"].asString().find(p.device->netWorkMacAddress) != std::string::npos;
+        });
+        QVERIFY2(it != sent.end(), p.device->netWorkMacAddress.c_str());
+        const std::string body = (*it)["body"].asString();
+        QVERIFY2(body.find(std::string("\"wiredIpv4Address\":\"") + p.address + "\"") !=
+                     std::string::npos,
+                 body.c_str());
+        const Json::Value now = Device(p.row)["address"];
+        QCOMPARE(now["netWorkIpAddress"].asString(), std::string(p.address));
+        QCOMPARE(now["netWorkmask"].asString(), std::string("255.255.0.0"));
+        QCOMPARE(now["netWorkGateway"].asString(), std::string("10.77.0.1"));
+        QCOMPARE(now["netWorkDns1"].asString(), std::string("10.77.0.53"));
+        QCOMPARE(m_w->List()->GetItemText(p.row, kColumnIp).toStdString(), std::string(p.address));
+    }
+    QCOMPARE(Device(2)["address"]["netWorkDns2"], before2["address"]["netWorkDns2"]);
+    QCOMPARE(Device(3)["address"], before3["address"]);
 }
 
 void OperationsE2eTest::deviceSettingsDialog() {

@@ -2,6 +2,8 @@
 // answers scripted and no network: no socket is open, so every request the window tries to send
 // fails and marks its row "发送失败" — which rows changed tells exactly what was sent.
 #include <QComboBox>
+#include <QFile>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -11,6 +13,7 @@
 #include "operations/deviceinfo.h"
 #include "operations/deviceopswnd.h"
 #include "operations/passwordwnd.h"
+#include "operations/plancheckwnd.h"
 #include "operations/timingwnd.h"
 #include "platform/ipaddress.h"
 
@@ -55,6 +58,12 @@ QList<int> FailedRows(const CVelmora& w) {
     return rows;
 }
 
+void WriteFile(const QString& path, const char* utf8) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(utf8);
+}
+
 QString Last() {
     return UiSeam::MessageTexts().isEmpty() ? QString() : UiSeam::MessageTexts().last();
 }
@@ -74,6 +83,8 @@ private Q_SLOTS:
     void addressConfirmationText();
     void addressOverflowAndConflictSendNothing();
     void addressNoHostCanHaveIsNeverSent();
+    void addressPlanFaultsSendNothing();
+    void planCheckReport();
     void passwordChecksKeepTheDialogOpen();
     void passwordEyeShowsForOneSecond();
     void timingDialogModes();
@@ -347,6 +358,155 @@ void OperationsTest::addressNoHostCanHaveIsNeverSent() {
         qPrintable(Last()));
     QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_YESNO | zo::MB_ICONQUESTION));
     QCOMPARE(FailedRows(w), (QList<int>{0, 1}));
+}
+
+// A plan with faults shows each with its line and sends nothing, 确认 refused with the dialog left
+// open; the corrected file chosen again goes out to the devices it names, and only to them.
+void OperationsTest::addressPlanFaultsSendNothing() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 4, {0, 1, 2});
+    const QString path = fx.Path("plan.csv");
+    WriteFile(path,
+              "sn,ip,mask,gateway\n"
+              "SN1000,192.168.1.50,255.255.255.0,192.168.1.1\n"
+              "SN1001,192.168.1.50,255.255.255.0,192.168.1.1\n"
+              "SN1002,192.168.1.60,255.255.255.0,10.0.0.1\n");
+    UiSeam::QueuePath(path);
+    UiSeam::QueueDialog([&](ZoDialog& d) {
+        d.ClickDlgItem(CAddressWnd::IDC_PLAN_MODE);
+        const QString notes = d.GetDlgItemText(CAddressWnd::IDC_PLAN_NOTES);
+        SCRIPT_VERIFY(notes.contains(QString::fromUtf8("第3行：地址192.168.1.50与第2行重复")));
+        SCRIPT_VERIFY(notes.contains(QString::fromUtf8("第4行：网关10.0.0.1不在子网")));
+        if (!notes.contains(QString::fromUtf8("第4行："))) qWarning("%s", qPrintable(notes));
+        SCRIPT_COMPARE(d.Item<QTreeWidget>(CAddressWnd::IDC_PLAN_ROWS)->topLevelItemCount(), 0);
+        UiSeam::QueueAnswer(zo::IDYES);  // nothing may ask
+        d.ClickDlgItem(zo::IDOK);
+        SCRIPT_VERIFY(!d.HasEnded());
+        SCRIPT_COMPARE(UiSeam::Messages().size(), std::size_t{1});
+        SCRIPT_COMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
+        SCRIPT_VERIFY(Last().startsWith(QString::fromUtf8("计划文件有错误，未发送任何修改：\n第3行：")));
+        d.ClickDlgItem(zo::IDCANCEL);
+        return zo::IDOK;
+    });
+    w.OnBnClickedButton_Address();
+    QCOMPARE(FailedRows(w), QList<int>());
+
+    // Corrected: rows 0 and 2 planned, row 1 ticked but not in the plan, row 3 not ticked.
+    UiSeam::Reset();
+    WriteFile(path,
+              "sn,ip,mask,gateway\n"
+              "SN1000,192.168.1.50,255.255.255.0,192.168.1.1\n"
+              "SN1002,192.168.1.60,255.255.255.0,192.168.1.1\n"
+              "SN1003,192.168.1.70,255.255.255.0,192.168.1.1\n");
+    UiSeam::QueuePath(fx.Path("missing.csv"));
+    UiSeam::QueuePath(path);
+    UiSeam::QueueDialog([&](ZoDialog& d) {
+        d.ClickDlgItem(CAddressWnd::IDC_PLAN_MODE);
+        SCRIPT_VERIFY(d.GetDlgItemText(CAddressWnd::IDC_PLAN_NOTES)
+                          .startsWith(QString::fromUtf8("计划文件有错误，不能按它修改：\n无法读取计划文件")));
+        d.ClickDlgItem(CAddressWnd::IDC_PLAN_BROWSE);
+        SCRIPT_COMPARE(d.Item<QTreeWidget>(CAddressWnd::IDC_PLAN_ROWS)->topLevelItemCount(), 2);
+        UiSeam::QueueAnswer(zo::IDYES);
+        d.ClickDlgItem(zo::IDOK);
+        SCRIPT_VERIFY(d.HasEnded());
+        return zo::IDCANCEL;
+    });
+    w.OnBnClickedButton_Address();
+    QCOMPARE(UiSeam::MessageTexts(),
+             QStringList{QString::fromUtf8("将把 2 台设备设置为 192.168.1.50 – 192.168.1.60\n"
+                                           "每台设备按计划文件 plan.csv 中它的一行设置")});
+    QCOMPARE(FailedRows(w), (QList<int>{0, 2}));
+    QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
+}
+
+// 按计划核对: the plan against every device found, in its report, and the as-built record saved
+// from it; without a refresh, or with a plan that has faults, no report.
+void OperationsTest::planCheckReport() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    QVERIFY(w.ClickDlgItem(IDC_PLAN_CHECK));
+    QCOMPARE(Last(), QString::fromUtf8("还没有发现设备：请先刷新设备列表，再按计划核对"));
+    QCOMPARE(UiSeam::ModalCaptions(), QStringList());
+    for (int i = 0; i < 4; ++i) {
+        SVelmoraDevice* d = MakeDevice(i);
+        d->netWorkmask = "255.255.255.0";
+        d->netWorkGateway = "192.168.1.1";
+        d->netWorkDns1 = d->netWorkDns2 = "0.0.0.0";
+        AppendDevice(w, d);
+    }
+    const QString plan = fx.Path("site.csv");
+    WriteFile(plan, "label,sn,ip,mask\nLobby,SN1000,192.168.1.10,255.255.255.0\nGate,SN1001,x,y\n");
+    UiSeam::Reset();
+    UiSeam::QueuePath(plan);
+    QVERIFY(w.ClickDlgItem(IDC_PLAN_CHECK));
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
+    QVERIFY2(Last().contains(QString::fromUtf8("\n第3行：")), qPrintable(Last()));
+    QCOMPARE(UiSeam::ModalCaptions(), QStringList());
+
+    WriteFile(plan,
+              "label,sn,mac,ip,mask,gateway,dns1,dns2\n"
+              "Lobby,SN1000,,192.168.1.10,255.255.255.0,192.168.1.1,,\n"
+              "\"Gate, north\",,00-1a-2b-00-00-01,192.168.1.50,255.255.255.0,192.168.1.1,,\n"
+              "Roof,SN9999,,192.168.1.60,255.255.255.0,192.168.1.1,,\n");
+    UiSeam::Reset();
+    UiSeam::QueuePath(plan);
+    QStringList summary;
+    QList<QStringList> rows;
+    int saved = -1, refused = -1;
+    UiSeam::QueueDialog([&](ZoDialog& d) {
+        summary = d.GetDlgItemText(CPlanCheckWnd::IDC_SUMMARY).split(QLatin1Char('\n'));
+        auto* list = d.Item<QTreeWidget>(CPlanCheckWnd::IDC_ROWS);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < CPlanCheckWnd::kColumnCount; ++c) cells << list->topLevelItem(i)->text(c);
+            rows << cells;
+        }
+        auto& report = static_cast<CPlanCheckWnd&>(d);
+        UiSeam::QueuePath(fx.Path("no/such/folder/as-built.csv"));
+        refused = report.SaveAsBuilt();
+        UiSeam::QueuePath(fx.Path("as-built"));
+        d.ClickDlgItem(CPlanCheckWnd::IDC_SAVE);
+        saved = 0;
+        return zo::IDOK;
+    });
+    QVERIFY(w.ClickDlgItem(IDC_PLAN_CHECK));
+    QCOMPARE(UiSeam::ModalCaptions(), QStringList{QString::fromUtf8("按计划核对")});
+    QCOMPARE(summary, (QStringList{QString::fromUtf8("计划文件：") + plan,
+                                   QString::fromUtf8("计划 3 行：符合计划 1，与计划不同 1，未发现 1，DHCP未确认 0，"
+                                                     "序列号与MAC不符 0；不在计划中的设备 2 台"),
+                                   QString::fromUtf8("现场与计划不一致。")}));
+    const QString notIn = QString::fromUtf8("不在计划中");
+    QCOMPARE(rows, (QList<QStringList>{
+                       {"2", "Lobby", "SN1000", "00:1A:2B:00:00:00", "192.168.1.10",
+                        QString::fromUtf8("符合计划"), ""},
+                       {"3", "Gate, north", "SN1001", "00:1A:2B:00:00:01", "192.168.1.11",
+                        QString::fromUtf8("与计划不同"),
+                        QString::fromUtf8("IP地址 192.168.1.11 → 192.168.1.50")},
+                       {"4", "Roof", "SN9999", "", "-", QString::fromUtf8("未发现"), ""},
+                       {"-", "", "SN1002", "00:1A:2B:00:00:02", "192.168.1.12", notIn, ""},
+                       {"-", "", "SN1003", "00:1A:2B:00:00:03", "192.168.1.13", notIn, ""}}));
+    QCOMPARE(saved, 0);
+    QCOMPARE(refused, ENOENT);
+    const QStringList said = UiSeam::MessageTexts();
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].contains(QString::fromUtf8("文件夹不存在")), qPrintable(said[0]));
+    QCOMPARE(said[1], QString::fromUtf8("竣工记录已保存：\n") + fx.Path("as-built.csv"));
+    QFile record(fx.Path("as-built.csv"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(record.readAll()),
+             QString::fromUtf8(
+                 "\xEF\xBB\xBFlabel,sn,mac,model,version,ip,mask,gateway,dns1,dns2,outcome\r\n"
+                 "Lobby,SN1000,00:1A:2B:00:00:00,FP-200,V2.3.0,192.168.1.10,255.255.255.0,"
+                 "192.168.1.1,0.0.0.0,0.0.0.0,符合计划\r\n"
+                 "\"Gate, north\",SN1001,00:1A:2B:00:00:01,FP-200,V2.3.1,192.168.1.11,255.255.255.0,"
+                 "192.168.1.1,0.0.0.0,0.0.0.0,与计划不同\r\n"
+                 "Roof,SN9999,,,,,,,,,未发现\r\n"
+                 ",SN1002,00:1A:2B:00:00:02,FP-200,V2.3.2,192.168.1.12,255.255.255.0,192.168.1.1,"
+                 "0.0.0.0,0.0.0.0,不在计划中\r\n"
+                 ",SN1003,00:1A:2B:00:00:03,FP-200,V2.3.3,192.168.1.13,255.255.255.0,192.168.1.1,"
+                 "0.0.0.0,0.0.0.0,不在计划中\r\n"));
 }
 
 void OperationsTest::passwordChecksKeepTheDialogOpen() {
