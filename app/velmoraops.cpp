@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/velmorawin.h"
+#include "inventory/deviceresult.h"
 #include "inventory/listctrlex.h"
+#include "platform/language.h"
 #include "operations/address.h"
 #include "operations/csvexport.h"
 #include "operations/deviceops.h"
@@ -15,6 +17,7 @@
 #include "operations/password.h"
 #include "operations/restart.h"
 #include "operations/secretmask.h"
+#include "operations/siteplanflow.h"
 #include "operations/timing.h"
 #include "operations/upgrade.h"
 #include "parameters/parameterflow.h"
@@ -32,6 +35,46 @@ void CVelmora::ParseReStartCmd(const char* body, int isFinal) {
 }
 void CVelmora::ParseResetAddrCmd(const char* body, int isFinal) {
     ParseResetAddrReply(*this, body, isFinal);
+}
+
+void CVelmora::NoteAddressChange(const std::string& mac, const AddressChangeSent& change) {
+    m_addressChanges[mac] = change;
+}
+
+void CVelmora::OnAddressReply(const char* body) {
+    SDeviceResult reply;
+    if (ReadDeviceResult(body ? std::string_view(body) : std::string_view(), localAddress,
+                         &reply) != kDeviceResultOk ||
+        reply.errorCode != 0) {
+        return;
+    }
+    OnAddressConfirmed(reply.netWorkMacAddress);
+}
+
+void CVelmora::OnAddressConfirmed(const std::string& mac) {
+    const auto sent = m_addressChanges.find(mac);
+    if (sent == m_addressChanges.end()) return;
+    const AddressChangeSent change = sent->second;
+    m_addressChanges.erase(sent);
+    if (change.dhcp) {
+        // The DHCP server picks the address: only a new search can tell it.
+        SetDlgItemText(IDC_LISTEN_STATUS, zo::Tr("已改为自动获取地址的设备请刷新以显示新地址"));
+        return;
+    }
+    {
+        ZOSmartLock lock(&deviceStoreMutex);
+        if (SVelmoraDevice* record = deviceStore.FindByMac(mac)) {
+            record->netWorkIpAddress = change.address;
+            record->netWorkmask = change.mask;
+            record->netWorkGateway = change.gateway;
+            record->netWorkDns1 = change.dns1;
+            record->netWorkDns2 = change.dns2;
+        }
+    }
+    if (m_list) {
+        const int row = m_list->FindRowByMac(mac);
+        if (row >= 0) m_list->SetItemText(row, kColumnIp, QString::fromStdString(change.address));
+    }
 }
 void CVelmora::ParseResetPasswordCmd(const char* body, int isFinal) {
     ParseResetPasswordReply(*this, body, isFinal);
@@ -151,6 +194,7 @@ void CVelmora::OnBnClickedButton_Password() { ChangeCheckedPasswords(*this); }
 void CVelmora::OnBnClickedButton_Export() { exportImport->Export(); }
 void CVelmora::OnBnClickedButton_Import() { exportImport->Import(); }
 void CVelmora::OnBnClickedButton_Timing() { SynchroniseCheckedDevices(*this); }
+void CVelmora::OnBnClickedButton_PlanCheck() { CheckSitePlanInWindow(*this); }
 std::intptr_t CVelmora::OnItemDeviceOps(std::uintptr_t row, std::intptr_t) {
     RunDeviceOps(*this, static_cast<int>(row));
     return 0;

@@ -101,12 +101,16 @@ const ControlSpec kControls[] = {
     {IDC_ENCRYPT, Ctl::OwnerDrawButton, "加密", 442, 139, 84, 16, CS_HIDDEN},
     {IDC_STATIC, Ctl::StaticLine, "", 542, 114, 1, 39},
     {IDC_CSV, Ctl::OwnerDrawButton, "导出CSV", 557, 114, 84, 16},
-    {IDC_PROGRAM_LOG, Ctl::OwnerDrawButton, "程序日志", 557, 139, 84, 16},
+    {IDC_PROGRAM_LOG, Ctl::OwnerDrawButton, "程序日志", 652, 114, 84, 16},
+    {IDC_PLAN_CHECK, Ctl::OwnerDrawButton, "按计划核对", 652, 139, 84, 16},
+    {IDC_SELECTED_COUNT, Ctl::Text, "已选 0 台", 557, 141, 84, 11},
     {IDC_GROUP_LIST, Ctl::GroupBox, "设备列表", 3, 162, 738, 29},
     {IDC_TOTAL, Ctl::Text, "设备总数:0", 8, 175, 93, 11},
     {IDC_LISTEN_STATUS, Ctl::Text, "", 104, 175, 300, 11},
     {IDC_LIST, Ctl::ListView, "", 4, 193, 738, 162},
     {IDC_SELECT_ALL, Ctl::CheckBox, "全选", 5, 357, 30, 10},
+    {IDC_CHECK_ALL_DEVICES, Ctl::OwnerDrawButton, "勾选全部设备", 58, 356, 70, 13},
+    {IDC_CHECK_FILTERED, Ctl::OwnerDrawButton, "勾选筛选结果", 132, 356, 70, 13},
     {IDC_PREV, Ctl::OwnerDrawButton, "<<", 688, 357, 16, 12},
     {IDC_PAGE, Ctl::Text, "0", 706, 358, 18, 11, CS_CENTER},
     {IDC_NEXT, Ctl::OwnerDrawButton, ">>", 726, 357, 16, 12},
@@ -122,13 +126,17 @@ const int kBatchButtons[] = {IDC_RECOVE, IDC_RESTART, IDC_ADDRESS, IDC_UPDATEAPK
 const int kInputControls[] = {
     IDC_EDIT_USER,  IDC_EDIT_PASSWORD, IDC_FILTER_SN,     IDC_FILTER_MODEL, IDC_FILTER_VERSION,
     IDC_FILTER_MAC, IDC_FILTER_IP,     IDC_LOCAL_ADDRESS, IDC_SEARCH,       IDC_RESET,
-    IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL};
+    IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL,
+    IDC_CHECK_ALL_DEVICES, IDC_CHECK_FILTERED, IDC_PLAN_CHECK};
 // IDC_PROGRAM_LOG stays enabled throughout: the log is worth reading while an operation runs.
 
 // The colour and picture buttons; the images are read in SetButtonCtrl, once the log runs.
 const ControlSkin kButtonSkins[] = {
     ColorButtonSkin(IDC_SEARCH, Rgb(1, 185, 209)),
     ColorButtonSkin(IDC_RESET, Rgb(186, 181, 184)),
+    ColorButtonSkin(IDC_CHECK_ALL_DEVICES, Rgb(1, 185, 209)),
+    ColorButtonSkin(IDC_CHECK_FILTERED, Rgb(1, 185, 209)),
+    ColorButtonSkin(IDC_PLAN_CHECK, Rgb(1, 185, 209)),
     PictureButtonSkin(IDC_SEE, ".\\res\\see.png", Caption::Hidden, Rgb(240, 240, 240)),
     PictureButtonSkin(IDC_REFRESH, ".\\res\\refresh.png"),
     PictureButtonSkin(IDC_RECOVE, ".\\res\\recovery.png"),
@@ -272,6 +280,7 @@ bool CVelmora::OnInitDialog() {
     m_view = std::make_unique<CDiscoveryView>(m_list, [this] {
         ZOSmartLock lock(&deviceStoreMutex);
         SetTotalLabel();
+        KeepListSorted();
     });
     // The pager's buttons show arrows: say what they do.
     if (QWidget* prev = GetDlgItem(IDC_PREV)) prev->setAccessibleName(Tr("上一页"));
@@ -400,8 +409,9 @@ void CVelmora::SetCtrlFont() {
     }
     for (int id : {IDC_LABEL_USER, IDC_LABEL_PASSWORD, IDC_LABEL_ADDRESS, IDC_LABEL_SN,
                    IDC_LABEL_MODEL, IDC_LABEL_VERSION, IDC_LABEL_MAC, IDC_LABEL_IP, IDC_TOTAL,
-                   IDC_LISTEN_STATUS, IDC_PAGE, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_FILTER_SN,
-                   IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
+                   IDC_LISTEN_STATUS, IDC_SELECTED_COUNT, IDC_PAGE, IDC_EDIT_USER,
+                   IDC_EDIT_PASSWORD, IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION,
+                   IDC_FILTER_MAC, IDC_FILTER_IP}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontSmall);
     }
     // Opaque, so that a new total repaints the label alone and not the group box beneath it.
@@ -431,6 +441,9 @@ void CVelmora::SetListCtrl() {
                      [this](unsigned message, quintptr wParam, qintptr lParam) {
                          SendMessage(message, wParam, lParam);
                      });
+    QObject::connect(m_list, &CListCtrlEx::checksChanged, this, [this] { ShowSelection(); });
+    QObject::connect(m_list, &CListCtrlEx::sortRequested, this,
+                     [this](int column) { OnSortRequested(column); });
 }
 
 void CVelmora::BindMessageMap() {
@@ -445,8 +458,12 @@ void CVelmora::BindMessageMap() {
         const SOperationDescriptor& op = operations[i];
         BindCommand(op.buttonId, Notify::Clicked, [this, &op] { op.runChecked(*this); });
     }
+    BindCommand(IDC_PLAN_CHECK, Notify::Clicked, [this] { OnBnClickedButton_PlanCheck(); });
     BindCommand(IDC_CSV, Notify::Clicked, [this] { OnBnClickedButton_CSV(); });
     BindCommand(IDC_SELECT_ALL, Notify::Clicked, [this] { OnBnClickedCheck_Select(); });
+    BindCommand(IDC_CHECK_ALL_DEVICES, Notify::Clicked,
+                [this] { OnBnClickedButton_CheckAllDevices(); });
+    BindCommand(IDC_CHECK_FILTERED, Notify::Clicked, [this] { OnBnClickedButton_CheckFiltered(); });
     BindCommand(IDC_PREV, Notify::Clicked, [this] { OnBnClickedButton_Prev(); });
     BindCommand(IDC_NEXT, Notify::Clicked, [this] { OnBnClickedButton_Next(); });
     BindCommand(IDC_LOCAL_ADDRESS, Notify::SelChange, [this] { OnCbnSelchangeCombo1(); });
@@ -614,6 +631,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
     logJob->Stop();
     m_view->Discard();
     if (m_list) m_list->DeleteAllItems();
+    m_listShows = ListShows::Page;
     EnableButton(false);
     CheckDlgButton(IDC_SELECT_ALL, 0);
     KillTimer(kRefreshTimer);
@@ -672,6 +690,7 @@ int CVelmora::EnumDevice() {
         }
         deviceStore.Clear();
     }
+    m_addressChanges.clear();
     m_view->Discard();
     SetDlgItemText(IDC_TOTAL, Tr("设备总数:0"));
     char address[64] = {};
@@ -883,7 +902,7 @@ void CVelmora::OnBnClickedButton_Next() {
         ZOSmartLock lock(&deviceStoreMutex);
         if (!IsLastDevicePage(currentPage, deviceStore.Size())) {
             ++currentPage;
-            rows = DevicePageRows(deviceStore, currentPage);
+            rows = SortedDevicePageRows(deviceStore, currentPage, m_sort);
         } else {
             lock.unlock();
             MessageBox(this, QString::fromUtf8("最后一页"), QString::fromUtf8("提示"),
@@ -893,6 +912,7 @@ void CVelmora::OnBnClickedButton_Next() {
         }
         if (m_list) m_list->SetDeviceRows(rows);
     }
+    m_listShows = ListShows::Page;
     EnableButton(m_list && m_list->AnyItemChecked());
     ShowPageNumber();
 }
@@ -908,27 +928,36 @@ void CVelmora::OnBnClickedButton_Prev() {
     --currentPage;
     {
         ZOSmartLock lock(&deviceStoreMutex);
-        if (m_list) m_list->SetDeviceRows(DevicePageRows(deviceStore, currentPage));
+        if (m_list) m_list->SetDeviceRows(SortedDevicePageRows(deviceStore, currentPage, m_sort));
     }
+    m_listShows = ListShows::Page;
     EnableButton(m_list && m_list->AnyItemChecked());
     ShowPageNumber();
 }
 
-void CVelmora::OnBnClickedButton_Search() {
-    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
+DeviceFilter CVelmora::FilterOfEdits() const {
     DeviceFilter filter;
     filter.deviceId = GetDlgItemText(IDC_FILTER_SN).toStdString();
     filter.deviceModel = GetDlgItemText(IDC_FILTER_MODEL).toStdString();
     filter.softVersion = GetDlgItemText(IDC_FILTER_VERSION).toStdString();
     filter.netWorkMacAddress = GetDlgItemText(IDC_FILTER_MAC).toStdString();
     filter.netWorkIpAddress = GetDlgItemText(IDC_FILTER_IP).toStdString();
+    return filter;
+}
+
+void CVelmora::OnBnClickedButton_Search() {
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
+    const DeviceFilter filter = FilterOfEdits();
     if (filter.IsEmpty()) {
         MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
                    MB_ICONERROR);
         scope.SkipExitLine();
         return;
     }
-    if (m_list) m_list->SetDeviceRows(DeviceFilterRows(deviceStore, filter));
+    std::vector<DeviceRowSpec> rows = DeviceFilterRows(deviceStore, filter);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) m_list->SetDeviceRows(rows);
+    m_listShows = ListShows::Filter;
     EnableButton(m_list && m_list->AnyItemChecked());
 }
 
@@ -938,7 +967,10 @@ void CVelmora::OnBnClickedButton_Reset() {
          {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
         SetDlgItemText(id, QString());
     }
-    if (m_list) m_list->SetDeviceRows(DeviceResetRows(deviceStore));
+    std::vector<DeviceRowSpec> rows = DeviceResetRows(deviceStore);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) m_list->SetDeviceRows(rows);
+    m_listShows = ListShows::All;
     EnableButton(m_list && m_list->AnyItemChecked());
 }
 
@@ -948,9 +980,11 @@ void CVelmora::OnBnClickedCheck_Select() {
     ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "GetCheck() %d", state);
     if (m_list) {
         const int rows = m_list->GetItemCount();
-        for (int row = 0; row < rows; ++row) m_list->SetItemCheck(row, state != 0);
+        m_list->SetAllItemChecks(state != 0);
         if (rows > 0) EnableButton(state != 0);
     }
+    // The box shows the rows on screen: an empty page leaves it clear.
+    ShowSelection();
 }
 
 std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {
@@ -960,4 +994,82 @@ std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {
         EnableButton(m_list && m_list->AnyItemChecked());
     }
     return 0;
+}
+
+void CVelmora::ShowSelection() {
+    const int checked = m_list ? m_list->CheckedCount() : 0;
+    const int rows = m_list ? m_list->GetItemCount() : 0;
+    SetDlgItemText(IDC_SELECTED_COUNT, Tr("已选 %1 台").arg(checked));
+    CheckDlgButton(IDC_SELECT_ALL, rows > 0 && checked == rows ? 1 : 0);
+}
+
+void CVelmora::OnBnClickedButton_CheckAllDevices() {
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_CheckAllDevices");
+    for (int id :
+         {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
+        SetDlgItemText(id, QString());
+    }
+    m_view->Flush();
+    std::vector<DeviceRowSpec> rows = DeviceResetRows(deviceStore);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) {
+        m_list->SetDeviceRows(rows);
+        m_list->SetAllItemChecks(true);
+    }
+    m_listShows = ListShows::All;
+    EnableButton(m_list && m_list->AnyItemChecked());
+}
+
+void CVelmora::OnBnClickedButton_CheckFiltered() {
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_CheckFiltered");
+    const DeviceFilter filter = FilterOfEdits();
+    if (filter.IsEmpty()) {
+        MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
+                   MB_ICONERROR);
+        scope.SkipExitLine();
+        return;
+    }
+    m_view->Flush();
+    std::vector<DeviceRowSpec> rows = DeviceFilterRows(deviceStore, filter);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) {
+        m_list->SetDeviceRows(rows);
+        m_list->SetAllItemChecks(true);
+    }
+    m_listShows = ListShows::Filter;
+    EnableButton(m_list && m_list->AnyItemChecked());
+}
+
+void CVelmora::OnSortRequested(int column) {
+    const DeviceSortKey key = CListCtrlEx::SortKeyOfColumn(column);
+    if (key == DeviceSortKey::None || !m_list) return;
+    // An upgrade writes its progress into rows by their place: they stay where they are.
+    if (upgradeJob->Running()) {
+        ZOLOG(32, "CVelmora::OnSortRequested", "upgrade running, sort refused");
+        return;
+    }
+    m_sort.descending = m_sort.key == key ? !m_sort.descending : false;
+    m_sort.key = key;
+    ZOLOG(32, "CVelmora::OnSortRequested", "sort column %d %s", column,
+          m_sort.descending ? "descending" : "ascending");
+    m_view->Flush();
+    if (m_listShows == ListShows::Page) {
+        // The page shows its part of the whole sorted store, its rows keeping ticks and results.
+        ZOSmartLock lock(&deviceStoreMutex);
+        m_list->SetDeviceRows(
+            SortedDevicePageRows(deviceStore, std::max(1, currentPage), m_sort), true);
+        m_list->ShowSortOrder(m_sort);
+    } else {
+        m_list->SortRows(m_sort, true);
+    }
+    EnableButton(m_list->AnyItemChecked());
+}
+
+void CVelmora::KeepListSorted() {
+    if (!m_sort.Active() || !m_list) return;
+    if (m_listShows == ListShows::Page && currentPage <= 1) {
+        m_list->SetDeviceRows(SortedDevicePageRows(deviceStore, 1, m_sort), true);
+    } else {
+        m_list->SortRows(m_sort, m_listShows != ListShows::Page);
+    }
 }

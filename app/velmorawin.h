@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "inventory/devicestore.h"
 #include "inventory/discovery.h"
+#include "inventory/devicesort.h"
 #include "inventory/listctrlex.h"
 #include "link/broadcast.h"
 #include "link/datagram.h"
@@ -79,6 +81,10 @@ enum VelmoraControl : int {
     IDC_LOCAL_ADDRESS = 1041,
     IDC_LISTEN_STATUS = 1042,  // beside the total: whether a refresh still waits for answers
     IDC_PROGRAM_LOG = 1043,    // the program's own log: a menu to open today's file or its folder
+    IDC_SELECTED_COUNT = 1044,  // beside the batch buttons: how many devices are ticked
+    IDC_CHECK_ALL_DEVICES = 1045,  // every device of the store listed and ticked
+    IDC_CHECK_FILTERED = 1046,     // every device the filter finds listed and ticked
+    IDC_PLAN_CHECK = 1047,         // a site plan against the devices of the last refresh
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -160,6 +166,14 @@ public:
     void OnBnClickedButton_Reset();
     void OnBnClickedCheck_Select();
     std::intptr_t OnItemCheck(std::uintptr_t wParam, std::intptr_t lParam);
+    // Every device of the store (the filter emptied), or every device the filter finds, listed
+    // on one page and ticked.
+    void OnBnClickedButton_CheckAllDevices();
+    void OnBnClickedButton_CheckFiltered();
+    // A click on a sortable header: that column ascending, a second click descending. Pages,
+    // filter results and the list of all devices follow the order until another is chosen.
+    void OnSortRequested(int column);
+    const DeviceSort& ListSort() const { return m_sort; }
     void OnBnClickedButton_CSV();
     // The program's own log, for the installer to read or send on: today's file, its folder.
     // Both are handed to the desktop; a file not written yet is said instead. 0 or -1.
@@ -177,6 +191,7 @@ public:
     void OnBnClickedButton_Export();
     void OnBnClickedButton_Import();
     void OnBnClickedButton_Timing();
+    void OnBnClickedButton_PlanCheck();
     std::intptr_t OnItemDeviceOps(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeiceInfo(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeviceAPK(std::uintptr_t wParam, std::intptr_t lParam);
@@ -186,6 +201,9 @@ public:
                         const SVelmoraDevice* device, int row) override;
     int RequestParametersAs(int row, const std::string& userName,
                             const std::string& password) override;
+    void NoteAddressChange(const std::string& mac, const AddressChangeSent& change) override;
+    void OnAddressReply(const char* body) override;
+    void OnAddressConfirmed(const std::string& mac) override;
     // Single-device requests, also run from the device settings dialog with its account.
     int ReStartDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
     int RecoveDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
@@ -288,6 +306,13 @@ private:
     void SetTotalLabel();
     // The page number, with the name a screen reader reads for it.
     void ShowPageNumber();
+    // The five filter edits (UTF-8).
+    DeviceFilter FilterOfEdits() const;
+    // The count beside the batch buttons and 全选 (ticked only when every row shown is).
+    void ShowSelection();
+    // Rows appended by a discovery put in the chosen order (the first page rebuilt from the
+    // sorted store, so no device shows on two pages).
+    void KeepListSorted();
 
     // Reads search answers ahead on the socket's preparing threads; made before the socket, so it
     // outlives those threads.
@@ -324,4 +349,10 @@ private:
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
     QMenu* m_logMenu = nullptr;
+    // What the list shows: a page of the store, a filter result, or every device.
+    enum class ListShows { Page, Filter, All };
+    ListShows m_listShows = ListShows::Page;
+    DeviceSort m_sort;
+    // Address changes sent and not yet confirmed, by MAC; forgotten by the next search.
+    std::unordered_map<std::string, AddressChangeSent> m_addressChanges;
 };

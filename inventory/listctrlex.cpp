@@ -28,6 +28,9 @@ const QColor kButtonFace(1, 185, 209);
 const QColor kButtonBorder(192, 192, 192);
 const QColor kHeaderGap(214, 218, 228);
 constexpr double kHeaderHeightFactor = 1.2;
+// Header properties: the column sorted by and whether descending (absent: no sort).
+constexpr const char* kSortedColumn = "zoSortedColumn";
+constexpr const char* kSortedDescending = "zoSortedDescending";
 
 struct ColumnInfo {
     const char* title;
@@ -185,8 +188,16 @@ public:
         return found == macIndex.end() ? -1 : found->second;
     }
 
+    void CountChecks() {
+        checkedCount = 0;
+        for (const ListRow& r : rows) {
+            if (r.checkColumn >= 0 && r.checked) ++checkedCount;
+        }
+    }
+
     std::vector<ListRow> rows;
     std::vector<QString> titles;
+    int checkedCount = 0;  // rows with a check box that is ticked
 
 private:
     mutable std::unordered_map<std::string, int> macIndex;
@@ -284,7 +295,7 @@ private:
 
 CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setFont(ListFont());
-    setSectionsClickable(false);
+    setSectionsClickable(true);
     setSectionsMovable(false);
     setHighlightSections(false);
     setSectionResizeMode(QHeaderView::Fixed);
@@ -293,7 +304,8 @@ CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     // wide as the style's smallest section for the header's font.
     setMinimumSectionSize(1);
     setDefaultAlignment(Qt::AlignCenter);
-    setEnabled(false);  // columns can be neither resized nor clicked
+    // The owner sets the arrow once it has sorted; the header never turns it by itself.
+    setSortIndicatorShown(false);
 }
 
 QSize CHeaderControl::sizeHint() const {
@@ -312,6 +324,22 @@ void CHeaderControl::paintSection(QPainter* painter, const QRect& rect, int logi
     const QString text =
         model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     painter->drawText(rect.adjusted(1, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+    if (property(kSortedColumn).isValid() && property(kSortedColumn).toInt() == logicalIndex) {
+        // A small triangle at the right of the caption: up ascending, down descending.
+        const bool descending = property(kSortedDescending).toBool();
+        const int cx = rect.right() - 8;
+        const int cy = rect.center().y();
+        QPolygon arrow;
+        if (descending) {
+            arrow << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
+        } else {
+            arrow << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 3);
+        }
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(90, 90, 90));
+        painter->drawPolygon(arrow);
+    }
     painter->restore();
 }
 
@@ -321,6 +349,9 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     : QTableView(parent), m_model(new CDeviceListModel(this)) {
     setModel(m_model);
     setHorizontalHeader(new CHeaderControl(this));
+    QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (SortKeyOfColumn(column) != DeviceSortKey::None) Q_EMIT sortRequested(column);
+    });
     setItemDelegate(new CListItemDelegate(this));
     setFont(ListFont());
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -480,6 +511,7 @@ int CListCtrlEx::InsertItem(int row, const QString& text) {
     m_model->rows.insert(m_model->rows.begin() + row, std::move(fresh));
     m_model->MacIndexDirty();
     m_model->endInsertRows();
+    Q_EMIT checksChanged();
     return row;
 }
 
@@ -517,9 +549,12 @@ bool CListCtrlEx::DeleteItem(int row) {
     if (row < 0 || row >= GetItemCount()) return false;
     if (m_pressed.row == row) m_pressed = Hit{};
     m_model->beginRemoveRows(QModelIndex(), row, row);
+    const ListRow& gone = m_model->rows[row];
+    if (gone.checkColumn >= 0 && gone.checked) --m_model->checkedCount;
     m_model->rows.erase(m_model->rows.begin() + row);
     m_model->MacIndexDirty();
     m_model->endRemoveRows();
+    Q_EMIT checksChanged();
     return true;
 }
 
@@ -528,17 +563,21 @@ void CListCtrlEx::DeleteAllItems() {
     m_pressed = Hit{};
     m_model->beginResetModel();
     m_model->rows.clear();
+    m_model->checkedCount = 0;
     m_model->MacIndexDirty();
     m_model->endResetModel();
+    Q_EMIT checksChanged();
 }
 
 bool CListCtrlEx::SetItemCheckBox(int row, int column, unsigned message) {
     if (!m_model->Valid(row, column)) return false;
     ListRow& r = m_model->rows[row];
+    if (r.checkColumn >= 0 && r.checked) --m_model->checkedCount;
     r.checkColumn = column;
     r.checkMessage = message;
     r.checked = false;
     m_model->ChangedCell(row, column);
+    Q_EMIT checksChanged();
     return true;
 }
 
@@ -568,16 +607,30 @@ bool CListCtrlEx::SetItemCheck(int row, bool state) {
     if (r.checkColumn < 0) return false;
     if (r.checked != state) {
         r.checked = state;
+        m_model->checkedCount += state ? 1 : -1;
         m_model->ChangedCell(row, r.checkColumn);
+        Q_EMIT checksChanged();
     }
     return true;
 }
 
 bool CListCtrlEx::AnyItemChecked() const {
-    for (const ListRow& r : m_model->rows) {
-        if (r.checkColumn >= 0 && r.checked) return true;
+    return m_model->checkedCount > 0;
+}
+
+int CListCtrlEx::CheckedCount() const {
+    return m_model->checkedCount;
+}
+
+void CListCtrlEx::SetAllItemChecks(bool state) {
+    if (GetItemCount() == 0) return;
+    for (ListRow& r : m_model->rows) {
+        if (r.checkColumn >= 0) r.checked = state;
     }
-    return false;
+    m_model->CountChecks();
+    Q_EMIT m_model->dataChanged(m_model->index(0, 0),
+                                m_model->index(GetItemCount() - 1, GetColumnCount() - 1));
+    Q_EMIT checksChanged();
 }
 
 std::vector<SVelmoraDevice*> CListCtrlEx::GetCheckedDevices() const {
@@ -620,19 +673,98 @@ int CListCtrlEx::AppendDeviceRow(const DeviceRowSpec& spec) {
     m_model->rows.push_back(DeviceRow(spec, m_model->titles.size()));
     m_model->MacIndexDirty();
     m_model->endInsertRows();
+    Q_EMIT checksChanged();
     return row;
 }
 
-void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows) {
+void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows, bool keepState) {
+    struct Kept {
+        bool checked;
+        QString status;
+    };
+    std::unordered_map<const SVelmoraDevice*, Kept> kept;
+    if (keepState) {
+        for (const ListRow& r : m_model->rows) {
+            if (r.data == nullptr) continue;
+            kept.try_emplace(r.data, Kept{r.checkColumn >= 0 && r.checked,
+                                          kColumnStatus < static_cast<int>(r.texts.size())
+                                              ? r.texts[kColumnStatus]
+                                              : QString()});
+        }
+    }
     m_pressed = Hit{};
     m_model->beginResetModel();
     m_model->rows.clear();
     m_model->rows.reserve(rows.size());
     for (const DeviceRowSpec& spec : rows) {
-        m_model->rows.push_back(DeviceRow(spec, m_model->titles.size()));
+        ListRow row = DeviceRow(spec, m_model->titles.size());
+        if (auto found = kept.find(spec.device); found != kept.end()) {
+            row.checked = found->second.checked;
+            row.texts[kColumnStatus] = found->second.status;
+        }
+        m_model->rows.push_back(std::move(row));
     }
+    m_model->CountChecks();
     m_model->MacIndexDirty();
     m_model->endResetModel();
+    Q_EMIT checksChanged();
+}
+
+DeviceSortKey CListCtrlEx::SortKeyOfColumn(int column) {
+    switch (column) {
+        case kColumnNumber:
+            return DeviceSortKey::Number;
+        case kColumnSerial:
+            return DeviceSortKey::Serial;
+        case kColumnModel:
+            return DeviceSortKey::Model;
+        case kColumnSoftVersion:
+            return DeviceSortKey::Version;
+        case kColumnMac:
+            return DeviceSortKey::Mac;
+        case kColumnIp:
+            return DeviceSortKey::Ip;
+        default:
+            return DeviceSortKey::None;
+    }
+}
+
+void CListCtrlEx::ShowSortOrder(const DeviceSort& sort) {
+    QHeaderView* header = horizontalHeader();
+    int column = -1;
+    for (int c = 0; c < kDeviceListColumns && sort.Active(); ++c) {
+        if (SortKeyOfColumn(c) == sort.key) column = c;
+    }
+    header->setProperty(kSortedColumn, column >= 0 ? QVariant(column) : QVariant());
+    header->setProperty(kSortedDescending, sort.descending);
+    header->viewport()->update();
+}
+
+void CListCtrlEx::SortRows(const DeviceSort& sort, bool renumber) {
+    ShowSortOrder(sort);
+    if (!sort.Active() && !renumber) return;
+    m_pressed = Hit{};
+    Q_EMIT m_model->layoutAboutToBeChanged();
+    if (sort.Active()) {
+        std::stable_sort(m_model->rows.begin(), m_model->rows.end(),
+                         [&sort](const ListRow& x, const ListRow& y) {
+                             if (x.data == nullptr || y.data == nullptr) {
+                                 return x.data != nullptr && y.data == nullptr;
+                             }
+                             const int c = CompareDevices(*x.data, *y.data, sort.key);
+                             return sort.descending ? c > 0 : c < 0;
+                         });
+    }
+    if (renumber) {
+        for (std::size_t i = 0; i < m_model->rows.size(); ++i) {
+            ListRow& r = m_model->rows[i];
+            if (static_cast<int>(r.texts.size()) > kColumnNumber) {
+                r.texts[kColumnNumber] = QString::number(i + 1);
+            }
+        }
+    }
+    m_model->MacIndexDirty();
+    Q_EMIT m_model->layoutChanged();
 }
 
 int CListCtrlEx::FindRowByMac(std::string_view mac) const {
@@ -708,7 +840,9 @@ CListCtrlEx::Hit CListCtrlEx::HitTest(const QPoint& pos) const {
 void CListCtrlEx::ToggleCheck(int row) {
     ListRow& r = m_model->rows[row];
     r.checked = !r.checked;
+    m_model->checkedCount += r.checked ? 1 : -1;
     m_model->ChangedCell(row, r.checkColumn);
+    Q_EMIT checksChanged();
     const unsigned message = r.checkMessage;
     const bool state = r.checked;
     Q_EMIT itemMessage(message, state ? 1u : 0u, 0);  // may rebuild the rows: touch none after

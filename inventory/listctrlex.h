@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "inventory/devicefilter.h"
+#include "inventory/devicesort.h"
 
 struct SVelmoraDevice;
 
@@ -40,8 +41,9 @@ enum DeviceListColumn : int {
     kDeviceListColumns = 10,
 };
 
-// The header of the list: light blue-grey sections, 1.2 times the standard height, not clickable
-// and not resizable.
+// The header of the list: light blue-grey sections, 1.2 times the standard height, not resizable.
+// A click on a column the list can be sorted by asks for that order (the owner decides); the
+// column sorted by shows an arrow.
 class CHeaderControl : public QHeaderView {
 public:
     explicit CHeaderControl(QWidget* parent = nullptr);
@@ -94,6 +96,10 @@ public:
     // Sets the state without sending the check box's message.
     bool SetItemCheck(int row, bool state);
     bool AnyItemChecked() const;
+    // Rows whose check box is ticked.
+    int CheckedCount() const;
+    // Every row's check box set to state at once, without sending their messages.
+    void SetAllItemChecks(bool state);
     // Records of the checked rows that have one, in row order.
     std::vector<SVelmoraDevice*> GetCheckedDevices() const;
 
@@ -102,7 +108,16 @@ public:
     // row.
     int AppendDeviceRow(const DeviceRowSpec& spec);
     // Replaces every row by the given ones in one step (pages, filter results, the reset view).
-    void SetDeviceRows(const std::vector<DeviceRowSpec>& rows);
+    // With keepState, a record that had a row keeps its tick and its status text.
+    void SetDeviceRows(const std::vector<DeviceRowSpec>& rows, bool keepState = false);
+
+    // Puts the rows in the order of sort, each keeping its tick, status and buttons; with
+    // renumber column 1 shows the new positions from 1. Shows the order in the header.
+    void SortRows(const DeviceSort& sort, bool renumber);
+    // The header's arrow alone (no rows move): none when sort is not active.
+    void ShowSortOrder(const DeviceSort& sort);
+    // The sort key of a column; None for a column the list is not sorted by.
+    static DeviceSortKey SortKeyOfColumn(int column);
 
     // The first row whose record's MAC equals mac exactly, or -1 / null. Hash lookup.
     int FindRowByMac(std::string_view mac) const;
@@ -130,6 +145,10 @@ public:
 Q_SIGNALS:
     // Sent synchronously (direct connection) from the click's handler.
     void itemMessage(unsigned message, quintptr wParam, qintptr lParam);
+    // A tick changed or rows came or went: CheckedCount() or GetItemCount() may differ.
+    void checksChanged();
+    // The operator clicked the header of a column the list can be sorted by.
+    void sortRequested(int column);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -32,7 +32,7 @@ int CExportImport::Export() {
                                      sizeof address);
     if (result != 0) return result;
     std::string path;
-    result = AskForDeviceFolder(m_host, "配置导出", kName, &path);
+    result = AskForDeviceFolder(m_host, "配置导出", kName, &path, CheckedDeviceCount(m_host));
     if (result != 0) return result;
     m_host.ExportFolder() = path;
     m_collector.Clear();  // half-received answers of an earlier export mean nothing now
@@ -133,6 +133,7 @@ int ImportCheckedDevices(IOperationHost& host) {
     if (result != 0) return result;
     QString chosen;
     CImportWnd dialog(&chosen, host.DialogParent());
+    dialog.SetDeviceCount(CheckedDeviceCount(host));
     if (dialog.DoModal() != zo::IDOK) return 1;
     if (chosen.isEmpty()) {
         ShowOperationError(host, "文件不能为空");

@@ -26,6 +26,16 @@ struct CheckedRow {
     SVelmoraDevice* device;
 };
 
+// What an address change asked of one device: DHCP, or these static settings (dotted texts).
+struct AddressChangeSent {
+    bool dhcp = false;
+    std::string address;
+    std::string mask;
+    std::string gateway;
+    std::string dns1;
+    std::string dns2;
+};
+
 class IOperationHost {
 public:
     virtual ~IOperationHost() = default;
@@ -105,4 +115,17 @@ public:
     // sent.
     virtual int RequestParametersAs(int row, const std::string& userName,
                                     const std::string& password) = 0;
+
+    // An address change request went out to the device with this MAC: once it answers success
+    // the host may show the settings it now has. Hosts that show nothing ignore it.
+    virtual void NoteAddressChange(const std::string& mac, const AddressChangeSent& change) {
+        (void)mac;
+        (void)change;
+    }
+    // A result reply of an address change, after its row was written: a host that noted the
+    // change shows the device's new settings once it answered success.
+    virtual void OnAddressReply(const char* body) { (void)body; }
+    // The change noted for the device with this MAC is known to have been made without its
+    // answer (a search found the device at its new address): shown as OnAddressReply would.
+    virtual void OnAddressConfirmed(const std::string& mac) { (void)mac; }
 };

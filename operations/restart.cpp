@@ -12,8 +12,10 @@
 #include "operations/identityrequest.h"
 #include "operations/windowbatch.h"
 #include "operations/operationhost.h"
+#include "operations/operationprompt.h"
 #include "operations/operationresult.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 #include "platform/uiseam.h"
 
 namespace {
@@ -64,7 +66,8 @@ int SendIdentityRequest(const IdentityOperation& op, IOperationHost& host, const
 int RunIdentityBatch(const IdentityOperation& op, IOperationHost& host) {
     ZOLOG_SCOPE(scope, op.batchFunction);
     int result = 0;
-    if (zo::MessageBox(host.DialogParent(), QString::fromUtf8(op.question),
+    if (zo::MessageBox(host.DialogParent(),
+                       zo::Tr(op.question) + DeviceCountSuffix(CheckedDeviceCount(host)),
                        QString::fromUtf8("提示"),
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         // The controls come back as the selection allows, also when nothing was done.

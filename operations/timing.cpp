@@ -7,10 +7,12 @@
 #include "operations/batchpolicy.h"
 #include "operations/devicerequest.h"
 #include "operations/operationhost.h"
+#include "operations/operationprompt.h"
 #include "operations/timingrequest.h"
 #include "operations/timingwnd.h"
 #include "operations/windowbatch.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 
 int SynchroniseCheckedDevices(IOperationHost& host) {
     ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Timing");
@@ -22,6 +24,7 @@ int SynchroniseCheckedDevices(IOperationHost& host) {
     TimingSetting setting;
     if (result == 0) {
         CTimingWnd dialog(&setting, host.DialogParent());
+        dialog.SetDeviceCount(CheckedDeviceCount(host));
         if (dialog.DoModal() != zo::IDOK) result = 1;
     }
     if (result == 0) {

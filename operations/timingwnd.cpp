@@ -1,6 +1,8 @@
 // The time dialog.
 #include "operations/timingwnd.h"
 
+#include "operations/operationprompt.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 
@@ -107,10 +109,9 @@ void CTimingWnd::OnPcTime() {
 }
 
 void CTimingWnd::OnOK() {
-    // An application message box: captioned with the program's name.
-    QString caption = QCoreApplication::applicationName();
-    if (caption.isEmpty()) caption = QStringLiteral("ZOBatchConfiguration");
-    if (zo::MessageBox(this, zo::Tr("是否同步当前时间"), caption,
+    QString question = zo::Tr("是否同步当前时间");
+    if (m_count > 0) question += DeviceCountSuffix(m_count);
+    if (zo::MessageBox(this, question, zo::Tr("提示"),
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         EndDialog(zo::IDCANCEL);
         return;

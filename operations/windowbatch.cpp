@@ -194,8 +194,9 @@ void CWindowBatches::Offer(Batch& batch) {
     CBatchCore& core = *batch.core;
     batch.searched = false;
     const std::size_t open = core.OpenTargets().size();
-    // An operation that may not be repeated ends at once: offering it would mislead.
-    if (open > 0 && batch.repeat != BatchRepeat::Never) {
+    // An operation that may not be repeated, or not again, ends at once: offering it would
+    // mislead.
+    if (open > 0 && core.Repeatable(batch.repeats + 1) > 0) {
         // Asked again only when the operator says so: until then the batch is as it always was.
         const QString question =
             zo::Tr("%1台设备未应答，是否重试？").arg(static_cast<qulonglong>(open));

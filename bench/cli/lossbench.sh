@@ -6,9 +6,10 @@
 #                                 as soon as every panel answered, else at --wait);
 #   the window (offscreen)        panels found and when the last record was stored after 刷新
 #                                 (bench_app_discovery, as root);
-#   zobatch restart --all         with --retry (when zobatch has it): devices with a known
-#                                 outcome, restart requests the simulator received, and the
-#                                 most restarts one device received.
+#   zobatch restart --all         with --retry 2 (when zobatch has it): devices that answered
+#                                 (success or their error), devices left "Sent, no answer"
+#                                 (the request may have acted), restart requests the simulator
+#                                 received, and the most restarts one device received.
 # Usage (as root, from the source tree, after scripts/setup.sh):
 #   bench/cli/lossbench.sh [--counts "500 2000"] [--losses "0 1 5 10"] [--wait S] [--runs N]
 #                          [--no-window] [--bin DIR]
@@ -37,8 +38,8 @@ if [ "${1:-}" != run ]; then
   [ "$(id -u)" -eq 0 ] || { echo "lossbench: needs root (two namespaces and a lossy link)" >&2; exit 77; }
   retry=0
   "$bin/zobatch" --help 2>&1 | grep -q -- '--retry' && retry=1
-  printf '%-6s %-5s %-8s %-12s %-12s %-14s %-14s %s\n' panels loss tool found last-ms \
-    known restarts max/device
+  printf '%-6s %-5s %-8s %-12s %-12s %-9s %-15s %-9s %s\n' panels loss tool found last-ms \
+    answered sent-no-answer restarts max/device
   for n in $counts; do
     for loss in $losses; do
       for _ in $(seq "$runs"); do
@@ -88,13 +89,15 @@ if [ "$retry" = 1 ]; then
   env ZOBATCH_PASSWORD=123456 "$bin/zobatch" --address 10.77.0.1 --wait "$wait" --json \
     --retry 2 restart --all >"$work/restart.json" 2>"$work/restart.err" || true
   selected=$(grep -o '"mac":' "$work/restart.json" | wc -l)
-  # Not known: no answer after the last try (the request may or may not have landed).
+  # Not answered: no answer after the last try (the request may or may not have landed).
   unknown=$(grep -o '"status":"[^"]*"' "$work/restart.json" |
             grep -c -i -e 'no answer' -e '未应答' -e '无响应' || true)
-  known=$((selected - unknown))
-  sent=$(grep -c -i 'restart' "$work/record" || true)
-  most=$(grep -i 'restart' "$work/record" | grep -o '[0-9A-F][0-9A-F]\(:[0-9A-F][0-9A-F]\)\{5\}' |
-         sort | uniq -c | sort -rn | awk 'NR==1{print $1}')
-  printf '%-6s %-5s %-8s %-12s %-12s %-14s %-14s %s\n' "$n" "$loss%" restart "$selected/$n" - \
-    "$known/$selected" "$sent" "${most:-0}"
+  answered=$((selected - unknown))
+  # Restart requests (command 2) as the simulator received them, and per device (by MAC).
+  grep -a '"header":{"command":2,' "$work/record" >"$work/restarts" || true
+  sent=$(wc -l <"$work/restarts")
+  most=$(grep -o 'netWorkMacAddress\\":\\"[0-9A-F:]*' "$work/restarts" | sort | uniq -c |
+         sort -rn | awk 'NR==1{print $1}')
+  printf '%-6s %-5s %-8s %-12s %-12s %-9s %-15s %-9s %s\n' "$n" "$loss%" restart "$selected/$n" - \
+    "$answered" "$unknown" "$sent" "${most:-0}"
 fi

@@ -17,6 +17,7 @@
 #include "operations/deviceopswnd.h"
 #include "operations/importwnd.h"
 #include "operations/passwordwnd.h"
+#include "operations/plancheckwnd.h"
 #include "operations/timingwnd.h"
 #include "operations/updateapkwnd.h"
 #include "parameters/deviceparameterwnd.h"
@@ -71,6 +72,17 @@ inline std::vector<std::pair<QString, MakeWindow>> AllWindows() {
         {QStringLiteral("time"), [] { return new CTimingWnd(&timing); }},
         {QStringLiteral("upgrade"), [] { return new CUpdateAPKWnd(&text); }},
         {QStringLiteral("parameters"), [] { return new CDeviceParameterWnd(&Params()); }},
+        {QStringLiteral("plan check"),
+         [] {
+             // One row as planned, one missing, one device outside the plan.
+             static SitePlan plan;
+             static SitePlanCheck check;
+             static const SVelmoraDevice found[] = {*std::unique_ptr<SVelmoraDevice>(MakeDevice(1)),
+                                                    *std::unique_ptr<SVelmoraDevice>(MakeDevice(2))};
+             ReadSitePlan("label,sn\nEast door,SN1001\nRoof,SN9999\n", &plan, nullptr);
+             check = CheckSitePlan(plan, {&found[0], &found[1]});
+             return new CPlanCheckWnd(QStringLiteral("site.csv"), check);
+         }},
     };
 }
 

@@ -4,8 +4,10 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -28,6 +30,7 @@
 #include "operations/deviceopswnd.h"
 #include "operations/importwnd.h"
 #include "operations/passwordwnd.h"
+#include "operations/plancheckwnd.h"
 #include "operations/timingwnd.h"
 #include "operations/updateapkwnd.h"
 #include "parameters/deviceparameterwnd.h"
@@ -37,6 +40,7 @@
 #include "platform/language.h"
 #include "platform/skin.h"
 #include "platform/textfit.h"
+#include "platform/uiseam.h"
 
 namespace {
 
@@ -308,6 +312,160 @@ private Q_SLOTS:
                 QTRY_COMPARE(w.size(), w.minimumSize());
             }
         }
+    }
+
+    // The address dialog in static mode as a batch of 30 opens it, its confirmation, and the
+    // main window sorted with ticked rows and the count beside the batch buttons, in both
+    // languages, for a person to look at.
+    void changedDialogScreenshots() {
+        const QDir folder(QStringLiteral(ZO_TEST_OUTPUT));
+        for (zo::Language language : {zo::Language::Chinese, zo::Language::English}) {
+            QCOMPARE(zo::InstallTranslations(language), 0);
+            const QString suffix =
+                language == zo::Language::English ? QStringLiteral("-en") : QStringLiteral("-zh");
+            AppFixture fixture;
+            zo::UiSeam::SetScripted(true);
+            CVelmora w;
+            w.Create();
+            auto* combo = w.Item<QComboBox>(IDC_LOCAL_ADDRESS);
+            combo->clear();
+            combo->addItem(QStringLiteral("10.77.0.1"));
+            combo->setCurrentIndex(0);
+            w.SetDlgItemText(IDC_EDIT_USER, QStringLiteral("admin"));
+            w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("123456"));
+            for (int i = 1; i <= 30; ++i) {
+                AppendDevice(w, MakeDevice(i, "FP-200", "10.77.1." + std::to_string(31 - i)));
+            }
+            w.currentPage = 1;
+            w.show();
+            QCoreApplication::processEvents();
+            w.OnSortRequested(kColumnIp);
+            QVERIFY(w.ClickDlgItem(IDC_CHECK_ALL_DEVICES));
+            QCOMPARE(w.GetDlgItemText(IDC_SELECTED_COUNT),
+                     zo::Tr("已选 %1 台").arg(30));
+            QString grabbed;
+            zo::UiSeam::QueueDialog([&](zo::ZoDialog& d) {
+                d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+                d.SetDlgItemText(CAddressWnd::IDC_START, QStringLiteral("10.77.2.1"));
+                d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QStringLiteral("10.77.0.254"));
+                d.SetDlgItemText(CAddressWnd::IDC_MASK, QStringLiteral("255.255.0.0"));
+                d.show();
+                QCoreApplication::processEvents();
+                const QStringList faults = Faults(&d, language == zo::Language::English);
+                if (!faults.isEmpty()) qWarning("%s", qPrintable(faults.join(QLatin1Char('\n'))));
+                grabbed = folder.filePath(QStringLiteral("address") + suffix + QStringLiteral(".png"));
+                if (!d.grab().save(grabbed)) grabbed.clear();
+                d.ClickDlgItem(zo::IDOK);  // the confirmation, answered No
+                d.ClickDlgItem(zo::IDCANCEL);
+                return zo::IDCANCEL;
+            });
+            w.OnBnClickedButton_Address();
+            QVERIFY2(!grabbed.isEmpty(), "address dialog not photographed");
+            qInfo("screenshot: %s", qPrintable(grabbed));
+            // The confirmation as the operator's box shows it.
+            const zo::ShownMessage asked = zo::UiSeam::Messages().back();
+            QMessageBox box(QMessageBox::Question, asked.caption, asked.text);
+            box.addButton(zo::Tr("是(&Y)"), QMessageBox::YesRole);
+            box.addButton(zo::Tr("否(&N)"), QMessageBox::NoRole);
+            box.show();
+            QCoreApplication::processEvents();
+            const QString confirm =
+                folder.filePath(QStringLiteral("address-confirm") + suffix + QStringLiteral(".png"));
+            QVERIFY2(box.grab().save(confirm), qPrintable(confirm));
+            qInfo("screenshot: %s", qPrintable(confirm));
+            // Every device listed in IP order, three rows ticked by their boxes.
+            w.OnBnClickedButton_Reset();
+            for (int row : {0, 1, 2}) w.List()->SetItemCheck(row, true);
+            w.OnItemCheck(1, 0);
+            QCoreApplication::processEvents();
+            const QString main =
+                folder.filePath(QStringLiteral("main-sorted") + suffix + QStringLiteral(".png"));
+            QVERIFY2(w.grab().save(main), qPrintable(main));
+            qInfo("screenshot: %s", qPrintable(main));
+            const QStringList faults = Faults(&w, language == zo::Language::English);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(zo::InstallTranslations(zo::Language::English), 0);
+    }
+
+    // The address dialog with 按计划 chosen and a plan read, and the report of 按计划核对, in
+    // both languages, for a person to look at; no caption cut, no Chinese of the program's own
+    // in English (the plan's labels are the site's).
+    void planScreenshots() {
+        const QDir folder(QStringLiteral(ZO_TEST_OUTPUT));
+        for (zo::Language language : {zo::Language::Chinese, zo::Language::English}) {
+            const bool english = language == zo::Language::English;
+            QCOMPARE(zo::InstallTranslations(language), 0);
+            const QString suffix = english ? QStringLiteral("-en") : QStringLiteral("-zh");
+            AppFixture fixture;
+            CVelmora w;
+            w.Create();
+            auto* combo = w.Item<QComboBox>(IDC_LOCAL_ADDRESS);
+            combo->clear();
+            combo->addItem(QStringLiteral("10.77.0.1"));
+            combo->setCurrentIndex(0);
+            w.SetDlgItemText(IDC_EDIT_USER, QStringLiteral("admin"));
+            w.SetDlgItemText(IDC_EDIT_PASSWORD, QStringLiteral("123456"));
+            for (int i = 1; i <= 6; ++i) {
+                SVelmoraDevice* d = MakeDevice(i, "FP-200", "10.77.1." + std::to_string(i));
+                d->netWorkmask = "255.255.0.0";
+                d->netWorkGateway = "10.77.0.1";
+                d->netWorkDns1 = d->netWorkDns2 = "0.0.0.0";
+                AppendDevice(w, d);
+            }
+            for (int row = 0; row < 5; ++row) w.List()->SetItemCheck(row, true);
+            w.OnItemCheck(1, 0);
+            w.show();
+            QCoreApplication::processEvents();
+            const QString plan = fixture.Path("site.csv");
+            {
+                QFile f(plan);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("\xEF\xBB\xBF\xE5\xAE\x89\xE8\xA3\x85\xE4\xBD\x8D\xE7\xBD\xAE"  // 安装位置
+                        ";sn;ip;mask;gateway;dns1;dns2\r\n"
+                        "East door;SN1001;10.77.5.10;255.255.0.0;10.77.0.1;10.77.0.53;\r\n"
+                        "\xE9\x97\xA8\xE5\x8E\x85 1;SN1002;10.77.5.11;255.255.0.0;10.77.0.1;10.77.0.53;\r\n"
+                        "Store room;SN1003;10.77.1.3;255.255.0.0;10.77.0.1;0.0.0.0;0.0.0.0\r\n"
+                        "Lift lobby;SN1004;10.77.5.13;255.255.0.0;10.77.0.1;10.77.0.53;\r\n"
+                        "Roof;SN1006;10.77.5.16;255.255.0.0;10.77.0.1;10.77.0.53;\r\n"
+                        "Garage;PF2412007919;10.77.5.20;255.255.0.0;10.77.0.1;10.77.0.53;\r\n");
+            }
+            zo::UiSeam::QueuePath(plan);
+            QString grabbed;
+            QStringList faults;
+            zo::UiSeam::QueueDialog([&](zo::ZoDialog& d) {
+                d.ClickDlgItem(CAddressWnd::IDC_PLAN_MODE);
+                d.show();
+                QCoreApplication::processEvents();
+                faults = Faults(&d, english);
+                grabbed = folder.filePath(QStringLiteral("address-plan") + suffix + QStringLiteral(".png"));
+                if (!d.grab().save(grabbed)) grabbed.clear();
+                d.ClickDlgItem(zo::IDCANCEL);
+                return zo::IDCANCEL;
+            });
+            w.OnBnClickedButton_Address();
+            QVERIFY2(!grabbed.isEmpty(), "address dialog not photographed");
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+            qInfo("screenshot: %s", qPrintable(grabbed));
+
+            zo::UiSeam::QueuePath(plan);
+            grabbed.clear();
+            zo::UiSeam::QueueDialog([&](zo::ZoDialog& d) {
+                d.show();
+                QCoreApplication::processEvents();
+                faults = Faults(&d, english);
+                grabbed = folder.filePath(QStringLiteral("plan-check") + suffix + QStringLiteral(".png"));
+                if (!d.grab().save(grabbed)) grabbed.clear();
+                return zo::IDOK;
+            });
+            QVERIFY(w.ClickDlgItem(IDC_PLAN_CHECK));
+            QVERIFY2(!grabbed.isEmpty(), "plan check not photographed");
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+            qInfo("screenshot: %s", qPrintable(grabbed));
+            faults = Faults(&w, english);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(zo::InstallTranslations(zo::Language::English), 0);
     }
 };
 

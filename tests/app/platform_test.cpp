@@ -92,6 +92,7 @@ private Q_SLOTS:
     void blockingCallGivesUpWhenUnwanted();
     void codePage936();
     void singleInstanceLock();
+    void defaultGatewayOfAnInterface();
     void resourceBesideExecutable();
     void numericEditFilter_data();
     void numericEditFilter();
@@ -520,6 +521,28 @@ void PlatformTest::sliderJumpsToClick() {
     QVERIFY(s.value() > 60 && s.value() < 80);
     QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(1, 12));
     QCOMPARE(s.value(), 0);
+}
+
+// The routing table as the system lists it: only an interface's own default route through a
+// gateway counts (the addresses are the 32-bit number in memory order, in hexadecimal).
+void PlatformTest::defaultGatewayOfAnInterface() {
+    const std::string table =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth1\t00004D0A\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+        "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+        "eth1\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "eth2\t00000000\t0201A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "eth3\t00000000\t01004D0A\t0003\t0\t0\t0\t00000000\t0\t0\t0";
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth0"), std::string("192.168.1.1"));
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth1"), std::string());  // on-link routes only
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth2"), std::string());  // a route that is down
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth3"), std::string("10.77.0.1"));  // last line, no newline
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth"), std::string());
+    std::string mask, gateway;
+    QVERIFY(zo::LocalAddressNetwork("127.0.0.1", &mask, &gateway));
+    QCOMPARE(mask, std::string("255.0.0.0"));
+    QVERIFY(!zo::LocalAddressNetwork("203.0.113.77", &mask, &gateway));
+    QVERIFY(!zo::LocalAddressNetwork("no address", &mask, &gateway));
 }
 
 QTEST_MAIN(PlatformTest)

@@ -110,6 +110,9 @@ public:
     }
     void StopWindowTimer(int id) override { timers.erase(id); }
     CWindowBatches& Batches() override { return batches; }
+    // The address changes confirmed without an answer, by MAC.
+    std::vector<std::string> confirmed;
+    void OnAddressConfirmed(const std::string& mac) override { confirmed.push_back(mac); }
     CExportImport& ExportImport() override { return exportImport; }
     CUpgradeJob& UpgradeJob() override { return upgrade; }
     // The running window timers (id -> period); a test ticks one with Tick.

@@ -146,9 +146,12 @@ void WindowBatchTest::offerAnsweredYesAsksOnlyTheSilentDevicesAgain() {
     QCOMPARE(sender.macs.back(), std::string(kMacs[2]));
     // A restarting device is given longer to answer a repeat.
     QVERIFY(host.timers.at(kRestartTimer) > kBatchWaitMs);
-    // Still silent, and No the second time: the request may have acted, and the row says so.
-    UiSeam::QueueAnswer(zo::IDNO);
+    // Still silent: a restart is repeated once at most (a lost answer may hide a restart that
+    // happened), so nothing more is offered, and the row says the request may have acted.
+    const int asked = UiSeam::MessageTexts().size();
     QVERIFY(host.Tick(kRestartTimer));
+    QCOMPARE(UiSeam::MessageTexts().size(), asked);
+    QCOMPARE(sender.macs.size(), std::size_t(4));
     QCOMPARE(host.statusByMac[kMacs[2]], std::string("已发送，设备未应答"));
     QCOMPARE(host.statusByMac[kMacs[1]], std::string("密码错误"));
 
@@ -293,9 +296,12 @@ void WindowBatchTest::staticAddressIsLookedForBeforeTheOffer() {
     QVERIFY(host.batches.Running(DeviceCommand::ResetAddress) == nullptr);
     QVERIFY(!host.batches.Searching());
     QVERIFY(host.timers.empty());
-    // The list is the last refresh's: no record added, none changed.
+    // The search adds nothing to the list and changes no record itself; a change it confirmed
+    // is handed to the host to show, as an answered one is.
     QCOMPARE(host.store.Size(), std::size_t(0));
     QCOMPARE(host.rows[1]->netWorkIpAddress, std::string("10.77.3.6"));
+    QCOMPARE(host.confirmed, offered ? std::vector<std::string>{}
+                                     : std::vector<std::string>{kMacs[1]});
 }
 
 void WindowBatchTest::exportAndImportAskTheSilentDeviceAgain() {
