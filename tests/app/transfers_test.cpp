@@ -30,6 +30,7 @@
 #include "operations/logdownloadflow.h"
 #include "operations/upgrade.h"
 #include "operations/updateapkwnd.h"
+#include "operations/windowbatch.h"
 
 using zo::UiSeam;
 using zo::ZoDialog;
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void upgradeRowsAgreeWithTheSummary_data();
     void upgradeRowsAgreeWithTheSummary();
     void upgradeOfMoreDevicesThanOneDatagramNames();
+    void upgradeCheckedBySearch();
     void exportAnswersInterleaved();
     void exportRowsAndFiles_data();
     void exportRowsAndFiles();
@@ -364,6 +366,74 @@ void TransfersTest::upgradeOfMoreDevicesThanOneDatagramNames() {
     QCOMPARE(messages.at(messages.size() - 2),
              QString::fromUtf8("升级结束\n成功:1100, 失败:0, 未应答:0"));
     QVERIFY(w.upgradeJob->Progress() >= 100.0f);
+}
+
+// The search answer of a device of the list, showing the version it runs now.
+std::string SearchAnswerOf(const SVelmoraDevice& d, const std::string& version) {
+    Json::Value v(Json::objectValue);
+    v["pcServerIp"] = kPc;
+    v["deviceId"] = d.deviceId;
+    v["deviceModel"] = d.deviceModel;
+    v["softVersion"] = version;
+    v["netWorkMacAddress"] = d.netWorkMacAddress;
+    v["netWorkIpAddress"] = d.netWorkIpAddress;
+    v["netWorkmask"] = "255.255.255.0";
+    v["netWorkGateway"] = "192.168.1.1";
+    return Json::FastWriter().write(v);
+}
+
+void TransfersTest::upgradeCheckedBySearch() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w);
+    // Rows 0 and 1 say they took the package, row 2 stays silent.
+    std::vector<ScriptedSender::Answer> script;
+    for (int row = 0; row < 3; ++row)
+        script.push_back({0, w.List()->GetItemData(row)->netWorkMacAddress, 0});
+    for (int row = 0; row < 2; ++row)
+        script.push_back({5, w.List()->GetItemData(row)->netWorkMacAddress, 0});
+    auto log = std::make_shared<ScriptedSender::Log>();
+    w.upgradeJob->SetSenderFactory([&w, script, log] {
+        return std::make_unique<ScriptedSender>(w, -1, script, false, log);
+    });
+    w.upgradeJob->SetVerdictWaitMs(300);
+    struct SearchSender : IBatchSender {
+        std::vector<std::string> bodies;
+        int Send(const SockBuffer* b) override {
+            bodies.emplace_back(reinterpret_cast<const char*>(b->data) + 7, b->length - 7);
+            return 0;
+        }
+    } searches;
+    w.Batches().SetSender(&searches);
+    const QString path = fx.Path(QStringLiteral("package.bin"));
+    WriteBytes(path, QByteArray(4 * 32768 + 100, 'p'));
+    QueueUpgradeDialog(path, zo::IDYES);
+    QVERIFY(w.ClickDlgItem(IDC_UPDATEAPK));
+    UiSeam::QueueAnswer(zo::IDOK);   // the summary
+    UiSeam::QueueAnswer(zo::IDYES);  // the check
+    QTRY_VERIFY_WITH_TIMEOUT(!w.upgradeJob->Running(), 10000);
+    QVERIFY(w.upgradeJob->Checking());
+    QVERIFY(!searches.bodies.empty());
+    QCOMPARE(searches.bodies[0], std::string("{\"ip\":\"") + kPc + "\"}");
+
+    // Row 0 shows a new version, row 2 the one it had; row 1 does not answer. A panel the list
+    // does not show answers too: the check is no refresh, the list keeps its rows.
+    const SVelmoraDevice before0 = *w.List()->GetItemData(0);
+    const SVelmoraDevice before2 = *w.List()->GetItemData(2);
+    std::unique_ptr<SVelmoraDevice> stranger(MakeDevice(7));
+    sockaddr_in from{};
+    w.ParseSearchCmd(SearchAnswerOf(before0, "V9.9").c_str(), 1, from, nullptr);
+    from.sin_port = 2;
+    w.ParseSearchCmd(SearchAnswerOf(before2, before2.softVersion).c_str(), 1, from, nullptr);
+    from.sin_port = 3;
+    w.ParseSearchCmd(SearchAnswerOf(*stranger, "V1").c_str(), 1, from, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.upgradeJob->Checking(), 10000);
+    QCOMPARE(Column(w, kColumnStatus),
+             (QStringList{QString::fromUtf8("验证成功"), QString::fromUtf8("升级后未找到"),
+                          QString::fromUtf8("版本未变")}));
+    QCOMPARE(w.List()->GetItemCount(), 3);
+    QCOMPARE(w.deviceStore.Size(), std::size_t(3));
+    QCOMPARE(w.List()->GetItemData(0)->softVersion, before0.softVersion);
 }
 
 void TransfersTest::exportAnswersInterleaved() {
