@@ -143,18 +143,21 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
     // later one; one that answered before is a duplicate to the discovery and is listed once.
     std::size_t round = 1;
     std::size_t foundBefore = 0;
+    bool newcomersBefore = true;
     for (;;) {
         const BatchClock::time_point next =
             start + std::chrono::milliseconds(SearchRoundStartMs(round, waitMs));
         Receive(dispatcher, std::min(next, end), enough);
         if (enough() || BatchClock::now() >= end) break;
-        // Past the fixed rounds, search again only while the last round still found panels or
+        // Past the fixed rounds, search again only while the last rounds still found panels or
         // lost answers (the panels behind them answer the next one).
         const std::uint64_t lostNow = lost();
         const bool newcomers = store->Size() > foundBefore || lostNow > lostBefore;
+        const bool again = SearchAgain(round, newcomers, newcomersBefore);
         foundBefore = store->Size();
         lostBefore = lostNow;
-        if (round >= kFixedSearchRounds && !newcomers) {
+        newcomersBefore = newcomers;
+        if (!again) {
             Receive(dispatcher, end, enough);
             break;
         }
