@@ -17,15 +17,19 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "batcherror.h"
 #include "batchinventory.h"
+#include "batchlanguage.h"
 #include "batchoutput.h"
 #include "batchparams.h"
+#include "batchselection.h"
 #include "batchsession.h"
 #include "messagetext.h"
 #include "inventory/devicefilter.h"
@@ -54,11 +58,13 @@ using std::chrono::milliseconds;
 
 // ---- Progress on standard error ----
 
-// One bar with bytes and ETA on a terminal; a plain line per tenth otherwise. Quiet: nothing.
+// One bar with bytes and ETA on a terminal; with -v elsewhere a plain line per tenth; else (and
+// quiet) nothing, so that a script's standard error holds only what went wrong.
 class CProgress {
 public:
     CProgress(const SBatchOptions& o, std::string what, std::uint64_t total)
-        : m_quiet(o.verbosity < 0), m_tty(isatty(STDERR_FILENO) == 1), m_what(std::move(what)),
+        : m_quiet(o.verbosity < 0 || (o.verbosity == 0 && isatty(STDERR_FILENO) != 1)),
+          m_tty(isatty(STDERR_FILENO) == 1), m_what(std::move(what)),
           m_total(total), m_start(BatchClock::now()) {}
     ~CProgress() { Finish(); }
     void Show(std::uint64_t done) {
@@ -185,11 +191,17 @@ std::vector<std::string> MissingFromInventory(const SBatchOptions& o,
 }
 
 std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const std::vector<std::string>& inventory,
-                                   const CDeviceStore& store) {
-    DeviceFilter filter;
-    filter.deviceId = o.sn;
-    filter.deviceModel = o.model;
-    filter.softVersion = o.softVersion;
+                                   const SPanelList& from, const CDeviceStore& store) {
+    // Substrings as the window's filter, or with "=" the whole text.
+    struct {
+        std::string deviceId, deviceModel, softVersion;
+        bool IsEmpty() const { return deviceId.empty() && deviceModel.empty() && softVersion.empty(); }
+        bool Matches(const SVelmoraDevice& d) const {
+            return TextFilterMatches(deviceId, d.deviceId) &&
+                   TextFilterMatches(deviceModel, d.deviceModel) &&
+                   TextFilterMatches(softVersion, d.softVersion);
+        }
+    } filter{o.sn, o.model, o.softVersion};
     std::vector<SVelmoraDevice> chosen;
     auto listed = [](const std::vector<std::string>& list, const std::string& value) {
         return std::find(list.begin(), list.end(), value) != list.end();
@@ -202,11 +214,12 @@ std::vector<SVelmoraDevice> Select(const SBatchOptions& o, const std::vector<std
         if (!inventory.empty() && !listed(inventory, key)) continue;
         if (!o.macs.empty() && !listed(o.macs, key)) continue;
         if (!o.ips.empty() && !listed(o.ips, d.netWorkIpAddress)) continue;
+        if (!o.fromFile.empty() && !PanelListNames(from, d)) continue;
         chosen.push_back(d);
     }
     // A MAC named on its own is acted on even when it did not answer the search: it then shows
     // as unanswered instead of vanishing from the results.
-    if (o.ips.empty() && filter.IsEmpty()) {
+    if (o.ips.empty() && filter.IsEmpty() && o.fromFile.empty()) {
         const std::unordered_set<std::string> found = FoundMacs(store);
         for (const std::string& mac : o.macs) {
             if (found.count(mac) != 0) continue;
@@ -230,6 +243,8 @@ struct SRun {
     std::vector<SVelmoraDevice> targets;
     std::vector<std::string> inventory;  // --inventory: the panels expected
     std::vector<std::string> missing;    // of the inventory: rows of their own, never sent to
+    SPanelList from;                     // --from
+    std::vector<SBatchRow> unfound;      // of --from: rows of their own, never sent to
     std::vector<SBatchRow> rows;
     std::unordered_map<std::string, std::size_t> rowOfMac;
 
@@ -256,6 +271,7 @@ struct SRun {
             row.detail = "in the inventory, did not answer the search";
             rows.push_back(std::move(row));
         }
+        rows.insert(rows.end(), unfound.begin(), unfound.end());
     }
     bool AllAnswered() const {
         for (const SBatchRow& r : rows)
@@ -276,11 +292,20 @@ struct SRun {
 };
 
 // The cores' Chinese text templates, as zobatch prints them.
-std::string EnglishForm(const char* chineseTemplate) { return EnglishMessage(chineseTemplate); }
+std::string EnglishForm(const char* chineseTemplate) { return ShownMessage(chineseTemplate); }
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "zobatch: %s\n", why.c_str());
-    return kExitUsage;
+int Usage(const std::string& why) { return ReportFailure(kExitUsage, why); }
+
+// The whole of a file, or of standard input for "-". False when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    if (path == "-") {
+        text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return !std::cin.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 int OpenAndDiscover(SRun& run, bool needsPassword) {
@@ -294,12 +319,15 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
         if (ReadInventory(text, &run.inventory, &why) != 0)
             return Usage("the inventory " + o.inventoryFile + ": " + why);
     }
+    if (!o.fromFile.empty()) {
+        const std::string name = o.fromFile == "-" ? "standard input" : o.fromFile;
+        std::string text, why;
+        if (!ReadWholeFile(o.fromFile, &text)) return Usage("--from: cannot read " + name);
+        if (ReadPanelList(text, &run.from, &why) != 0) return Usage("--from " + name + ": " + why);
+    }
     std::string local, error;
     int code = ResolveLocalAddress(o.address, o.interfaceName, &local, &error);
-    if (code != 0) {
-        std::fprintf(stderr, "zobatch: %s\n", error.c_str());
-        return code;
-    }
+    if (code != 0) return ReportFailure(code, error);
     if (needsPassword) {
         std::string password;
         code = ReadPassword(o, &password, &error);
@@ -309,24 +337,19 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
     }
     run.identity.localAddress = local;
     const int opened = run.session.Open(local);
-    if (opened == EADDRINUSE) {
-        std::fprintf(stderr,
-                     "zobatch: UDP port %u on %s is already in use by another program (is the "
-                     "ZOBatchConfiguration window open?); close it and try again\n",
-                     zolink::kLocalPort, local.c_str());
-        return kExitNetwork;
-    }
-    if (opened != 0) {
-        std::fprintf(stderr, "zobatch: cannot use address %s port %u: %s\n", local.c_str(),
-                     zolink::kLocalPort, opened > 0 ? std::strerror(opened) : "no memory");
-        return kExitNetwork;
-    }
+    const std::string port = std::to_string(zolink::kLocalPort);
+    if (opened == EADDRINUSE)
+        return ReportFailure(kExitNetwork,
+                             "UDP port " + port + " on " + local +
+                                 " is already in use by another program (is the "
+                                 "ZOBatchConfiguration window open?); close it and try again");
+    if (opened != 0)
+        return ReportFailure(kExitNetwork, "cannot use address " + local + " port " + port + ": " +
+                                               (opened > 0 ? std::strerror(opened) : "no memory"));
     if (o.verbosity > 0)
         std::fprintf(stderr, "zobatch: searching from %s for %d ms\n", local.c_str(), o.waitMs);
-    if (run.session.Discover(o.waitMs, &run.discovery, &run.store, o.expect) != 0) {
-        std::fprintf(stderr, "zobatch: the search could not be sent from %s\n", local.c_str());
-        return kExitNetwork;
-    }
+    if (run.session.Discover(o.waitMs, &run.discovery, &run.store, o.expect) != 0)
+        return ReportFailure(kExitNetwork, "the search could not be sent from " + local);
     // Panels whose answers were lost are not listed, so not selected: the operator must know.
     const std::uint64_t lost = run.session.SearchDrops().Total();
     if (lost > 0)
@@ -343,20 +366,20 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
 // Discovery and selection before a command acts; 0 with run.targets and run.rows made.
 int Prepare(SRun& run) {
     if (!run.o.HasSelection())
-        return Usage("no devices selected: give --all, --mac, --ip, --sn, --model or --version");
+        return Usage(
+            "no devices selected: give --all, --mac, --ip, --sn, --model, --version or --from");
     int code = OpenAndDiscover(run, true);
     if (code != 0) return code;
-    run.targets = Select(run.o, run.inventory, run.store);
+    run.targets = Select(run.o, run.inventory, run.from, run.store);
     run.missing = MissingFromInventory(run.o, run.inventory, run.store);
-    if (run.targets.empty() && !run.missing.empty()) {
+    if (!run.o.fromFile.empty()) run.unfound = UnfoundListRows(run.from, run.store, run.missing);
+    if (run.targets.empty() && (!run.missing.empty() || !run.unfound.empty())) {
         run.MakeRows();
         return run.Print();  // nothing to act on: every panel named is missing
     }
-    if (run.targets.empty()) {
-        std::fprintf(stderr, "zobatch: the selection matches none of the %zu devices found\n",
-                     run.store.Size());
-        return kExitUsage;
-    }
+    if (run.targets.empty())
+        return Usage("the selection matches none of the " + std::to_string(run.store.Size()) +
+                     " devices found");
     run.MakeRows();
     return 0;
 }
@@ -508,7 +531,7 @@ int Password(SRun& run) {
     change.newPassword = Utf8ToCp936(fresh);
     const int check =
         CheckPasswordChange(change.oldPassword, change.newPassword, Utf8ToCp936(confirmation));
-    if (check != kPasswordChangeOk) return Usage(EnglishMessage(PasswordChangeCheckText(check)));
+    if (check != kPasswordChangeOk) return Usage(ShownMessage(PasswordChangeCheckText(check)));
     return RunResultCommand(run, DeviceCommand::ResetPassword,
                             [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
                                 return BuildPasswordRequest(b, change,
@@ -551,7 +574,7 @@ int Import(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("import takes one FILE");
     std::string text;
     const int loaded = LoadImportFile(run.o.arguments[0], &text);
-    if (loaded == kImportTooLarge) return Usage(EnglishMessage(kImportTooLargeMessage));
+    if (loaded == kImportTooLarge) return Usage(ShownMessage(kImportTooLargeMessage));
     if (loaded != 0)
         return Usage("cannot read " + run.o.arguments[0] +
                      (loaded > 0 ? std::string(": ") + std::strerror(loaded) : ": empty"));
@@ -561,7 +584,7 @@ int Import(SRun& run) {
     for (const SVelmoraDevice& d : run.targets)
         targets.push_back({d.netWorkMacAddress, d.productModel});
     if (CheckImportFits(run.identity, targets, text) != 0)
-        return Usage(EnglishMessage(kImportTooLargeMessage));
+        return Usage(ShownMessage(kImportTooLargeMessage));
     return RunResultCommand(run, DeviceCommand::ImportConfig,
                             [&](SockBuffer* b, const SVelmoraDevice&, std::size_t i) {
                                 return BuildImportRequest(b, run.identity, targets[i], text) == 0
@@ -809,7 +832,7 @@ int Upgrade(SRun& run) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return Usage("cannot read the package " + path);
     if (info.st_size == 0)
-        return Usage(EnglishMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
+        return Usage(ShownMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
     int code = Prepare(run);
     if (code != 0) return code;
     std::unordered_map<std::string, std::string> before;
@@ -864,7 +887,7 @@ int Upgrade(SRun& run) {
             }
             end = stream.End();
             if (end == UpgradeEnd::WorkerError || end == UpgradeEnd::SendFailed) {
-                std::string why = EnglishMessage(UpgradeFailureMessage(stream.Failure()));
+                std::string why = ShownMessage(UpgradeFailureMessage(stream.Failure()));
                 if (result > 0) why += std::string(": ") + std::strerror(result);
                 Note(o, "zobatch: %s\n", why);
             }
@@ -1062,6 +1085,17 @@ int ParamsGet(SRun& run) {
                 continue;
             }
             run.rows[i].detail = path;
+        } else if (run.o.format == BatchFormat::Csv) {
+            // One row per field, the MAC first, so that several panels make one table.
+            bool masked = false;
+            const std::vector<SParamsField> fields = ParamsFields(params, run.o.showSecrets, &masked);
+            if (masked && run.o.verbosity >= 0) NoteMaskedSecrets(stderr);
+            if (first) std::fputs("MAC,ENTITY,ITEM,FIELD,VALUE\r\n", stdout);
+            first = false;
+            for (const SParamsField& f : fields)
+                std::printf("%s,%s,%s,%s,%s\r\n", CsvField(mac).c_str(), CsvField(f.entity).c_str(),
+                            CsvField(f.item).c_str(), CsvField(f.field).c_str(),
+                            CsvField(f.value).c_str());
         } else {
             // On the terminal the secret is masked unless asked for; the files above keep it.
             bool masked = false;
@@ -1077,7 +1111,7 @@ int ParamsGet(SRun& run) {
         }
     }
     if (run.o.out.empty()) {
-        if (several) std::printf("%s\n}\n", all.c_str());
+        if (several && run.o.format != BatchFormat::Csv) std::printf("%s\n}\n", all.c_str());
         // The document is the output; the rows go to standard error.
         std::vector<SBatchRow> rows = run.rows;
         if (run.o.verbosity < 0) {
@@ -1183,7 +1217,8 @@ int PrintDifferences(const PanelParams& a, const PanelParams& b, const std::stri
             std::printf("%zu differences between %s and %s\n", diff.size(), left.c_str(),
                         right.c_str());
     }
-    return kExitOk;
+    // As diff(1): 0 the same, 1 they differ.
+    return diff.empty() ? kExitOk : kExitDeviceError;
 }
 
 int ParamsDiff(SRun& run) {
@@ -1222,8 +1257,21 @@ int Params(SRun& run) {
     return Usage("params takes get, set or diff");
 }
 
-void StartLog(const SBatchOptions& o) {
-    if (o.logFolder.empty()) return;
+// The day's log in --log-folder, which must be a folder that exists: a mistyped name must not
+// quietly become a new folder (made as root, say). --create-log-folder makes it. 0 or kExitUsage.
+int StartLog(const SBatchOptions& o) {
+    if (o.logFolder.empty()) return 0;
+    struct stat info {};
+    if (::stat(o.logFolder.c_str(), &info) != 0) {
+        if (errno != ENOENT || !o.createLogFolder)
+            return Usage("--log-folder " + o.logFolder + ": " + std::strerror(errno) +
+                         (errno == ENOENT ? " (give --create-log-folder to make it)" : ""));
+        if (::mkdir(o.logFolder.c_str(), 0700) != 0)
+            return Usage("--log-folder " + o.logFolder + ": cannot make it: " +
+                         std::strerror(errno));
+    } else if (!S_ISDIR(info.st_mode)) {
+        return Usage("--log-folder " + o.logFolder + ": not a folder");
+    }
     LogInit();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -1234,12 +1282,13 @@ void StartLog(const SBatchOptions& o) {
     if (SetLogFilePathA(path) != 0)
         std::fprintf(stderr, "zobatch: warning: cannot write the log file %s\n", path);
     SetLogAttribute(16, 0xA00000, 0, 0, 0, 0, 0);
+    return 0;
 }
 
 }  // namespace
 
 int RunBatchCommand(const SBatchOptions& o) {
-    StartLog(o);
+    if (int code = StartLog(o); code != 0) return code;
     SRun run(o);
     const std::string& c = o.command;
     if (c == "discover") return Discover(run);

@@ -53,6 +53,32 @@ std::string PrintedParamsJson(const PanelParams& params, bool showSecrets, bool*
     return PanelParamsToJson(params, hide ? SecretForm::Masked : SecretForm::Clear);
 }
 
+std::vector<SParamsField> ParamsFields(const PanelParams& params, bool showSecrets,
+                                       bool* masked) {
+    std::vector<SParamsField> fields;
+    Json::Value root;
+    if (!ParseJson(PrintedParamsJson(params, showSecrets, masked), &root) || !root.isObject())
+        return fields;
+    try {
+        for (const std::string& entity : root.getMemberNames()) {
+            const Json::Value& e = root[entity];
+            if (!e.isObject()) continue;
+            for (const std::string& item : e.getMemberNames()) {
+                const Json::Value& i = e[item];
+                if (!i.isObject() || !i.get("present", false).asBool()) continue;
+                for (const std::string& field : i.getMemberNames()) {
+                    if (field == "present") continue;
+                    const Json::Value& v = i[field];
+                    fields.push_back({entity, item, field, v.isString() ? v.asString() : Compact(v)});
+                }
+            }
+        }
+    } catch (const Json::Exception&) {
+        fields.clear();
+    }
+    return fields;
+}
+
 void NoteMaskedSecrets(std::FILE* err) {
     if (g_maskNoted) return;
     g_maskNoted = true;

@@ -132,7 +132,7 @@ protected:
     std::string Command(const std::vector<std::string>& args,
                         const std::string& password = kPassword) {
         std::string line = "env ZOBATCH_PASSWORD=" + Quote(password) + " " + Quote(Env("ZOBATCH")) +
-                           " --address " + kLocal + " --wait 1.5";
+                           " --address " + kLocal + " --wait 1.5 --lang en";
         for (const std::string& a : args) line += " " + Quote(a);
         return line;
     }
@@ -520,7 +520,7 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
     // Log, twice: one whole log each; the refusal is told, not waited out as silence.
     const std::string logDir = dir + "/logs";
     for (int run = 0; run < 2; ++run) {
-        r = Run({"--json", "log", "--all", logDir});
+        r = Run({"-v", "--json", "log", "--all", logDir});
         EXPECT_RAN(r, 1);
         rows = ParseJson(r.out)["results"];
         ASSERT_EQ(4u, rows.size()) << r.out;
@@ -563,7 +563,7 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
     std::system(("mkdir -p " + Quote(small)).c_str());
     auto onSmallDisk = [&](const std::vector<std::string>& args) {
         std::string line = "ZOBATCH_PASSWORD=" + Quote(kPassword) + " " + Quote(Env("ZOBATCH")) +
-                           " --address " + kLocal + " --wait 1.5";
+                           " --address " + kLocal + " --wait 1.5 --lang en";
         for (const std::string& a : args) line += " " + Quote(a);
         const std::string inner =
             "mount -t tmpfs -o size=16k tmpfs " + Quote(small) + " || exit 77; " +
@@ -844,12 +844,16 @@ TEST_F(BatchSimTest, SecretMaskedOnTheTerminalKeptInFiles) {
         << state["devices"][0].toStyledString();
 }
 
-// The progress lines say what was sent, and Ctrl-C stops the stream: its devices are reported
+// The progress lines (with -v) say what was sent, and Ctrl-C stops the stream: its devices are reported
 // stopped, never upgraded, and the run fails.
 TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
     const std::string package = dir + "/package.apk";
     WriteText(package, std::string(3 * 32768, 'p'));
+    // Standard error is no terminal here: progress only when asked for.
     Result r = Run({"upgrade", package, "--all"});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(std::string::npos, r.err.find("upgrade: ")) << r.err;
+    r = Run({"-v", "upgrade", package, "--all"});
     EXPECT_RAN(r, 0);
     std::istringstream lines(r.err);
     std::string line, last;
@@ -872,7 +876,7 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
     WriteText(package, std::string(200 * 32768, 'q'));
     const std::string line2 = "exec env ZOBATCH_PASSWORD=" + Quote(kPassword) + " " +
                               Quote(Env("ZOBATCH")) + " --address " + kLocal +
-                              " --wait 1.5 --json upgrade " + Quote(package) + " --all >" +
+                              " --wait 1.5 --lang en -v --json upgrade " + Quote(package) + " --all >" +
                               Quote(dir + "/out") + " 2>" + Quote(dir + "/err") + " </dev/null";
     std::remove((dir + "/err").c_str());
     const pid_t child = ::fork();
