@@ -319,6 +319,8 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
         if (ReadInventory(text, &run.inventory, &why) != 0)
             return Usage("the inventory " + o.inventoryFile + ": " + why);
     }
+    // Read before the port is taken: in `zobatch discover | zobatch CMD --from -` the first
+    // holds port 9999 until its output ends.
     if (!o.fromFile.empty()) {
         const std::string name = o.fromFile == "-" ? "standard input" : o.fromFile;
         std::string text, why;

@@ -138,12 +138,14 @@ protected:
     }
 
     // Runs a shell line; its standard output goes to `out` (a redirection target, dir/out by
-    // default), its standard error to dir/err.
-    Result RunLine(const std::string& line, const std::string& out = "") {
+    // default), its standard error to dir/err, its standard input comes from `in`.
+    Result RunLine(const std::string& line, const std::string& out = "",
+                   const std::string& in = "/dev/null") {
         const std::string target = out.empty() ? Quote(dir + "/out") : out;
         std::system(("rm -f " + Quote(dir + "/out")).c_str());
-        const int status = std::system(
-            (line + " >" + target + " 2>" + Quote(dir + "/err") + " </dev/null").c_str());
+        const int status = std::system((line + " >" + target + " 2>" + Quote(dir + "/err") +
+                                        " <" + Quote(in))
+                                           .c_str());
         Result r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadText(dir + "/out");
@@ -1067,3 +1069,132 @@ TEST_F(BatchSimTest, EveryOperationsOutcomeIsTrue) {
 }
 
 }  // namespace
+
+// Three panels whose serial numbers contain one another, as a site's often do.
+class BatchLinesTest : public BatchSimTest {
+protected:
+    void SetUp() override {
+        BatchSimTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(0, sim.Stop());
+        Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+        Json::Value third = devices["devices"][1];
+        third["netWorkMacAddress"] = kThird;
+        third["netWorkIpAddress"] = "10.77.1.7";
+        devices["devices"].append(third);
+        const char* serials[] = {"HOLD0000001", "HOLD00000010", "HOLD00000011"};
+        for (int i = 0; i < 3; ++i) devices["devices"][i]["deviceId"] = serials[i];
+        WriteText(dir + "/devices.json", Json::FastWriter().write(devices));
+        ASSERT_EQ(0, StartSim());
+        recordSeen = 0;
+    }
+    static constexpr char kThird[] = "02:5A:00:00:01:03";
+};
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Argument lines against the panels: what each exits with, the first line it puts on standard
+// error (nothing for a clean run) and how many panels it actually restarted. A selection never
+// reaches more panels than it names.
+TEST_F(BatchLinesTest, ArgumentLinesGiveTheirExitCodeFirstErrorAndTargets) {
+    const std::string list = dir + "/list.txt", empty = dir + "/empty.txt",
+                      lines = dir + "/lines.jsonl", csv = dir + "/found.csv";
+    WriteText(list, "# two of them\n02-5a-00-00-01-01\n\nHOLD00000011\n");
+    WriteText(empty, "# nothing\n");
+    WriteText(lines, std::string("{\"sn\":\"HOLD00000010\",\"mac\":\"") + kMacs[1] + "\"}\n");
+    ASSERT_EQ(0, RunLine(Command({"--csv", "discover"}), Quote(csv)).exitCode);
+    const struct {
+        std::vector<std::string> args;
+        std::string in;  // standard input: a file, or /dev/null
+        int exit;
+        std::string err;  // first line of standard error
+        std::size_t restarted;
+    } cases[] = {
+        {{"restart", "--sn", "HOLD0000001"}, "", 0, "", 3},  // a substring of all three
+        {{"restart", "--sn", "=HOLD0000001"}, "", 0, "", 1},
+        {{"restart", "--sn", "=HOLD000000"}, "", 2,
+         "zobatch: the selection matches none of the 3 devices found", 0},
+        {{"restart", "--mac", "02:5a:00:00:01:03"}, "", 0, "", 1},
+        {{"restart", "--mac", "025A00000103", "--sn", "=HOLD0000001"}, "", 2,
+         "zobatch: the selection matches none of the 3 devices found", 0},
+        {{"restart", "--all", kThird}, "", 2,
+         std::string("zobatch: unexpected argument ") + kThird +
+             " after restart (select a panel with --mac)", 0},
+        {{"--json", "--csv", "restart", "--all"}, "", 2,
+         "zobatch: --json and --csv exclude each other", 0},
+        {{"restart", "--mac", "zz:zz"}, "", 2,
+         "zobatch: --mac takes MAC addresses (02:48:4F:4C:00:01): zz:zz", 0},
+        {{"restart", "--sn", "="}, "", 2, "zobatch: --sn takes a text, or =TEXT for exactly TEXT",
+         0},
+        {{"restart", "--from", list}, "", 0, "", 2},
+        {{"restart", "--from", list, "--sn", "=HOLD00000011"}, "", 0, "", 1},  // AND
+        {{"restart", "--from", "-"}, lines, 0, "", 1},
+        {{"restart", "--from", "-"}, csv, 0, "", 3},  // what discover --csv wrote
+        {{"restart", "--from", "-", "--mac", kMacs[0]}, csv, 0, "", 1},
+        {{"restart", "--from", empty}, "", 2, "zobatch: --from " + empty + ": it lists no panel",
+         0},
+        {{"restart", "--from", dir + "/none"}, "", 2,
+         "zobatch: --from: cannot read " + dir + "/none", 0},
+        {{"restart", "--from", list, "--from", list}, "", 2,
+         "zobatch: --from is given once (one FILE, or - for standard input)", 0},
+        {{"restart", "--timeout", "0"}, "", 2, "zobatch: --timeout takes seconds from 0.1 to 3600: 0",
+         0},
+        {{"--lang", "fr", "restart", "--all"}, "", 2, "zobatch: --lang takes en or zh: fr", 0},
+        {{"--log-folder", dir + "/no-such", "restart", "--all"}, "", 2,
+         "zobatch: --log-folder " + dir +
+             "/no-such: No such file or directory (give --create-log-folder to make it)",
+         0},
+        {{"help", "reboot"}, "", 2, "zobatch: unknown command reboot (see zobatch help)", 0},
+    };
+    Received(2);
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Result r = RunLine(Command(c.args), "", c.in.empty() ? "/dev/null" : c.in);
+        EXPECT_RAN(r, c.exit);
+        EXPECT_EQ(c.err, FirstLine(r.err)) << r.err;
+        EXPECT_EQ(c.restarted, Received(2).size());
+    }
+    EXPECT_FALSE(::access((dir + "/no-such").c_str(), F_OK) == 0) << "a log folder made unasked";
+
+    // A listed panel that is not there is a row of its own, never sent to, and fails the run.
+    WriteText(list, std::string(kMacs[0]) + "\nHOLD9\n10.77.1.99\n");
+    Result r = Run({"--json", "restart", "--from", list});
+    EXPECT_RAN(r, 1);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(3u, rows.size()) << r.out;
+    EXPECT_EQ("成功", rows[0]["status"].asString());
+    EXPECT_EQ("10.77.1.99", rows[1]["ip"].asString());
+    EXPECT_EQ("HOLD9", rows[2]["sn"].asString());
+    for (int i : {1, 2}) EXPECT_EQ("Not found", rows[i]["statusText"].asString()) << r.out;
+    EXPECT_EQ(1u, Received(2).size());
+
+    // The pipelines of a fleet: discover's output, narrowed by a program or not, into --from -
+    // (the second zobatch reads its list before it takes port 9999 from the first).
+    r = RunLine("(" + Command({"--json", "discover"}) + " | " +
+                Command({"restart", "--from", "-"}) + ")");
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(3u, Received(2).size()) << r.out;
+    r = RunLine("(" + Command({"--csv", "discover"}) + " | grep -v HOLD00000010 | " +
+                Command({"restart", "--from", "-"}) + ")");
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(2u, Received(2).size()) << r.out;
+
+    // With --json a run that ends before its results says why on standard output too.
+    r = Run({"--json", "restart", "--sn", "=nobody"});
+    EXPECT_RAN(r, 2);
+    EXPECT_EQ("the selection matches none of the 3 devices found",
+              ParseJson(r.out)["error"].asString())
+        << r.out;
+    EXPECT_EQ(2, ParseJson(r.out)["exit"].asInt());
+    r = Run({"--json", "restart", "--bogus"});
+    EXPECT_EQ(2, ParseJson(r.out)["exit"].asInt()) << r.out;
+    // Asked for, the log folder is made, for the owner alone.
+    EXPECT_RAN(Run({"--log-folder", dir + "/made", "--create-log-folder", "restart", "--sn",
+                    "=HOLD0000001"}),
+               0);
+    struct stat info {};
+    ASSERT_EQ(0, ::stat((dir + "/made").c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+}
