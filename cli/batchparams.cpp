@@ -53,6 +53,27 @@ std::string PrintedParamsJson(const PanelParams& params, bool showSecrets, bool*
     return PanelParamsToJson(params, hide ? SecretForm::Masked : SecretForm::Clear);
 }
 
+namespace {
+
+// A field that is an object (a clock time's hour and minute) or a list gives a row per member:
+// "end.hour", "range.0.fileName".
+void AddFields(const std::string& entity, const std::string& item, const std::string& field,
+               const Json::Value& v, std::vector<SParamsField>* fields) {
+    if (v.isObject()) {
+        for (const std::string& member : v.getMemberNames())
+            AddFields(entity, item, field + "." + member, v[member], fields);
+        return;
+    }
+    if (v.isArray() && !v.empty()) {
+        for (Json::ArrayIndex i = 0; i < v.size(); ++i)
+            AddFields(entity, item, field + "." + std::to_string(i), v[i], fields);
+        return;
+    }
+    fields->push_back({entity, item, field, v.isString() ? v.asString() : Compact(v)});
+}
+
+}  // namespace
+
 std::vector<SParamsField> ParamsFields(const PanelParams& params, bool showSecrets,
                                        bool* masked) {
     std::vector<SParamsField> fields;
@@ -67,9 +88,7 @@ std::vector<SParamsField> ParamsFields(const PanelParams& params, bool showSecre
                 const Json::Value& i = e[item];
                 if (!i.isObject() || !i.get("present", false).asBool()) continue;
                 for (const std::string& field : i.getMemberNames()) {
-                    if (field == "present") continue;
-                    const Json::Value& v = i[field];
-                    fields.push_back({entity, item, field, v.isString() ? v.asString() : Compact(v)});
+                    if (field != "present") AddFields(entity, item, field, i[field], &fields);
                 }
             }
         }

@@ -178,7 +178,8 @@ constexpr SCommandHelp kCommands[] = {
      kAddressOptions,
      "One address request (command 3) per panel, naming its MAC, with the user name, password "
      "and the panel's new address, netmask, gateway and DNS servers.",
-     "zobatch address --all --static 192.168.1.100 --mask 255.255.255.0 --gateway 192.168.1.1",
+     "zobatch address --all --static 10.0.1.9 --mask 255.255.0.0 --gateway 10.0.0.1\n"
+     "zobatch address --model =FRT-710 --dhcp",
      kExitsOfAChange},
     {"password", "password SELECTION [--new-password-file F]",
      "change the device password",

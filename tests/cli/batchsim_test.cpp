@@ -1190,6 +1190,22 @@ TEST_F(BatchLinesTest, ArgumentLinesGiveTheirExitCodeFirstErrorAndTargets) {
     EXPECT_EQ(2, ParseJson(r.out)["exit"].asInt());
     r = Run({"--json", "restart", "--bogus"});
     EXPECT_EQ(2, ParseJson(r.out)["exit"].asInt()) << r.out;
+    // params diff exits as diff(1) does; params get --csv gives a row per field.
+    PanelParams a, b;
+    a.videoAudio.audioVolumeValue.present = b.videoAudio.audioVolumeValue.present = true;
+    b.videoAudio.audioVolumeValue.value = 4;
+    WriteText(dir + "/a.json", PanelParamsToJson(a));
+    WriteText(dir + "/b.json", PanelParamsToJson(b));
+    EXPECT_RAN(Run({"params", "diff", dir + "/a.json", dir + "/a.json"}), 0);
+    r = Run({"params", "diff", dir + "/a.json", dir + "/b.json"});
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.out.find(".audioVolumeValue.value: 0 -> 4\n"))
+        << r.out;
+    r = Run({"--csv", "params", "get", "--sn", "=HOLD0000001"});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ("MAC,ENTITY,ITEM,FIELD,VALUE\r", FirstLine(r.out));
+    EXPECT_NE(std::string::npos, r.out.find(std::string("\n") + kMacs[0] + ",")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find('{')) << r.out;
     // Asked for, the log folder is made, for the owner alone.
     EXPECT_RAN(Run({"--log-folder", dir + "/made", "--create-log-folder", "restart", "--sn",
                     "=HOLD0000001"}),
