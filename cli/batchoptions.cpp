@@ -3,7 +3,6 @@
 
 #include "commandhelp.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -150,6 +149,11 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             if (!o->fromFile.empty()) return fail("--from is given once (one FILE, or - for standard input)");
             ok = value(&o->fromFile);
             if (ok && o->fromFile.empty()) return fail("--from takes a FILE, or - for standard input");
+        } else if (arg == "--retry") {
+            ok = value(&v);
+            if (ok && (v.size() != 1 || !std::isdigit(static_cast<unsigned char>(v[0]))))
+                return fail("--retry takes a number of repeats from 0 to 9: " + v);
+            if (ok) o->retries = v[0] - '0';
         } else if (arg == "--json" || arg == "--csv") {
             const BatchFormat format = arg == "--json" ? BatchFormat::Json : BatchFormat::Csv;
             if (o->format != BatchFormat::Table && o->format != format)
@@ -261,34 +265,4 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
     if (!o->address.empty() && !o->interfaceName.empty())
         return fail("--address and --interface exclude each other");
     return 0;
-}
-
-std::string NormalizeMac(const std::string& text) {
-    std::string hex;
-    char separator = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isxdigit(c)) {
-            hex.push_back(static_cast<char>(std::toupper(c)));
-        } else if ((c == ':' || c == '-') && hex.size() % 2 == 0 && !hex.empty() &&
-                   (separator == 0 || separator == static_cast<char>(c))) {
-            separator = static_cast<char>(c);  // one kind, between every pair
-        } else {
-            return std::string();
-        }
-    }
-    const std::size_t separators =
-        separator == 0 ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), separator));
-    if (hex.size() != 12 || (separator != 0 && separators != 5)) return std::string();
-    std::string mac;
-    for (std::size_t i = 0; i < 12; i += 2) {
-        if (!mac.empty()) mac.push_back(':');
-        mac.append(hex, i, 2);
-    }
-    return mac;
-}
-
-std::string MacKey(const std::string& mac) {
-    std::string key = NormalizeMac(mac);
-    return key.empty() ? mac : key;
 }

@@ -23,6 +23,7 @@ struct SBatchOptions {
     bool passwordOnCommandLine = false;
     int waitMs = 3000;          // --wait S: how long the search lasts
     int timeoutMs = -1;         // --timeout S: each answer's wait; -1: the operation's own
+    int retries = 2;  // --retry N: repeats for the devices that did not answer
     BatchFormat format = BatchFormat::Table;
     int verbosity = 0;  // -1 quiet, 1 verbose
     std::string logFolder;  // --log-folder DIR: the day's log file is written there

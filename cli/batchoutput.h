@@ -10,11 +10,12 @@
 
 #include "batchoptions.h"
 #include "inventory/discovery.h"
+#include "operations/batchcore.h"
 
 struct SVelmoraDevice;
 
-// Status of a device that gave no answer within the wait.
-inline constexpr char kNoAnswerText[] = "无响应";
+// A device that gave no answer within the wait shows kNoAnswerText, or kSentNoAnswerText when
+// the request may have acted (operations/batchcore.h).
 // A panel of the inventory that did not answer the search.
 inline constexpr char kNotFoundText[] = "未发现";
 
@@ -27,6 +28,7 @@ struct SBatchRow {
     int code = 0;           // the device's result code; -1 for a local failure
     std::string status;     // the window's status text, kNoAnswerText, or a local failure's
     std::string detail;     // a file written, versions before and after, ...
+    bool sentNoAnswer = false;  // not answered, but the request may have acted
 
     bool Succeeded() const { return answered && code == 0; }
 };
@@ -37,7 +39,7 @@ void SetRowResult(SBatchRow* row, int code);
 // Records a failure that happened here (the request could not be built, sent or written).
 void SetRowFailure(SBatchRow* row, const std::string& status);
 
-// Prints the rows (no-answer rows get kNoAnswerText; the table shows every text through
+// Prints the rows (no-answer rows get kNoAnswerText or kSentNoAnswerText; the table shows every text through
 // TerminalText) and returns the exit code they give: kExitOk when every row succeeded, else
 // kExitDeviceError. A failed write is not seen here: CCheckedOutput tells it.
 int PrintRows(std::vector<SBatchRow>& rows, BatchFormat format, std::FILE* out);

@@ -31,6 +31,11 @@ constexpr SHelpOption kGlobalOptions[] = {
     {"--timeout S",
      "Seconds to wait for each panel's answer once its request went out (0.1 to 3600); the "
      "default is the command's own (see its page). -v says both waits."},
+    {"--retry N",
+     "Ask the panels that did not answer again, up to N times (default 2, 0 to 9), where a "
+     "repeat cannot mislead: restart, restore, time, import and export repeat the request; "
+     "password and a static address check a repeat first (the new password, a search at the new "
+     "address)."},
     {"--json, --csv",
      "Results as JSON or CSV instead of a table. With --json a usage or network error (exit 2 "
      "or 3) also prints {\"error\": \"...\", \"exit\": N} on standard output."},
@@ -70,6 +75,13 @@ constexpr SHelpOption kSelectionOptions[] = {
      "wrote. Serial numbers are matched exactly. A listed panel that was not found is reported "
      "Not found and fails the run."},
 };
+
+constexpr char kResultsText[] =
+    "One row per panel: MAC, IP, SN, result code, status and detail. \"No answer\": it did not "
+    "answer within --timeout; \"Sent, no answer\": it answered none of the tries of a request "
+    "that may have acted (a restart, say); \"Success verified\": its answer was lost but a "
+    "check showed the change made; \"Not found\": a panel named by --inventory or --from did "
+    "not answer the search. Table rows show control characters of device texts escaped.";
 
 constexpr char kSelectionText[] =
     "Every command but discover acts on a selection; the options above are combined: a panel "
@@ -424,6 +436,7 @@ std::string BatchOverviewText() {
     out += "\nSelection:\n";
     AppendOptions(out, kSelectionOptions);
     out += "\n" + WrapText(kSelectionText, 2);
+    out += "\nResults:\n" + WrapText(kResultsText, 2);
     out += "\nCommands:\n";
     for (const SCommandHelp& c : kCommands) {
         std::string name = std::string("  ") + c.name;
@@ -507,6 +520,8 @@ std::string BatchManualPage(const std::string& version, const std::string& date)
         out += ".PP\nSends: " + Roff(c.sends) + "\n";
         RoffExample(out, c.example);
     }
+    out += ".SH RESULTS\n";
+    RoffParagraphs(out, kResultsText);
     out += ".SH EXIT STATUS\n";
     out += ".TP\n.B 0\nEvery selected panel succeeded (discover: the list is complete; params "
            "diff: the documents are the same).\n";

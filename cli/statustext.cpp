@@ -26,6 +26,8 @@ constexpr StatusPair kStatusTexts[] = {
     {"未应答", "No answer"},
     {"无响应", "No answer"},
     {"未发现", "Not found"},
+    {"已发送，设备未应答", "Sent, no answer"},
+    {"验证成功", "Success verified"},
     {"错误", "Error"},
     {"升级完成", "Upgrade complete"},
     {"写入失败", "Write failed"},

@@ -271,7 +271,8 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
         for (const std::string& name : e.getMemberNames()) {
             bool known = name == "netWorkType" || name == "dhcp" || name == "parameters" ||
                          name == "errors" || name == "logSize" || name == "logFileLength" ||
-                         name == "upgradeFailAt" || name == "ignoreSearches";
+                         name == "upgradeFailAt" || name == "ignoreSearches" ||
+                         name == "dropAnswers";
             for (const char* s : kStrings) known = known || name == s;
             if (!known) {
                 why = where + "unknown member " + name;
@@ -315,7 +316,8 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             why = where + "netWorkIpAddress or netWorkmask is not a valid address";
             return -1;
         }
-        for (const char* name : {"logFileLength", "upgradeFailAt", "ignoreSearches"}) {
+        for (const char* name :
+             {"logFileLength", "upgradeFailAt", "ignoreSearches", "dropAnswers"}) {
             if (!e.isMember(name)) continue;
             if (!e[name].isInt() || e[name].asInt() < 0) {
                 why = where + name + " is not a count";
@@ -325,8 +327,10 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
                 d.logFileLength = e[name].asInt();
             else if (std::string(name) == "upgradeFailAt")
                 d.upgradeFailAt = e[name].asInt();
-            else
+            else if (std::string(name) == "ignoreSearches")
                 d.ignoreSearches = e[name].asInt();
+            else
+                d.dropAnswers = e[name].asInt();
         }
         if (e.isMember("netWorkType")) {
             if (!e["netWorkType"].isInt()) {
@@ -421,7 +425,8 @@ std::string DeviceStateText(const Device& d) {
         .Str("netWorkDns1", d.dns1)
         .Str("netWorkDns2", d.dns2);
     o.Raw("address", addr.Finish());
-    o.Int("restarts", d.restarts)
+    o.Int("answersDropped", d.answersDropped)
+        .Int("restarts", d.restarts)
         .Int("restores", d.restores)
         .Int("addressChanges", d.addressChanges)
         .Int("passwordChanges", d.passwordChanges)

@@ -66,6 +66,10 @@ struct Device {
     int upgradeFailAt = -1;
     // Search requests this device leaves unanswered before it answers (as if they were lost).
     int ignoreSearches = 0;
+    // Answers to requests naming this device that it loses after acting on them (as if lost on
+    // the way back); search answers are not counted.
+    int dropAnswers = 0;
+    int answersDropped = 0;
 
     Json::Value params;               // current parameter document
     Json::Value defaults;             // the document of a factory-new device of this kind

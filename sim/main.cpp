@@ -44,6 +44,8 @@ const char kUsage[] =
     "                       logFileName, logText, logSize, logFileLength (the length the\n"
     "                       pieces report), upgradeFailAt (this device's failing chunk),\n"
     "                       ignoreSearches (searches it leaves unanswered first),\n"
+    "                       dropAnswers (answers it loses after acting on the requests:\n"
+    "                       the first N answers to requests naming it are never sent),\n"
     "                       parameters (entity/item overrides, null removes) and errors\n"
     "                       ({\"restart\":5}); the rest is generated\n"
     "  --seed S             seed of the generated values and of the jitter (default 1)\n"

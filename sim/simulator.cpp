@@ -240,8 +240,14 @@ int Simulator::Admit(const Json::Value& root, const Device& d,
     return forced;
 }
 
-void Simulator::Send(const Device& d, Context& c, const std::string& body, bool fragmented,
+void Simulator::Send(Device& d, Context& c, const std::string& body, bool fragmented,
                      long long due, std::vector<std::vector<Outgoing>>* perDevice) {
+    // The device acted; its answer is lost on the way (the test knob dropAnswers).
+    if (c.command != 0 && d.dropAnswers > 0) {
+        --d.dropAnswers;
+        ++d.answersDropped;
+        return;
+    }
     const Peer& from = *c.from;
     uint32_t source = 0, mask = 0;
     ParseIpv4(d.ip, source);

@@ -120,7 +120,7 @@ private:
     int Admit(const Json::Value& root, const Device& d, const std::vector<const char*>& members,
               int forceKey, Context& c);
     int Forced(const Device& d, int key) const;
-    void Send(const Device& d, Context& c, const std::string& body, bool fragmented, long long due,
+    void Send(Device& d, Context& c, const std::string& body, bool fragmented, long long due,
               std::vector<std::vector<Outgoing>>* perDevice = nullptr);
     void Result(Device& d, Context& c, const std::string& ip, int code, bool withMac = true);
     // Checks one numbered Base64 chunk and adds it to the transfer: kOk (t.complete after the

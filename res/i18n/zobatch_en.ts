@@ -554,6 +554,31 @@ Change them anyway?</translation>
       <translation>Change the IP addresses?</translation>
     </message>
     <message>
+      <location filename="../../operations/batchcore.cpp" />
+      <source>已停止</source>
+      <translation>Stopped</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.cpp" />
+      <source>错误码</source>
+      <translation>error code </translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.h" />
+      <source>无响应</source>
+      <translation>No answer</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.h" />
+      <source>已发送，设备未应答</source>
+      <translation>Sent, no answer</translation>
+    </message>
+    <message>
+      <location filename="../../operations/batchcore.h" />
+      <source>验证成功</source>
+      <translation>Success verified</translation>
+    </message>
+    <message>
       <location filename="../../operations/csvexport.cpp" />
       <source>磁盘空间不足</source>
       <translation>Not enough disk space</translation>
@@ -1038,11 +1063,6 @@ Change them anyway?</translation>
       <location filename="../../operations/upgradestream.cpp" />
       <source>未应答</source>
       <translation>No answer</translation>
-    </message>
-    <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>已停止</source>
-      <translation>Stopped</translation>
     </message>
     <message>
       <location filename="../../operations/upgradestream.cpp" />

@@ -1068,6 +1068,117 @@ TEST_F(BatchSimTest, EveryOperationsOutcomeIsTrue) {
     }
 }
 
+// A panel that acts on a request and loses its answer: the repeat each operation allows, or the
+// check it makes instead, gives the row that tells what happened, and no operation is done more
+// often than the table says.
+TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
+    Result r = Run({"export", "--mac", kMacs[0], dir + "/conf"});
+    EXPECT_RAN(r, 0);
+    const std::string conf = dir + "/conf/FRT-710_SN0.json";
+    WriteText(dir + "/password", "n3w-pass");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* status;  // the second panel's, whose first answer is lost
+        const char* counter;
+        int count;           // how often the second panel did it
+    } cases[] = {
+        {{"restart"}, 0, "Success", "restarts", 2},
+        {{"--retry", "0", "restart"}, 1, "Sent, no answer", "restarts", 1},
+        {{"restore"}, 0, "Success", "restores", 2},
+        {{"time", "--ntp"}, 0, "Success", "timeSyncs", 2},
+        {{"import", conf}, 0, "Success", "imports", 2},
+        {{"export", dir + "/again"}, 0, "Success", "exports", 2},
+        // The repeat with the old password is refused: the new one is tried, and accepted.
+        {{"password", "--new-password-file", dir + "/password"}, 0, "Success verified",
+         "passwordChanges", 1},
+        {{"--retry", "0", "password", "--new-password-file", dir + "/password"}, 1,
+         "Sent, no answer", "passwordChanges", 1},
+        // Silent at its new address: the search finds it there, nothing is sent again.
+        {{"address", "--static", "10.77.2.10", "--mask", "255.255.0.0", "--gateway", "10.77.0.1"},
+         0, "Success verified", "addressChanges", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        ASSERT_EQ(0, sim.Stop());
+        Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+        devices["devices"][1]["dropAnswers"] = 1;
+        WriteText(dir + "/drop.json", Json::FastWriter().write(devices));
+        ASSERT_EQ(0, sim.Start({"--devices", dir + "/drop.json", "--add-addresses",
+                                Env("ZO_DEV_IFACE"), "--record", record},
+                               Env("ZO_NETNS_DEV")));
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("--all");
+        r = Run(args);
+        EXPECT_RAN(r, c.exitCode);
+        const Json::Value rows = ParseJson(r.out)["results"];
+        std::map<std::string, Json::Value> of;
+        for (const Json::Value& row : rows) of[row["mac"].asString()] = row;
+        ASSERT_EQ(2u, of.size()) << r.out;
+        EXPECT_EQ("Success", of[kMacs[0]]["statusText"].asString()) << r.out;
+        EXPECT_EQ(c.status, of[kMacs[1]]["statusText"].asString()) << r.out;
+        const Json::Value state = State();
+        for (const Json::Value& d : state["devices"]) {
+            const bool lossy = d["netWorkMacAddress"].asString() == kMacs[1];
+            EXPECT_EQ(lossy ? c.count : 1, d[c.counter].asInt()) << d;
+            EXPECT_EQ(lossy ? 1 : 0, d["answersDropped"].asInt()) << d;
+        }
+        if (std::string(c.status) == "Success verified")
+            EXPECT_NE("", of[kMacs[1]]["detail"].asString()) << r.out;
+        if (std::string(c.status) == "Sent, no answer") {
+            EXPECT_EQ("已发送，设备未应答", of[kMacs[1]]["status"].asString());
+            EXPECT_TRUE(of[kMacs[1]]["code"].isNull()) << r.out;
+        }
+    }
+    // CSV and the table carry the same key.
+    ASSERT_EQ(0, sim.Stop());
+    ASSERT_EQ(0, sim.Start({"--devices", dir + "/drop.json", "--add-addresses",
+                            Env("ZO_DEV_IFACE"), "--record", record},
+                           Env("ZO_NETNS_DEV")));
+    r = Run({"--csv", "--retry", "0", "restart", "--mac", kMacs[1]});
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.out.find(",-,\"Sent, no answer\",")) << r.out;
+}
+
+// At 5 % loss each way, every panel of a restart ends with a known outcome and none restarts
+// more than twice: a panel reboots (silent) for longer than the first repeat's wait and less
+// than the second's, so a repeat after a lost answer restarts it once more at most. The loss
+// rules refuse some requests on this host already (the send fails): those never restarted.
+TEST_F(BatchSimTest, LossyLinkRestartEndsKnownAndRestartsAtMostTwice) {
+    if (Env("ZO_LOSS_OUT").empty()) GTEST_SKIP() << "needs netns-run --loss";
+    ASSERT_EQ(0, sim.Stop());
+    const int count = 40;
+    ASSERT_EQ(0, sim.Start({"--count", std::to_string(count), "--ip-base", "10.77.1.1/16",
+                            "--add-addresses", Env("ZO_DEV_IFACE"), "--password", kPassword,
+                            "--reboot-ms", "3000"},
+                           Env("ZO_NETNS_DEV")));
+    Result r = Run({"--json", "--retry", "2", "restart", "--all"});
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.out << r.err;
+    const Json::Value rows = ParseJson(r.out)["results"];
+    EXPECT_EQ(static_cast<unsigned>(count), rows.size()) << r.out << r.err;
+    std::map<std::string, std::string> outcome;
+    for (const Json::Value& row : rows) {
+        const std::string status = row["statusText"].asString();
+        EXPECT_TRUE(status == "Success" || status == "Sent, no answer" || status == "Send failed")
+            << row;
+        outcome[row["mac"].asString()] = status;
+    }
+    const Json::Value state = State();
+    int restarts = 0;
+    for (const Json::Value& d : state["devices"]) {
+        const int n = d["restarts"].asInt();
+        restarts += n;
+        EXPECT_LE(n, 2) << d;
+        // Success means that it restarted; a panel never restarted never says so.
+        const std::string& said = outcome[d["netWorkMacAddress"].asString()];
+        if (said == "Success") EXPECT_GE(n, 1) << d;
+        if (said == "Send failed") EXPECT_EQ(0, n) << d;
+    }
+    std::printf("restart of %d panels at %s%% loss: %zu rows, %d restarts\n", count,
+                Env("ZO_LOSS_OUT").c_str(), outcome.size(), restarts);
+}
+
 }  // namespace
 
 // Three panels whose serial numbers contain one another, as a site's often do.

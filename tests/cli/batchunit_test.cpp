@@ -25,6 +25,7 @@
 #include "batchoutput.h"
 #include "batchparams.h"
 #include "commandhelp.h"
+#include "commands/commands.h"
 #include "inventory/device.h"
 #include "messagetext.h"
 #include "operations/addressplan.h"
@@ -661,6 +662,12 @@ TEST(BatchHelp, EveryCommandHasAPageAndItsExamplesAreAccepted) {
             EXPECT_EQ(c.name, o.command) << line;
         }
     }
+    // The command table and the help pages name the same commands.
+    std::size_t count = 0;
+    const SBatchCommand* table = BatchCommands(&count);
+    EXPECT_EQ(CommandHelps().size(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_NE(nullptr, FindCommandHelp(table[i].name)) << table[i].name;
     SBatchOptions overview;
     ASSERT_EQ(0, Parse({"help"}, &overview));
     const std::string text = HelpTextFor(overview);

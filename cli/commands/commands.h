@@ -1,0 +1,43 @@
+// zobatch's commands: one file each (commands/<name>.cpp), listed once in the table of
+// batchcommands.cpp. A command checks its own arguments, then Prepare()s the run (search and
+// selection) and acts; it returns the exit code. Qt-free.
+#pragma once
+
+#include <cstddef>
+
+#include "batchrun.h"
+
+using BatchRunner = int (*)(SRun& run);
+
+// One entry of the command table: what RunBatchCommand calls. Its help page (and the line of
+// `zobatch --help`) is commandhelp.cpp's of the same name.
+struct SBatchCommand {
+    const char* name;
+    bool needsPassword;  // the device password is read before the search
+    BatchRunner run;
+};
+
+// The table, in the order --help lists it; nullptr past the end of Find.
+const SBatchCommand* BatchCommands(std::size_t* count);
+const SBatchCommand* FindBatchCommand(const char* name);
+
+int RunDiscover(SRun& run);
+int RunRestart(SRun& run);
+int RunRestore(SRun& run);
+int RunAddress(SRun& run);
+int RunPassword(SRun& run);
+int RunTime(SRun& run);
+int RunImport(SRun& run);
+int RunExport(SRun& run);
+int RunLog(SRun& run);
+int RunUpgrade(SRun& run);
+int RunAudio(SRun& run);
+int RunParams(SRun& run);
+
+// The repeat policies of the operations whose requests are safe to send again.
+SBatchRepeatPolicy SafeRepeat();
+// A restarting device is silent a while: its repeat waits longer.
+SBatchRepeatPolicy RebootRepeat();
+
+// Restart and restore: the identity request to each target, repeated as a reboot allows.
+int RunIdentityCommand(SRun& run, DeviceCommand command);

@@ -1,0 +1,184 @@
+// zobatch upgrade FILE: the application package streamed to the selected panels (in several
+// streams when one datagram cannot name them all); --verify compares the versions after.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+#include "batchprogress.h"
+#include "batchlanguage.h"
+#include "commands/commands.h"
+#include "messagetext.h"
+#include "inventory/deviceresult.h"
+#include "operations/operationresult.h"
+#include "operations/upgradestream.h"
+
+using std::chrono::milliseconds;
+
+namespace {
+
+// Ctrl-C during an upgrade: the streams stop before their next chunk and the rows say so.
+std::atomic<bool> gUpgradeInterrupted{false};
+
+void OnUpgradeInterrupt(int) { gUpgradeInterrupted.store(true); }
+
+// SIGINT sets gUpgradeInterrupted while it lives; a second Ctrl-C ends the program as usual.
+class CUpgradeInterrupt {
+public:
+    CUpgradeInterrupt() {
+        gUpgradeInterrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = OnUpgradeInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        m_installed = ::sigaction(SIGINT, &action, &m_previous) == 0;
+        // Started with Ctrl-C ignored (in the background of a shell): it stays ignored.
+        if (m_installed && m_previous.sa_handler == SIG_IGN) {
+            ::sigaction(SIGINT, &m_previous, nullptr);
+            m_installed = false;
+        }
+    }
+    ~CUpgradeInterrupt() {
+        if (m_installed) ::sigaction(SIGINT, &m_previous, nullptr);
+    }
+    CUpgradeInterrupt(const CUpgradeInterrupt&) = delete;
+    CUpgradeInterrupt& operator=(const CUpgradeInterrupt&) = delete;
+    bool Interrupted() const { return gUpgradeInterrupted.load(); }
+
+private:
+    struct sigaction m_previous {};
+    bool m_installed = false;
+};
+
+}  // namespace
+
+int RunUpgrade(SRun& run) {
+    const SBatchOptions& o = run.o;
+    if (o.arguments.size() != 1) return Usage("upgrade takes one FILE");
+    const std::string path = o.arguments[0];
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Usage("cannot read the package " + path);
+    if (info.st_size == 0)
+        return Usage(ShownMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
+    int code = Prepare(run);
+    if (code != 0) return code;
+    std::unordered_map<std::string, std::string> before;
+    std::vector<std::string> macs;
+    for (const SVelmoraDevice& d : run.targets) {
+        macs.push_back(d.netWorkMacAddress);
+        before[d.netWorkMacAddress] = d.softVersion;
+    }
+    // Each stream's largest datagram fits one IPv4 datagram.
+    const auto streams =
+        SplitUpgradeTargets(macs, static_cast<std::uint64_t>(info.st_size), run.identity);
+    if (o.verbosity > 0)
+        std::fprintf(stderr, "zobatch: %zu targets in %zu streams\n", macs.size(), streams.size());
+    CSocketSender sender(run.session.Socket());
+    CUpgradeInterrupt interrupt;
+    for (std::size_t s = 0; s < streams.size(); ++s) {
+        std::vector<UpgradeTarget> targets;
+        for (const std::string& mac : streams[s]) targets.push_back({-1, mac, 0});
+        CUpgradeTracker tracker(targets, run.identity.localAddress);
+        std::atomic<bool> transfer{true};
+        CUpgradeStream stream(sender, transfer);
+        UpgradeEnd end = UpgradeEnd::NotRun;
+        if (!interrupt.Interrupted()) {
+            std::atomic<bool> finished{false};
+            int result = 0;
+            std::thread worker([&] {
+                result = stream.Run(path, run.identity, streams[s]);
+                finished = true;
+            });
+            CReplyDispatcher dispatcher;
+            dispatcher.Bind(DeviceCommand::UpgradeApk, [&](const ReplyDatagram& reply) {
+                if (stream.LastChunkReleased()) tracker.MarkLastChunkReleased(0);
+                UpgradeReplyAction action;
+                if (tracker.OnReply(std::string_view(reply.body, reply.bodyLength), &action) ==
+                        kDeviceResultOk &&
+                    action.stopStream)
+                    stream.RequestStop();
+            });
+            {
+                CProgress bar(o,
+                              streams.size() > 1 ? "upgrade " + std::to_string(s + 1) + "/" +
+                                                       std::to_string(streams.size())
+                                                 : std::string("upgrade"),
+                              static_cast<std::uint64_t>(info.st_size));
+                while (!finished) {
+                    run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
+                                        [&] { return finished.load(); });
+                    if (interrupt.Interrupted()) transfer = false;
+                    bar.Show(stream.BytesSent());
+                }
+                worker.join();
+            }
+            end = stream.End();
+            if (end == UpgradeEnd::WorkerError || end == UpgradeEnd::SendFailed) {
+                std::string why = ShownMessage(UpgradeFailureMessage(stream.Failure()));
+                if (result > 0) why += std::string(": ") + std::strerror(result);
+                Note(o, "zobatch: %s\n", why);
+            }
+            // The devices answer once they hold the whole package; Ctrl-C ends the wait.
+            if (end == UpgradeEnd::Completed) {
+                tracker.MarkLastChunkReleased(0);
+                const std::vector<UpgradeEnd> ends{end};
+                const BatchClock::time_point until = run.WaitEnd();
+                while (tracker.AwaitsVerdicts(ends) && !interrupt.Interrupted() &&
+                       BatchClock::now() < until) {
+                    run.session.Receive(dispatcher,
+                                        std::min(until, BatchClock::now() + milliseconds(100)),
+                                        [&] { return !tracker.AwaitsVerdicts(ends); });
+                }
+            }
+        }
+        const UpgradeSummary summary = tracker.Summarize(end);
+        for (const UpgradeTargetOutcome& t : summary.targets) {
+            SBatchRow& row = run.rows[run.rowOfMac[t.mac]];
+            if (t.state == UpgradeTargetState::Succeeded)
+                SetRowResult(&row, 0);
+            else if (t.state == UpgradeTargetState::Failed)
+                SetRowResult(&row, t.errorCode);
+            else if (t.state == UpgradeTargetState::SendFailed)
+                SetRowFailure(&row, kSendFailedText);
+            else if (t.state != UpgradeTargetState::NoAnswer)
+                SetRowFailure(&row, t.status);  // stopped, or our own error
+        }
+        if (end == UpgradeEnd::WorkerError) {
+            // The package itself failed: the streams after this one are not tried.
+            for (std::size_t rest = s + 1; rest < streams.size(); ++rest)
+                for (const std::string& mac : streams[rest])
+                    SetRowFailure(&run.rows[run.rowOfMac[mac]],
+                                  UpgradeTargetStatus(UpgradeTargetState::Stopped, 0));
+            break;
+        }
+    }
+    if (interrupt.Interrupted()) Note(o, "zobatch: %s\n", std::string("interrupted"));
+    if (o.verify && !interrupt.Interrupted()) {
+        // No chunk is acknowledged: only the version a search shows tells whether the package
+        // took. Search again until the wait passes and compare each device's version; a device
+        // whose answer was lost but shows its new version is verified too.
+        run.session.Discover(o.waitMs, &run.discovery, &run.store);
+        for (SBatchRow& row : run.rows) {
+            const bool unanswered = !row.answered;
+            if (!row.Succeeded() && !unanswered) continue;
+            const SVelmoraDevice* now = run.store.FindByMac(row.mac);
+            // Still nothing known: not found, or never seen before the upgrade.
+            if (unanswered && (now == nullptr || before[row.mac].empty())) continue;
+            const std::string after = now ? now->softVersion : std::string("?");
+            row.detail = before[row.mac] + " -> " + after;
+            if (now == nullptr) {
+                SetRowFailure(&row, "升级后未找到");
+            } else if (after == before[row.mac]) {
+                SetRowFailure(&row, "版本未变");
+            } else {
+                SetRowResult(&row, 0);
+                row.status = kSuccessVerifiedText;
+            }
+        }
+    }
+    return run.Print();
+}
