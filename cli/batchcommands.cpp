@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "batchinterrupt.h"
 #include "commands/commands.h"
 
 namespace {
@@ -17,18 +18,18 @@ namespace {
 // Adding a command: its file in commands/, its runner in commands/commands.h, its line here,
 // its help page in commandhelp.cpp (and its options in batchoptions.cpp).
 constexpr SBatchCommand kCommands[] = {
-    {"discover", false, RunDiscover},
-    {"restart", true, RunRestart},
-    {"restore", true, RunRestore},
-    {"address", true, RunAddress},
-    {"password", true, RunPassword},
-    {"time", true, RunTime},
-    {"upgrade", true, RunUpgrade},
-    {"export", true, RunExport},
-    {"import", true, RunImport},
-    {"log", true, RunLog},
-    {"params", true, RunParams},
-    {"audio", true, RunAudio},
+    {"discover", false, RunDiscover, kDefaultAnswerMs},
+    {"restart", true, RunRestart, kDefaultAnswerMs},
+    {"restore", true, RunRestore, kDefaultAnswerMs},
+    {"address", true, RunAddress, kDefaultAnswerMs},
+    {"password", true, RunPassword, kDefaultAnswerMs},
+    {"time", true, RunTime, kDefaultAnswerMs},
+    {"upgrade", true, RunUpgrade, kUpgradeAnswerMs},
+    {"export", true, RunExport, kDefaultAnswerMs},
+    {"import", true, RunImport, kDefaultAnswerMs},
+    {"log", true, RunLog, kTransferAnswerMs},
+    {"params", true, RunParams, kDefaultAnswerMs},
+    {"audio", true, RunAudio, kTransferAnswerMs},
 };
 
 // The day's log in --log-folder, which must be a folder that exists: a mistyped name must not
@@ -77,5 +78,8 @@ int RunBatchCommand(const SBatchOptions& o) {
     SRun run(o);
     run.command = FindBatchCommand(o.command.c_str());
     if (run.command == nullptr) return Usage("unknown command " + o.command);
-    return run.command->run(run);
+    InstallInterruptHandlers();
+    const int code = run.command->run(run);
+    // The rows known were printed; the run as a whole did not end.
+    return BatchInterrupted() ? kExitInterrupted : code;
 }

@@ -260,6 +260,8 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
                                       {"--version", &o->softVersion}})
         if (!text->empty() && !UsableTextFilter(*text))
             return fail(std::string(name) + " takes a text, or =TEXT for exactly TEXT");
+    if (o->command == "discover" && o->dryRun)
+        return fail("discover changes no panel: --dry-run is for the commands that do");
     if (o->command == "discover" && o->HasSelection())
         return fail("discover lists every panel found: a selection does not apply to it");
     if (!o->address.empty() && !o->interfaceName.empty())

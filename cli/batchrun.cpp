@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "batcherror.h"
+#include "batchinterrupt.h"
 #include "batchinventory.h"
 #include "batchsecret.h"
 #include "batchselect.h"
@@ -17,7 +18,25 @@
 
 using std::chrono::milliseconds;
 
-BatchClock::time_point SRun::WaitEnd() const { return BatchClock::now() + milliseconds(o.waitMs); }
+int SRun::AnswerMs() const {
+    if (o.timeoutMs >= 0) return o.timeoutMs;
+    return command != nullptr && command->answerMs > 0 ? command->answerMs : kDefaultAnswerMs;
+}
+
+BatchClock::time_point SRun::WaitEnd() const { return BatchClock::now() + milliseconds(AnswerMs()); }
+
+void SRun::PreviewEach(
+    const std::function<int(SockBuffer*, const SVelmoraDevice&, std::size_t)>& build,
+    const std::string& note) {
+    SockBuffer* buffer = session.SendBuffer();
+    for (std::size_t i = 0; i < targets.size() && i < preview.size(); ++i) {
+        if (build(buffer, targets[i], i) != 0) {
+            preview[i].note = "the request cannot be built for this panel";
+            continue;
+        }
+        preview[i].requests.push_back(PreviewOfRequest(buffer, note));
+    }
+}
 
 void SRun::MakeRows() {
     rows.clear();
@@ -35,6 +54,13 @@ void SRun::MakeRows() {
         rows.push_back(std::move(row));
     }
     rows.insert(rows.end(), unfound.begin(), unfound.end());
+    preview.clear();
+    if (!o.dryRun) return;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SPreviewRow p{rows[i].mac, rows[i].ip, rows[i].sn, {}, {}};
+        if (i >= targets.size()) p.note = "not found by the search: nothing would be sent";
+        preview.push_back(std::move(p));
+    }
 }
 
 bool SRun::AllAnswered() const {
@@ -44,6 +70,7 @@ bool SRun::AllAnswered() const {
 }
 
 int SRun::Print() {
+    if (o.dryRun) return PrintPreview(preview, o.format, stdout);
     const int code = PrintRows(rows, o.format, stdout);
     if (o.verbosity > 0 && session.RepliesReceived() > 0) {
         const double tail =
@@ -72,6 +99,13 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
 }
 
 }  // namespace
+
+void MarkNotStarted(SRun& run, std::size_t from) {
+    for (std::size_t i = from; i < run.targets.size(); ++i) {
+        SetRowFailure(&run.rows[i], kNotStartedText);
+        run.rows[i].detail = "interrupted before its turn: nothing sent";
+    }
+}
 
 void Note(const SBatchOptions& o, const char* format, const std::string& text) {
     if (o.verbosity >= 0) std::fprintf(stderr, format, text.c_str());
@@ -140,6 +174,10 @@ int Prepare(SRun& run) {
             "no devices selected: give --all, --mac, --ip, --sn, --model, --version or --from");
     int code = OpenAndDiscover(run, run.command == nullptr || run.command->needsPassword);
     if (code != 0) return code;
+    if (BatchInterrupted()) {
+        std::fprintf(stderr, "zobatch: interrupted during the search; nothing was sent\n");
+        return kExitInterrupted;
+    }
     run.targets = Select(run.o, run.inventory, run.from, run.store);
     run.missing = MissingFromInventory(run.o, run.inventory, run.store);
     if (!run.o.fromFile.empty()) run.unfound = UnfoundListRows(run.from, run.store, run.missing);
@@ -154,6 +192,9 @@ int Prepare(SRun& run) {
         return Usage("the selection matches none of the " + std::to_string(run.store.Size()) +
                      " devices found");
     run.MakeRows();
+    if (run.o.verbosity > 0)
+        std::fprintf(stderr, "zobatch: %zu panels selected; each answer is waited for up to %d ms\n",
+                     run.targets.size(), run.AnswerMs());
     return 0;
 }
 
@@ -205,6 +246,12 @@ void SetRowOutcome(SBatchRow* row, const SBatchTargetState& state) {
 }
 
 void RunOnCore(SRun& run, SBatchOperation operation, const BatchBind& bind) {
+    if (run.o.dryRun) {
+        run.PreviewEach([&](SockBuffer* b, const SVelmoraDevice& d, std::size_t i) {
+            return operation.build(b, d, i, 0);
+        });
+        return;
+    }
     CSessionSender sender(run.session);
     const DeviceCommand command = operation.command;
     CBatchCore core(run.targets, std::move(operation), sender, run.identity.localAddress);
@@ -222,19 +269,28 @@ void RunOnCore(SRun& run, SBatchOperation operation, const BatchBind& bind) {
             core.OnReply(std::string_view(reply.body, reply.bodyLength));
         });
     }
+    if (BatchInterrupted()) {
+        // Nothing went out: every target is stopped before its request.
+        core.Stop();
+        for (SBatchRow& row : run.rows)
+            if (row.detail.empty() && row.answered && row.code == -1)
+                row.detail = "interrupted before its request was sent";
+        return;
+    }
     core.SendAll();
     run.session.Receive(dispatcher, run.WaitEnd(), [&] { return core.Done(); });
-    while (!core.Done()) {
+    // Interrupted: no repeat; the requests that went out and are unanswered are told as such.
+    while (!core.Done() && !BatchInterrupted()) {
         if (core.WantsSearch()) {
             SearchForCore(run, core);
-            if (core.Done()) break;
+            if (core.Done() || BatchInterrupted()) break;
         }
         const std::size_t asked = core.Retry();
         if (asked == 0) break;
         if (run.o.verbosity > 0)
             std::fprintf(stderr, "zobatch: %zu devices asked again\n", asked);
         run.session.Receive(dispatcher,
-                            BatchClock::now() + milliseconds(core.RetryWaitMs(run.o.waitMs)),
+                            BatchClock::now() + milliseconds(core.RetryWaitMs(run.AnswerMs())),
                             [&] { return core.Done(); });
     }
     core.CloseUnanswered();

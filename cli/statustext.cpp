@@ -27,6 +27,7 @@ constexpr StatusPair kStatusTexts[] = {
     {"无响应", "No answer"},
     {"未发现", "Not found"},
     {"已发送，设备未应答", "Sent, no answer"},
+    {"未开始", "Not started"},
     {"验证成功", "Success verified"},
     {"错误", "Error"},
     {"升级完成", "Upgrade complete"},

@@ -15,7 +15,15 @@ struct SBatchCommand {
     const char* name;
     bool needsPassword;  // the device password is read before the search
     BatchRunner run;
+    int answerMs;  // how long an answer is waited for unless --timeout says; 0: the default
 };
+
+// The wait for an answer of a request that gives one at once (restart, time, export...).
+inline constexpr int kDefaultAnswerMs = 5000;
+// After an upgrade's last chunk: a panel answers once it holds and has checked the package.
+inline constexpr int kUpgradeAnswerMs = 60000;
+// A log download ends after this long without a piece; an audio upload waits as long.
+inline constexpr int kTransferAnswerMs = 10000;
 
 // The table, in the order --help lists it; nullptr past the end of Find.
 const SBatchCommand* BatchCommands(std::size_t* count);

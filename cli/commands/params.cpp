@@ -5,6 +5,7 @@
 #include <iterator>
 #include <json/json.h>
 
+#include "batchinterrupt.h"
 #include "batchfiles.h"
 #include "batchparams.h"
 #include "commands/commands.h"
@@ -66,6 +67,10 @@ int ParamsGet(SRun& run) {
     std::string all = "{";
     bool first = true;
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        if (BatchInterrupted()) {
+            MarkNotStarted(run, i);
+            break;
+        }
         PanelParams params;
         if (GetParams(run, i, &params) != 0) continue;
         const std::string text = PanelParamsToJson(params);
@@ -141,8 +146,25 @@ int ParamsSet(SRun& run) {
     }
     int code = Prepare(run);
     if (code != 0) return code;
+    if (run.o.dryRun) {
+        run.PreviewEach(
+            [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
+                if (!patch.whole) return BuildGetParamsRequest(b, run.ParamsIdentity(d.netWorkMacAddress));
+                PanelParams params = whole;
+                LeaveOutMaskedSecret(path, &params);
+                return BuildSetParamsRequest(b, run.ParamsIdentity(d.netWorkMacAddress), params);
+            },
+            patch.whole ? std::string()
+                        : "a read of the current parameters; then they are sent back (command 9, "
+                          "write) with the items of " + path + " laid over them");
+        return run.Print();
+    }
     // The set answer names no device: one request in flight at a time.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        if (BatchInterrupted()) {
+            MarkNotStarted(run, i);
+            break;
+        }
         SBatchRow& row = run.rows[i];
         PanelParams params = whole;
         if (!patch.whole) {
@@ -243,6 +265,8 @@ int ParamsDiff(SRun& run) {
 
 int RunParams(SRun& run) {
     const std::string sub = run.o.arguments.empty() ? "" : run.o.arguments[0];
+    if (run.o.dryRun && sub != "set")
+        return Usage("params " + sub + " changes no panel: --dry-run is for params set");
     if (sub == "get") {
         if (run.o.arguments.size() != 1) return Usage("params get takes no file (use --out)");
         return ParamsGet(run);

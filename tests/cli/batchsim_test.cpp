@@ -132,7 +132,7 @@ protected:
     std::string Command(const std::vector<std::string>& args,
                         const std::string& password = kPassword) {
         std::string line = "env ZOBATCH_PASSWORD=" + Quote(password) + " " + Quote(Env("ZOBATCH")) +
-                           " --address " + kLocal + " --wait 1.5 --lang en";
+                           " --address " + kLocal + " --wait 1.5 --timeout 1.5 --lang en";
         for (const std::string& a : args) line += " " + Quote(a);
         return line;
     }
@@ -189,6 +189,34 @@ protected:
         }
         std::sort(hex.begin(), hex.end());
         return hex;
+    }
+
+    // Runs zobatch with `args` in the background, sends it `signal` once `marker` shows on its
+    // standard error, and waits for its end.
+    Result Interrupted(const std::vector<std::string>& args, const std::string& marker,
+                       int signal) {
+        const std::string line = "exec " + Command(args) + " >" + Quote(dir + "/out") + " 2>" +
+                                 Quote(dir + "/err") + " </dev/null";
+        std::remove((dir + "/err").c_str());
+        std::remove((dir + "/out").c_str());
+        const pid_t child = ::fork();
+        if (child < 0) return {};
+        if (child == 0) {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 400 && ReadText(dir + "/err").find(marker) == std::string::npos; ++i)
+            ::usleep(25000);
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        Result r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadText(dir + "/out");
+        r.err = ReadText(dir + "/err");
+        return r;
     }
 
     Json::Value State() {
@@ -565,7 +593,7 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
     std::system(("mkdir -p " + Quote(small)).c_str());
     auto onSmallDisk = [&](const std::vector<std::string>& args) {
         std::string line = "ZOBATCH_PASSWORD=" + Quote(kPassword) + " " + Quote(Env("ZOBATCH")) +
-                           " --address " + kLocal + " --wait 1.5 --lang en";
+                           " --address " + kLocal + " --wait 1.5 --timeout 1.5 --lang en";
         for (const std::string& a : args) line += " " + Quote(a);
         const std::string inner =
             "mount -t tmpfs -o size=16k tmpfs " + Quote(small) + " || exit 77; " +
@@ -874,35 +902,33 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
     EXPECT_GT(shown, 0) << r.err;
     EXPECT_EQ("upgrade: 100% (98304 of 98304 bytes)", last) << r.err;
 
-    // Some six seconds of chunks.
+    // Some six seconds of chunks, interrupted once they flow: the run stops sending, prints
+    // how far each panel got and exits 130.
     WriteText(package, std::string(200 * 32768, 'q'));
-    const std::string line2 = "exec env ZOBATCH_PASSWORD=" + Quote(kPassword) + " " +
-                              Quote(Env("ZOBATCH")) + " --address " + kLocal +
-                              " --wait 1.5 --lang en -v --json upgrade " + Quote(package) + " --all >" +
-                              Quote(dir + "/out") + " 2>" + Quote(dir + "/err") + " </dev/null";
-    std::remove((dir + "/err").c_str());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGINT, SIG_DFL);
-        ::execl("/bin/sh", "sh", "-c", line2.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // Interrupted once the chunks flow (its first progress line).
-    for (int i = 0; i < 200 && ReadText(dir + "/err").find("upgrade: ") == std::string::npos; ++i)
-        ::usleep(50000);
-    ::kill(child, SIGINT);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(dir + "/err");
-    const Json::Value rows = ParseJson(ReadText(dir + "/out"))["results"];
-    ASSERT_EQ(2u, rows.size()) << ReadText(dir + "/out") << ReadText(dir + "/err");
+    r = Interrupted({"-v", "--json", "upgrade", package, "--all"}, "upgrade: 10%", SIGINT);
+    EXPECT_RAN(r, 130);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(2u, rows.size()) << r.out << r.err;
+    const Json::Value devices = State()["devices"];
     for (const Json::Value& row : rows) {
         EXPECT_EQ("已停止", row["status"].asString());
         EXPECT_EQ("Stopped", row["statusText"].asString());
+        unsigned chunk = 0, of = 0;
+        unsigned long long sent = 0, total = 0;
+        ASSERT_EQ(4, std::sscanf(row["detail"].asCString(),
+                                 "stopped after chunk %u of %u (%llu of %llu bytes sent)", &chunk,
+                                 &of, &sent, &total))
+            << row["detail"];
+        EXPECT_EQ(200u, of);
+        EXPECT_EQ(200ull * 32768, total);
+        EXPECT_GE(chunk, 1u);
+        EXPECT_LT(chunk, 200u);
+        EXPECT_EQ(chunk * 32768ull, sent);
+        // What the panel holds is what the row says was sent.
+        for (const Json::Value& d : devices)
+            if (d["netWorkMacAddress"] == row["mac"])
+                EXPECT_EQ(sent, d["upgrade"]["size"].asUInt64()) << d["upgrade"].toStyledString();
     }
-    for (const Json::Value& d : State()["devices"])
-        EXPECT_LT(d["upgrade"]["size"].asInt64(), 200 * 32768) << d["upgrade"].toStyledString();
 }
 
 // More targets than one datagram's MAC list can hold with a full chunk (1 088 and more) are
@@ -1324,4 +1350,115 @@ TEST_F(BatchLinesTest, ArgumentLinesGiveTheirExitCodeFirstErrorAndTargets) {
     struct stat info {};
     ASSERT_EQ(0, ::stat((dir + "/made").c_str(), &info));
     EXPECT_EQ(0700u, info.st_mode & 0777);
+}
+
+// --dry-run on every command that sends to panels: the rows it would act on, each request as it
+// would go out with the password masked; nothing reaches a panel and nothing is written.
+TEST_F(BatchLinesTest, DryRunShowsEveryRequestAndSendsNothing) {
+    const std::string package = dir + "/app.apk", prompt = dir + "/ok.mp3",
+                      config = dir + "/config.json", params = dir + "/params.json",
+                      fresh = dir + "/new.txt";
+    WriteText(package, std::string(3 * 32768 + 5, 'p'));
+    WriteText(prompt, std::string(40000, 'a'));
+    WriteText(config, "{\"k\":1}");
+    WriteText(fresh, "n3w-secret\n");
+    PanelParams doc;
+    doc.videoAudio.audioVolumeValue.present = true;
+    WriteText(params, PanelParamsToJson(doc));
+    const struct {
+        std::vector<std::string> args;
+        int command;  // of the first request each panel would get
+    } cases[] = {
+        {{"restart"}, 2},
+        {{"restore"}, 1},
+        {{"address", "--dhcp"}, 3},
+        {{"password", "--new-password-file", fresh}, 5},
+        {{"time", "--pc"}, 7},
+        {{"upgrade", package}, 4},
+        {{"export", dir + "/exported"}, 8},
+        {{"import", config}, 6},
+        {{"log", dir + "/logs"}, 10},
+        {{"params", "set", params}, 9},
+        {{"audio", prompt, "--type", "success"}, 11},
+    };
+    Received(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = {"--json", "--dry-run"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--sn", "HOLD0000001"});
+        const Result r = Run(args);
+        EXPECT_RAN(r, 0);
+        const Json::Value preview = ParseJson(r.out);
+        EXPECT_TRUE(preview["dryRun"].asBool()) << r.out;
+        EXPECT_EQ(0, preview["sent"].asInt());
+        ASSERT_EQ(3u, preview["targets"].size()) << r.out;
+        for (const Json::Value& t : preview["targets"]) {
+            ASSERT_GE(t["requests"].size(), 1u) << r.out;
+            const Json::Value& q = t["requests"][0];
+            EXPECT_EQ(c.command, q["command"].asInt());
+            const std::string body = q["body"].asString();
+            EXPECT_NE(std::string::npos, body.find(t["mac"].asString())) << body;
+            EXPECT_NE(std::string::npos, body.find("\"userPassword\":\"******\"")) << body;
+            EXPECT_EQ(std::string::npos, body.find("pa\\\"ss")) << body;
+            EXPECT_EQ(std::string::npos, body.find("n3w-secret")) << body;
+        }
+        EXPECT_EQ("zobatch: --dry-run: nothing was sent", FirstLine(r.err)) << r.err;
+        // Only the searches went out.
+        std::istringstream lines(ReadText(record));
+        std::string line;
+        int seen = 0, sent = 0;
+        while (std::getline(lines, line))
+            if (++seen > recordSeen) sent += ParseJson(line)["header"]["command"].asInt() != 0;
+        recordSeen = seen;
+        EXPECT_EQ(0, sent);
+    }
+    EXPECT_NE(0, ::access((dir + "/exported").c_str(), F_OK)) << "a dry run made a folder";
+    EXPECT_NE(0, ::access((dir + "/logs").c_str(), F_OK)) << "a dry run made a folder";
+    // The table says as much; a command that changes nothing takes no --dry-run.
+    Result r = Run({"--dry-run", "restart", "--sn", "=HOLD0000001"});
+    EXPECT_RAN(r, 0);
+    EXPECT_NE(std::string::npos, r.out.find("panels: 1, requests: 1, sent: 0 (--dry-run)")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("command 2, ")) << r.out;
+    EXPECT_RAN(Run({"--dry-run", "discover"}), 2);
+    EXPECT_RAN(Run({"--dry-run", "params", "get", "--all"}), 2);
+    EXPECT_TRUE(Received(2).empty());
+}
+
+// SIGTERM in the middle of uploads made one panel after another: the panel being served stops
+// at its chunk, the others were never begun, the run prints them all and exits 130.
+TEST_F(BatchLinesTest, TerminatedRunTellsEachPanelsState) {
+    const std::string prompt = dir + "/long.wav";
+    WriteText(prompt, std::string(300 * 32768, 'w'));  // some 15 s a panel
+    const Result r = Interrupted({"-v", "--json", "audio", prompt, "--type", "fail", "--all"},
+                                 "audio ", SIGTERM);
+    EXPECT_RAN(r, 130);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(3u, rows.size()) << r.out << r.err;
+    EXPECT_EQ("Stopped", rows[0]["statusText"].asString()) << r.out;
+    unsigned chunk = 0;
+    unsigned long long sent = 0, total = 0;
+    EXPECT_EQ(3, std::sscanf(rows[0]["detail"].asCString(),
+                             "interrupted after chunk %u (%llu of %llu bytes sent)", &chunk, &sent,
+                             &total))
+        << rows[0]["detail"];
+    EXPECT_EQ(chunk * 32768ull, sent);
+    EXPECT_EQ(300ull * 32768, total);
+    for (int i : {1, 2}) {
+        EXPECT_EQ("未开始", rows[i]["status"].asString()) << r.out;
+        EXPECT_EQ("Not started", rows[i]["statusText"].asString());
+    }
+    // Nothing reached the two others.
+    const std::vector<std::string> uploads = Received(11);
+    EXPECT_FALSE(uploads.empty());
+    for (int i : {1, 2}) {
+        std::string macHex;
+        for (unsigned char ch : rows[i]["mac"].asString()) {
+            static const char digits[] = "0123456789abcdef";
+            macHex += digits[ch >> 4];
+            macHex += digits[ch & 15];
+        }
+        for (const std::string& hex : uploads)
+            EXPECT_EQ(std::string::npos, hex.find(macHex)) << rows[i]["mac"];
+    }
 }
