@@ -34,10 +34,16 @@ bool NamesSecret(std::string_view key) {
 
 std::string MaskedRequestBody(std::string_view body) {
     std::string out;
+    int depth = 0;
+    int secretDepth = -1;  // inside the object of a secret member: every value is masked
     std::size_t i = 0;
     while (i < body.size()) {
-        if (body[i] != '"') {
-            out += body[i++];
+        const char c = body[i];
+        if (c != '"') {
+            if (c == '{' || c == '[') ++depth;
+            if ((c == '}' || c == ']') && --depth == secretDepth) secretDepth = -1;
+            out += c;
+            ++i;
             continue;
         }
         const std::size_t end = StringEnd(body, i);
@@ -48,17 +54,18 @@ std::string MaskedRequestBody(std::string_view body) {
         const std::string_view key = body.substr(i + 1, end - i - 2);
         out.append(body.substr(i, end - i));
         i = end;
-        // A member name followed by a string value that is a secret.
-        if (i < body.size() && body[i] == ':' && NamesSecret(key) && i + 1 < body.size() &&
-            body[i + 1] == '"') {
-            const std::size_t valueEnd = StringEnd(body, i + 1);
-            if (valueEnd == std::string_view::npos) {
-                out += ":\"" + std::string(kMask) + "\"";
-                break;
-            }
-            out += ":\"" + std::string(kMask) + "\"";
-            i = valueEnd;
+        if (i >= body.size() || body[i] != ':') continue;  // not a member name
+        const bool secret = secretDepth >= 0 || NamesSecret(key);
+        if (!secret || i + 1 >= body.size()) continue;
+        if (body[i + 1] == '{' || body[i + 1] == '[') {
+            if (secretDepth < 0) secretDepth = depth;
+            continue;
         }
+        if (body[i + 1] != '"') continue;
+        out += ":\"" + std::string(kMask) + "\"";
+        const std::size_t valueEnd = StringEnd(body, i + 1);
+        if (valueEnd == std::string_view::npos) break;
+        i = valueEnd;
     }
     return out;
 }

@@ -24,7 +24,8 @@ struct SPreviewRow {
 };
 
 // The body of a request with the value of every member whose name holds "password" or
-// "secret" (any case) replaced by ******; the rest byte for byte.
+// "secret" (any case) replaced by ******, and every value inside such a member's object
+// (platform2secret's value and defaultValue); the rest byte for byte.
 std::string MaskedRequestBody(std::string_view body);
 // The request built in `buffer`, as the preview shows it.
 SPreviewRequest PreviewOfRequest(const SockBuffer* buffer, std::string note = std::string());

@@ -2,6 +2,7 @@
 // that cannot be written, device text on the terminal, and the parameter documents (compared,
 // printed with the secret masked, read back).
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "batchinterrupt.h"
 #include "batchinventory.h"
+#include "batchpreview.h"
 #include "batchlanguage.h"
 #include "batchoptions.h"
 #include "batchoutput.h"
@@ -705,4 +708,52 @@ TEST(BatchParams, FieldsAsRowsWithTheSecretMasked) {
     for (const SParamsField& f : ParamsFields(params, true))
         clear = clear || (f.item == "platform2secret" && f.value == "s3cret");
     EXPECT_TRUE(clear);
+}
+
+// The first SIGINT or SIGTERM is taken (the run then tells what it knows); the next one finds
+// the default action again and ends the program at once. A signal ignored before stays so.
+TEST(BatchInterrupt, FirstSignalIsTakenTheSecondEndsTheProgram) {
+    for (int first : {SIGINT, SIGTERM}) {
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        ::sigaction(SIGINT, &plain, nullptr);
+        ::sigaction(SIGTERM, &plain, nullptr);
+        InstallInterruptHandlers();
+        EXPECT_FALSE(BatchInterrupted());
+        ::raise(first);
+        EXPECT_TRUE(BatchInterrupted()) << first;
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction now {};
+            ::sigaction(signal, nullptr, &now);
+            EXPECT_EQ(SIG_DFL, now.sa_handler) << signal;
+        }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, nullptr);
+    InstallInterruptHandlers();
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(SIG_IGN, now.sa_handler);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(SIGINT, &plain, nullptr);
+    ::sigaction(SIGTERM, &plain, nullptr);
+}
+
+// The preview masks the value of every password and secret member, whatever the text around.
+TEST(BatchPreview, SecretsMaskedTheRestKept) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"userName":"admin","userPassword":"pa\"ss","netWorkMacAddress":"02:5A"})",
+         R"({"userName":"admin","userPassword":"******","netWorkMacAddress":"02:5A"})"},
+        {R"({"oldPassword":"a","newPassword":"b\\","x":"password"})",
+         R"({"oldPassword":"******","newPassword":"******","x":"password"})"},
+        {R"({"platform2secret":{"value":"s","defaultValue":"d"},"Secret":"t","v":"k"})",
+         R"({"platform2secret":{"value":"******","defaultValue":"******"},"Secret":"******","v":"k"})"},
+        {R"({"userPassword":"cut)", R"({"userPassword":"******")"},
+    };
+    for (const auto& [body, shown] : cases) EXPECT_EQ(shown, MaskedRequestBody(body)) << body;
 }
