@@ -1,7 +1,7 @@
 // The help of zobatch: one page per command (synopsis, options, what goes to the panels, an
 // example, the exit codes), the program's overview, and the manual page made from the same
-// texts, so that `zobatch help CMD`, `CMD --help` and man(1) never tell different stories.
-// Qt-free; texts in English, plain ASCII.
+// texts, so that `zobatch help CMD`, `CMD --help` and man(1) never tell different stories. The
+// texts are in commandhelp.cpp, their layouts in helppages.cpp. Qt-free; English, plain ASCII.
 #pragma once
 
 #include <span>
@@ -31,6 +31,10 @@ const SCommandHelp* FindCommandHelp(const std::string& name);
 // The options every command takes, and the selection every command but discover takes.
 std::span<const SHelpOption> GlobalOptionHelps();
 std::span<const SHelpOption> SelectionOptionHelps();
+// What --dry-run does, what a row says, how the selection's options combine.
+const char* HelpDryRunNote();
+const char* HelpResultsText();
+const char* HelpSelectionText();
 
 // `zobatch --help`: usage, global options, selection, the command list, exit codes.
 std::string BatchOverviewText();
