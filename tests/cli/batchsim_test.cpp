@@ -673,6 +673,11 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     r = Run({"discover"});
     EXPECT_RAN(r, 3);
     EXPECT_NE(std::string::npos, r.err.find("9999")) << r.err;
+    // With --json the reader of standard output is told too.
+    r = Run({"--json", "restart", "--all"});
+    EXPECT_RAN(r, 3);
+    EXPECT_EQ(3, ParseJson(r.out)["exit"].asInt()) << r.out;
+    EXPECT_NE(std::string::npos, ParseJson(r.out)["error"].asString().find("9999")) << r.out;
     window.CloseSocket();
     // An address that is not this host's.
     r = Run({"--address", "10.77.99.99", "discover"});
