@@ -930,9 +930,11 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
         EXPECT_LT(chunk, 200u);
         EXPECT_EQ(chunk * 32768ull, sent);
         // What the panel holds is what the row says was sent.
-        for (const Json::Value& d : devices)
-            if (d["netWorkMacAddress"] == row["mac"])
+        for (const Json::Value& d : devices) {
+            if (d["netWorkMacAddress"] == row["mac"]) {
                 EXPECT_EQ(sent, d["upgrade"]["size"].asUInt64()) << d["upgrade"].toStyledString();
+            }
+        }
     }
 }
 
