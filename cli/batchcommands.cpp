@@ -30,6 +30,8 @@ constexpr SBatchCommand kCommands[] = {
     {"log", true, RunLog, kTransferAnswerMs},
     {"params", true, RunParams, kDefaultAnswerMs},
     {"audio", true, RunAudio, kTransferAnswerMs},
+    // The password is read for an apply alone, by the command itself.
+    {"plan", false, RunPlan, kDefaultAnswerMs},
 };
 
 // The day's log in --log-folder, which must be a folder that exists: a mistyped name must not

@@ -21,6 +21,7 @@ namespace {
 std::size_t MaxArguments(const std::string& command) {
     if (command == "params") return 3;
     if (command == "help") return 1;
+    if (command == "plan") return 2;
     for (const char* c : {"import", "export", "log", "upgrade", "audio"})
         if (command == c) return 1;
     return 0;
@@ -228,6 +229,8 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             ok = value(&o->out);
         } else if (arg == "--show-secrets") {
             ok = flag(&o->showSecrets);
+        } else if (arg == "--as-built") {
+            ok = value(&o->asBuiltFile);
         } else if (arg == "--type") {
             ok = value(&o->audioType);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -262,6 +265,8 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             return fail(std::string(name) + " takes a text, or =TEXT for exactly TEXT");
     if (o->command == "discover" && o->dryRun)
         return fail("discover changes no panel: --dry-run is for the commands that do");
+    if (o->command == "plan" && (o->HasSelection() || !o->inventoryFile.empty()))
+        return fail("plan acts on the panels its file names: no selection or --inventory");
     if (o->command == "discover" && o->HasSelection())
         return fail("discover lists every panel found: a selection does not apply to it");
     if (!o->address.empty() && !o->interfaceName.empty())

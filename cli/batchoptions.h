@@ -29,7 +29,7 @@ struct SBatchOptions {
     std::string logFolder;  // --log-folder DIR: the day's log file is written there
     bool createLogFolder = false;  // --create-log-folder: make DIR when it is missing
     std::string lang;              // --lang en|zh; empty: the environment decides
-    bool dryRun = false;           // --dry-run: search and select, send nothing
+    bool dryRun = false;           // --dry-run: search and select, show what would go out, send nothing
     bool help = false;     // --help, or the command "help" (the page of `arguments[0]`)
     bool version = false;
 
@@ -60,6 +60,7 @@ struct SBatchOptions {
     std::string out;
     bool showSecrets = false;  // params: print platform2secret instead of masking it
     std::string audioType;
+    std::string asBuiltFile;  // plan: the as-built record written after the run
 
     bool HasSelection() const {
         return all || !macs.empty() || !ips.empty() || !sn.empty() || !model.empty() ||

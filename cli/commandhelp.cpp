@@ -82,7 +82,7 @@ constexpr char kResultsText[] =
     "not answer the search. Table rows show control characters of device texts escaped.";
 
 constexpr char kSelectionText[] =
-    "Every command but discover acts on a selection; the options above are combined: a panel "
+    "Every command but discover and plan acts on a selection; the options above are combined: a panel "
     "is selected when it passes each of them. A selection that matches nothing is an error.";
 
 // ---- the commands ----
@@ -144,6 +144,19 @@ constexpr SHelpOption kParamsOptions[] = {
 constexpr SHelpOption kAudioOptions[] = {
     {"FILE", "The prompt, a .mp3 or .wav file."},
     {"--type success|fail", "Which prompt it replaces."},
+};
+
+constexpr SHelpOption kPlanOptions[] = {
+    {"check FILE",
+     "Compare the site with the plan: per row whether its panel was found, its address and what "
+     "would change, and the panels found outside the plan."},
+    {"apply FILE",
+     "Give each planned panel its own address (repeated, and checked by a search, when no answer "
+     "comes), then compare the site with the plan again."},
+    {"--dry-run", "apply: search and show what each panel would be sent; send nothing."},
+    {"--force", "apply: go on when a planned address is held by a panel that keeps it."},
+    {"--as-built OUT",
+     "Write the site as it is into OUT: label, SN, MAC, model, version, address and outcome."},
 };
 
 constexpr SCommandHelp kCommands[] = {
@@ -273,6 +286,24 @@ constexpr SCommandHelp kCommands[] = {
      "password, the prompt's type and file name, then its chunks (command 11).",
      "zobatch audio welcome.mp3 --type success --all",
      kExitsOfAChange},
+    {"plan", "plan check FILE [--as-built OUT] | plan apply FILE [--dry-run] [--force] "
+             "[--as-built OUT]",
+     "check the site against a plan of addresses, or apply it",
+     "A plan is a CSV file: a header row, then one panel a row named by sn or mac, with ip, mask, "
+     "gateway, dns1, dns2, dhcp and label. plan takes no selection and no --inventory: its file "
+     "names the panels. Default --timeout: 5 s.",
+     kPlanOptions,
+     "check: search requests only. apply: one address request (command 3) per planned panel "
+     "whose address differs, naming its MAC, with the user name, password and its planned "
+     "address, netmask, gateway and DNS servers; then a search.",
+     "zobatch plan check site.csv\nzobatch plan apply site.csv --dry-run\n"
+     "zobatch plan apply site.csv --as-built built.csv",
+     "0 the site matches the plan (apply: once the changes were made)\n"
+     "1 a planned panel is missing or differs, a change failed or got no answer, or the "
+     "results or the as-built record could not be written\n"
+     "2 usage error, or a plan that cannot be read\n"
+     "3 the address or UDP port 9999 cannot be used\n"
+     "130 interrupted"},
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool Changes(std::string_view command) { return command != "discover"; }
+// plan names its panels in its file (its own page tells its --dry-run); discover lists them all.
+bool TakesSelection(std::string_view command) { return command != "discover" && command != "plan"; }
+bool Changes(std::string_view command) { return TakesSelection(command); }
 
 // ---- wrapping ----
 
@@ -190,7 +192,7 @@ std::string CommandHelpText(const SCommandHelp& c) {
     }
     out += "\nOptions:\n";
     AppendOptions(out, c.options);
-    if (Changes(c.name)) {
+    if (TakesSelection(c.name)) {
         out += "\n";
         out += WrapText("SELECTION: --all, --mac, --ip, --sn, --model, --version, --from (see "
                         "'zobatch --help'); they are combined.",

@@ -33,6 +33,10 @@ struct SVelmoraDevice {
     std::string productModel;
 };
 
+// A MAC address in the devices' spelling (upper case, colons) from the usual ones: colons,
+// dashes or none, any case. Empty when the text is no MAC address.
+std::string NormalizeMacAddress(std::string_view text);
+
 // True when text is present and equal, byte for byte, to the non-empty localAddress.
 bool IsLocalAddress(const char* text, std::string_view localAddress);
 // Same test for a reply member: only a JSON string can name this PC.

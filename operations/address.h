@@ -28,3 +28,6 @@ int ChangeCheckedAddresses(IOperationHost& host);
 // cancelled or refused.
 int ChangeDeviceAddress(IOperationHost& host, const char* userName, const char* userPassword,
                         const SVelmoraDevice& device);
+
+// The devices' replies (command 3) into their rows, with the handler's log lines.
+void ParseResetAddrReply(IOperationHost& host, const char* body, int isFinal);

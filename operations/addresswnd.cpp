@@ -27,13 +27,15 @@ const ControlSpec kControls[] = {
     {W::IDC_LABEL_DNS2, Ctl::Text, "从DNS:", 18, 142, 56, 12, zo::CS_RIGHT},
     {W::IDC_DNS2, Ctl::IpAddress, "", 80, 140, 120, 15},
     {W::IDC_COUNT, Ctl::Text, "", 18, 164, 190, 12},
-    {zo::IDOK, Ctl::OwnerDrawButton, "确认", 85, 182, 60, 16, zo::CS_DEFAULT},
+    {zo::IDOK, Ctl::OwnerDrawButton, "确认", 48, 182, 60, 16, zo::CS_DEFAULT},
+    {zo::IDCANCEL, Ctl::OwnerDrawButton, "取消", 123, 182, 60, 16},
 };
 // clang-format on
 const zo::DialogTemplate kTemplate =
     zo::MakeTemplate(W::IDD, "修改设备IP", 231, 205, "MS Shell Dlg", 9, zo::DS_NONE, kControls);
 
-const zo::ControlSkin kSkins[] = {zo::ColorButtonSkin(zo::IDOK, zo::Rgb(1, 189, 209))};
+const zo::ControlSkin kSkins[] = {zo::ColorButtonSkin(zo::IDOK, zo::Rgb(1, 189, 209)),
+                                  zo::ColorButtonSkin(zo::IDCANCEL, zo::Rgb(186, 181, 184))};
 
 const int kAddressIds[] = {W::IDC_START, W::IDC_MASK, W::IDC_GATEWAY, W::IDC_DNS1, W::IDC_DNS2};
 
@@ -54,7 +56,7 @@ Ipv4Octets Read(const zo::CIpAddressCtrl* ip) {
 
 }  // namespace
 
-CAddressWnd::CAddressWnd(std::uint8_t count, AddressSetting* setting, QWidget* parent)
+CAddressWnd::CAddressWnd(int count, AddressSetting* setting, QWidget* parent)
     : ZoDialog(kTemplate, parent), m_count(count), m_setting(setting) {
     SetSkins(kSkins);
 }
@@ -68,7 +70,8 @@ bool CAddressWnd::OnInitDialog() {
     }
     for (int id : {static_cast<int>(IDC_LABEL_START), static_cast<int>(IDC_LABEL_MASK),
                    static_cast<int>(IDC_LABEL_GATEWAY), static_cast<int>(IDC_LABEL_DNS1),
-                   static_cast<int>(IDC_LABEL_DNS2), static_cast<int>(zo::IDOK)}) {
+                   static_cast<int>(IDC_LABEL_DNS2), static_cast<int>(zo::IDOK),
+                   static_cast<int>(zo::IDCANCEL)}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(small);
     }
     ShowDefaults();
@@ -110,23 +113,31 @@ void CAddressWnd::OnStatic() {
     Show(Item<zo::CIpAddressCtrl>(IDC_DNS2), shown.dns2);
 }
 
+AddressSetting CAddressWnd::Chosen() const {
+    AddressSetting chosen = m_setting ? *m_setting : AddressSetting{};
+    if (IsDlgButtonChecked(IDC_DHCP)) {
+        chosen.dhcp = 1;
+    } else {
+        chosen.dhcp = 0;
+        chosen.start = Read(Item<zo::CIpAddressCtrl>(IDC_START));
+        chosen.mask = Read(Item<zo::CIpAddressCtrl>(IDC_MASK));
+        chosen.gateway = Read(Item<zo::CIpAddressCtrl>(IDC_GATEWAY));
+        chosen.dns1 = Read(Item<zo::CIpAddressCtrl>(IDC_DNS1));
+        chosen.dns2 = Read(Item<zo::CIpAddressCtrl>(IDC_DNS2));
+    }
+    return chosen;
+}
+
 void CAddressWnd::OnOK() {
-    if (zo::MessageBox(this, zo::Tr("确认修改IP！"), zo::Tr("提示"),
-                       zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
-        EndDialog(zo::IDCANCEL);
+    const AddressSetting chosen = Chosen();
+    if (m_check) {
+        // Refused or not confirmed: the operator corrects the fields or cancels.
+        if (!m_check(chosen)) return;
+    } else if (zo::MessageBox(this, zo::Tr("确认修改IP！"), zo::Tr("提示"),
+                              zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         return;
     }
-    if (m_setting) {
-        if (IsDlgButtonChecked(IDC_DHCP)) {
-            m_setting->dhcp = 1;
-        } else {
-            m_setting->dhcp = 0;
-            m_setting->start = Read(Item<zo::CIpAddressCtrl>(IDC_START));
-            m_setting->mask = Read(Item<zo::CIpAddressCtrl>(IDC_MASK));
-            m_setting->gateway = Read(Item<zo::CIpAddressCtrl>(IDC_GATEWAY));
-            m_setting->dns1 = Read(Item<zo::CIpAddressCtrl>(IDC_DNS1));
-            m_setting->dns2 = Read(Item<zo::CIpAddressCtrl>(IDC_DNS2));
-        }
-    }
+    if (m_setting) *m_setting = chosen;
+    m_accepted = true;
     EndDialog(zo::IDOK);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "operations/addressrequest.h"
 #include "platform/dialog.h"
@@ -26,10 +27,18 @@ public:
         IDC_STATIC_MODE = 1043,
     };
 
-    // setting (not owned, outlives the dialog) is shown when "静态" is chosen and, when DoModal
-    // returns IDOK, holds the operator's choice: dhcp 1 with the addresses untouched, or dhcp 0
-    // and the five addresses as typed (not validated here; the batch checks them).
-    CAddressWnd(std::uint8_t count, AddressSetting* setting, QWidget* parent = nullptr);
+    // setting (not owned, outlives the dialog) is shown when "静态" is chosen and, once the
+    // operator confirmed (Accepted()), holds the choice: dhcp 1 with the addresses untouched, or
+    // dhcp 0 and the five addresses as typed.
+    CAddressWnd(int count, AddressSetting* setting, QWidget* parent = nullptr);
+
+    // Run on 确认 with what the dialog holds, before anything is kept: the checks of the batch
+    // and the operator's confirmation. False keeps the dialog open for a correction. Without
+    // one, 确认 asks "确认修改IP！".
+    using AcceptCheck = std::function<bool(const AddressSetting& chosen)>;
+    void SetAcceptCheck(AcceptCheck check) { m_check = std::move(check); }
+    // True once 确认 went through (the setting holds the choice); false after 取消 or a close.
+    bool Accepted() const { return m_accepted; }
 
 protected:
     bool OnInitDialog() override;
@@ -41,6 +50,10 @@ private:
     void EnableAddresses(bool enable);
     void ShowDefaults();
 
-    std::uint8_t m_count;
+    AddressSetting Chosen() const;
+
+    int m_count;
     AddressSetting* m_setting;
+    AcceptCheck m_check;
+    bool m_accepted = false;
 };

@@ -12,6 +12,7 @@
 #include "inventory/devicecsv.h"
 #include "inventory/exportwnd.h"
 #include "operations/operationhost.h"
+#include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/language.h"
 #include "platform/uiseam.h"
@@ -44,7 +45,7 @@ int ExportDevicesCsv(IOperationHost& host) {
     // The button's lines have always carried the configuration export's name.
     ZOLOG_SCOPE_NAMED(scope, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export");
     int result = 0;
-    QString captionAndFolder = zo::Tr("导出CSV");
+    QString captionAndFolder = zo::Tr("导出CSV") + DeviceCountSuffix(CheckedDeviceCount(host));
     CExportWnd dialog(&captionAndFolder, host.DialogParent());
     if (dialog.DoModal() != zo::IDOK) {
         ZOLOG(64, "CVelmora::OnBnClickedButton_CSV", "export cancel");

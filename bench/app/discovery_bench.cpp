@@ -1,9 +1,9 @@
 // Benchmark (not a test): discovery through the main window as an installer meets it: the window
 // shown, the program run as an ordinary user, and the receive buffer an ordinary user gets.
 //
-// Cases: 2 000 panels; 10 000 panels; 10 000 panels each on its own address answering in three
-// interleaved fragments. Each case runs as root, as the user nobody, and as nobody with the
-// receive buffer a default Debian machine grants (212 992 asked, 425 984 given).
+// Cases: 500 panels; 2 000 panels; 10 000 panels; 10 000 panels each on its own address
+// answering in three interleaved fragments. Each case runs as root, as the user nobody, and as
+// nobody with the receive buffer a default Debian machine grants (212 992 asked, 425 984 given).
 //
 // Per run the root parent starts panelsim on the devices' host and opens a packet tap on the
 // tool's interface, then forks before any QApplication exists. The child restricts itself to
@@ -30,7 +30,7 @@
 //
 // Run inside the harness, as root:
 //   scripts/netns-run --topology pair -- bench_app_discovery [--cpus N] [--runs N]
-//       [--case 2000|10000|10000-own]... [--mode root|nobody|nobody-212992]...
+//       [--case 500|2000|10000|10000-own]... [--mode root|nobody|nobody-212992]...
 //       [--platform offscreen|xcb] [--busy N] [--no-tap] [--quiet-ms MS]
 // --busy N runs N processes that only spin beside the tool (on its CPUs with --cpus); --no-tap
 // leaves the packet tap out (no arrival times) to show that it changes nothing.
@@ -100,6 +100,7 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
+    {"500", "500 panels", 500, false},
     {"2000", "2 000 panels", 2000, false},
     {"10000", "10 000 panels", 10000, false},
     {"10000-own", "10 000 panels, own addresses, 3 interleaved fragments", 10000, true},
@@ -146,6 +147,7 @@ struct Result {
     double lastReplyMs = std::nan("");         // after the search
     double shownMs = std::nan("");             // final count painted, after the last reply
     double grewMs = std::nan("");              // last record stored, after the last reply
+    double lastStoredMs = std::nan("");        // last record stored, after the search
     double shownAfterStoredMs = std::nan("");  // final count painted, after the last record
     double handlerUsPerAnswer = 0;
     double handlerUsPerDatagram = 0;
@@ -461,6 +463,7 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
             }
         }
         if (shownNs > 0 && grewNs > 0) result.shownAfterStoredMs = Ms(shownNs - grewNs);
+        if (grewNs > 0) result.lastStoredMs = Ms(grewNs - searchNs);
         if (arrivals.lastNs > 0) {
             result.lastReplyMs = Ms(arrivals.lastNs - searchNs);
             if (grewNs > 0) result.grewMs = Ms(grewNs - arrivals.lastNs);
@@ -493,12 +496,14 @@ int ChildRun(const Options& opt, const Case& c, const Mode& m, const std::string
     }
     std::printf(
         "%s | %s (uid %d), %s, %s: found %d/%d, lost %d; receive buffer %d B; "
-        "RcvbufErrors +%ld (InErrors +%ld); %ld datagrams read by the socket, %ld handled; %s; "
+        "RcvbufErrors +%ld (InErrors +%ld); %ld datagrams read by the socket, %ld handled; "
+        "last record stored %.1f ms after the search; %s; "
         "final total shown %.1f ms after the last record was stored; handler %.2f us per answer "
         "(%ld answers, %ld read ahead), %.2f us per datagram; peak resident %ld KiB%s\n",
         c.name, m.key, static_cast<int>(getuid()), cpus, opt.platform.c_str(), result.found,
         c.count, c.count - result.found, result.receiveBuffer, result.rcvbufErrors, result.inErrors,
-        result.socketRead, result.handledDatagrams, arrival, result.shownAfterStoredMs,
+        result.socketRead, result.handledDatagrams, result.lastStoredMs, arrival,
+        result.shownAfterStoredMs,
         result.handlerUsPerAnswer, result.handledAnswers, result.readAhead,
         result.handlerUsPerDatagram,
         result.peakKiB, result.tapDrops ? " (the tap lost copies: last reply may be early)" : "");
@@ -627,7 +632,7 @@ int RunOne(const Options& opt, const Case& c, const Mode& m, Result* out) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: scripts/netns-run --topology pair -- bench_app_discovery [--cpus N] "
-                 "[--runs N]\n       [--case 2000|10000|10000-own]... "
+                 "[--runs N]\n       [--case 500|2000|10000|10000-own]... "
                  "[--mode root|nobody|nobody-212992]...\n       [--platform offscreen|xcb] "
                  "[--busy N] [--no-tap] [--quiet-ms MS]\n");
     return 2;

@@ -41,6 +41,7 @@ int RunLog(SRun& run);
 int RunUpgrade(SRun& run);
 int RunAudio(SRun& run);
 int RunParams(SRun& run);
+int RunPlan(SRun& run);
 
 // The repeat policies of the operations whose requests are safe to send again.
 SBatchRepeatPolicy SafeRepeat();

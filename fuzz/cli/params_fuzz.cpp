@@ -1,8 +1,10 @@
 // libFuzzer target: the parameter document files zobatch reads (params set/diff): the input is
 // the file, read by the document loader and by the partial document reader. A document that
 // loads is printed as "params get" prints it (secrets in clear) and reads back to the same
-// document: no field differs; printed masked, it reads back without the secret. The bytes are also read as code page 936 text, and as UTF-8 made
-// into code page 936.
+// document: no field differs; printed masked, it reads back without the secret. Compared with
+// the empty document every present item differs as a whole; with a changed secret only the
+// secret differs, and masked its value is never shown. The bytes are also read as code page 936
+// text, and as UTF-8 made into code page 936.
 // Seeds: fuzz/cli/corpus/cli_params_fuzz/; dictionary: fuzz/cli/params.dict.
 #include <cstdint>
 #include <string>
@@ -47,5 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (masked && maskedBack.workModel.platform2secret.present) __builtin_trap();
     if (LoadParamsDocument(printed + ".none", &maskedBack, &why) == 0 || why.empty())
         __builtin_trap();
+
+    // Against the empty document every present item differs once, as a whole.
+    for (const SParamsDifference& d : DiffParams(params, PanelParams(), SecretForm::Clear))
+        if (!d.field.empty() || d.right != "absent" || d.left == "absent") __builtin_trap();
+    // One secret changed: only that item differs, and masked its value is never shown.
+    PanelParams changed = params;
+    TextItem& secret = changed.workModel.platform2secret;
+    secret.present = true;
+    secret.value += "\x01changed";
+    const auto clear = DiffParams(params, changed, SecretForm::Clear);
+    if (clear.empty()) __builtin_trap();
+    for (const SParamsDifference& d : clear)
+        if (d.item != "platform2secret") __builtin_trap();
+    for (const SParamsDifference& d : DiffParams(params, changed, SecretForm::Masked))
+        if (d.right.find("\\u0001changed") != std::string::npos) __builtin_trap();
     return 0;
 }

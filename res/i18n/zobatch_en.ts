@@ -9,24 +9,39 @@
       <translation>Already running</translation>
     </message>
     <message>
+      <location filename="../../app/velmora.cpp" />
+      <source>提示</source>
+      <translation>Notice</translation>
+    </message>
+    <message>
       <location filename="../../app/velmoracredentials.cpp" />
       <source>读取IP地址错误</source>
       <translation>Cannot read the IP address</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>提示</source>
-      <translation>Notice</translation>
+      <source>请输入设备用户名</source>
+      <translation>Enter the devices' user name</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>用户名错误</source>
-      <translation>Wrong user name</translation>
+      <source>用户名过长</source>
+      <translation>The user name is too long</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>密码错误</source>
-      <translation>Wrong password</translation>
+      <source>请输入设备密码</source>
+      <translation>Enter the devices' password</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoracredentials.cpp" />
+      <source>密码过长</source>
+      <translation>The password is too long</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoraops.cpp" />
+      <source>已改为自动获取地址的设备请刷新以显示新地址</source>
+      <translation>Devices switched to DHCP show their new address after a refresh</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -150,6 +165,16 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>程序日志</source>
+      <translation>Program log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>已选 0 台</source>
+      <translation>0 selected</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>设备列表</source>
       <translation>Device list</translation>
     </message>
@@ -162,6 +187,36 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>全选</source>
       <translation>Select all</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>勾选全部设备</source>
+      <translation>Tick all devices</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>勾选筛选结果</source>
+      <translation>Tick filter results</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>上一页</source>
+      <translation>Previous page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>下一页</source>
+      <translation>Next page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开今天的日志</source>
+      <translation>Open today's log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开日志文件夹</source>
+      <translation>Open the log folder</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -199,6 +254,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>第 %1 页</source>
+      <translation>Page %1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>3秒内无设备应答</source>
       <translation>No device answered within 3 s</translation>
     </message>
@@ -206,6 +266,27 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>设备应答已结束</source>
       <translation>Device answers ended</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>今天的日志文件还没有写入：
+%1</source>
+      <translation>Today's log file has not been written yet:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件：
+%1</source>
+      <translation>Cannot open the log file:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件夹：
+%1</source>
+      <translation>Cannot open the log folder:
+%1</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -263,9 +344,64 @@
       <translation>Enter a search text</translation>
     </message>
     <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>已选 %1 台</source>
+      <translation>%1 selected</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.cpp" />
+      <source>错误码</source>
+      <translation>error code </translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>未发现</source>
+      <translation>Not found</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>已停止</source>
+      <translation>Stopped</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>未开始</source>
+      <translation>Not started</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>写入失败</source>
+      <translation>Write failed</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>错误</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>升级后未找到</source>
+      <translation>Not found after the upgrade</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>版本未变</source>
+      <translation>Version unchanged</translation>
+    </message>
+    <message>
       <location filename="../../inventory/deviceresult.cpp" />
       <source>成功</source>
       <translation>Success</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/deviceresult.cpp" />
+      <source>用户名错误</source>
+      <translation>Wrong user name</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/deviceresult.cpp" />
+      <source>密码错误</source>
+      <translation>Wrong password</translation>
     </message>
     <message>
       <location filename="../../inventory/deviceresult.cpp" />
@@ -366,6 +502,41 @@
       <location filename="../../inventory/listctrlex.cpp" />
       <source>下载超时</source>
       <translation>Download timed out</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为自动获取地址（DHCP）</source>
+      <translation>Switch %1 device(s) to DHCP</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>确认修改IP！</source>
+      <translation>Change the IP addresses?</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为 %2</source>
+      <translation>%1 device will be set to %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为 %2 – %3</source>
+      <translation>%1 devices will be set to %2 – %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>无</source>
+      <translation>none</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>子网掩码 %1，网关 %2</source>
+      <translation>Netmask %1, gateway %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>地址按设备在列表中的位置递增，未勾选行的地址空出不用</source>
+      <translation>Addresses count up with the devices' places in the list; those of unticked rows stay unused.</translation>
     </message>
     <message>
       <location filename="../../operations/address.cpp" />
@@ -540,6 +711,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>取消</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>修改设备IP</source>
       <translation>Change device IP</translation>
     </message>
@@ -547,21 +723,6 @@ Change them anyway?</translation>
       <location filename="../../operations/addresswnd.cpp" />
       <source>选择设备数量：%1</source>
       <translation>Devices selected: %1</translation>
-    </message>
-    <message>
-      <location filename="../../operations/addresswnd.cpp" />
-      <source>确认修改IP！</source>
-      <translation>Change the IP addresses?</translation>
-    </message>
-    <message>
-      <location filename="../../operations/batchcore.cpp" />
-      <source>已停止</source>
-      <translation>Stopped</translation>
-    </message>
-    <message>
-      <location filename="../../operations/batchcore.cpp" />
-      <source>错误码</source>
-      <translation>error code </translation>
     </message>
     <message>
       <location filename="../../operations/batchcore.h" />
@@ -694,16 +855,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/deviceopsrequest.cpp" />
-      <source>账户名不能为空</source>
-      <translation>The user name must not be empty</translation>
-    </message>
-    <message>
-      <location filename="../../operations/deviceopsrequest.cpp" />
-      <source>密码不能为空</source>
-      <translation>The password must not be empty</translation>
-    </message>
-    <message>
-      <location filename="../../operations/deviceopsrequest.cpp" />
       <source>设备操作账户错误</source>
       <translation>Wrong device user name</translation>
     </message>
@@ -768,11 +919,6 @@ Change them anyway?</translation>
       <translation>Export failed</translation>
     </message>
     <message>
-      <location filename="../../operations/exportconfig.cpp" />
-      <source>写入失败</source>
-      <translation>Write failed</translation>
-    </message>
-    <message>
       <location filename="../../operations/exportimport.cpp" />
       <source>文件不能为空</source>
       <translation>The file must not be empty</translation>
@@ -831,6 +977,11 @@ Change them anyway?</translation>
       <location filename="../../operations/logdownloadflow.cpp" />
       <source>等待中...</source>
       <translation>Waiting...</translation>
+    </message>
+    <message>
+      <location filename="../../operations/operationprompt.cpp" />
+      <source>（%1 台设备）</source>
+      <translation> (devices: %1)</translation>
     </message>
     <message>
       <location filename="../../operations/operationprompt.cpp" />
@@ -896,6 +1047,316 @@ Change them anyway?</translation>
       <location filename="../../operations/restart.cpp" />
       <source>恢复选择设备默认参数</source>
       <translation>Restore the defaults of the selected devices?</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号</source>
+      <translation>Serial number</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>设备序列号</source>
+      <translation>Device serial number</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>设备SN</source>
+      <translation>Device SN</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC地址</source>
+      <translation>MAC address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>物理地址</source>
+      <translation>Physical address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>IP地址</source>
+      <translation>IP address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址</source>
+      <translation>Address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>子网掩码</source>
+      <translation>Subnet mask</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>掩码</source>
+      <translation>Mask</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>默认网关</source>
+      <translation>Default gateway</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>首选DNS</source>
+      <translation>Preferred DNS</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DNS地址(首选)</source>
+      <translation>DNS address (preferred)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>备用DNS</source>
+      <translation>Secondary DNS</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>备选DNS</source>
+      <translation>Alternate DNS server</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DNS地址(备选)</source>
+      <translation>DNS address (alternate)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>动态地址</source>
+      <translation>Dynamic address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>自动获取</source>
+      <translation>Obtain automatically</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>标签</source>
+      <translation>Label</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>名称</source>
+      <translation>Name</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>位置</source>
+      <translation>Location</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>安装位置</source>
+      <translation>Installation location</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>门</source>
+      <translation>Door</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>房间</source>
+      <translation>Room</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>型号</source>
+      <translation>Model</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>版本</source>
+      <translation>Version</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>结果</source>
+      <translation>Outcome</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>备注</source>
+      <translation>Note</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>说明</source>
+      <translation>Remark</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>是</source>
+      <translation>Yes</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>开</source>
+      <translation>On</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>否</source>
+      <translation>No</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>关</source>
+      <translation>Off</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1是%2，不能用作设备地址</source>
+      <translation>Address %1 is %2 and cannot be a device's address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1与网关相同</source>
+      <translation>Address %1 equals the gateway</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC为%1的设备序列号是%2，不是计划的%3</source>
+      <translation>The panel with MAC %1 has serial number %2, not the planned %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号为%1的设备MAC是%2，不是计划的%3</source>
+      <translation>The panel with serial number %1 has MAC %2, not the planned %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>文件不是UTF-8文本（请在表格程序中另存为“CSV UTF-8”）</source>
+      <translation>The file is not UTF-8 text (save it as "CSV UTF-8" in the spreadsheet)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>计划文件为空：没有标题行</source>
+      <translation>The plan is empty: no header row</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>未知的列“%1”</source>
+      <translation>Unknown column "%1"</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>列“%1”重复</source>
+      <translation>Column "%1" given twice</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>缺少序列号（sn）或MAC地址（mac）列</source>
+      <translation>No serial number (sn) or MAC address (mac) column</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>引号没有结束</source>
+      <translation>A quote is not closed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>有%1个字段，标题只有%2列</source>
+      <translation>%1 fields, but the header has only %2 columns</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC地址“%1”无效</source>
+      <translation>MAC address "%1" is not valid</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>没有序列号也没有MAC地址</source>
+      <translation>Neither a serial number nor a MAC address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP的值“%1”无效（应为yes或no）</source>
+      <translation>DHCP value "%1" is not valid (yes or no)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>%1“%2”不是IPv4地址</source>
+      <translation>%1 "%2" is not an IPv4 address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP的行不能同时给出地址</source>
+      <translation>A DHCP row cannot give addresses as well</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>有IP地址但没有子网掩码</source>
+      <translation>An IP address without a subnet mask</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>有子网掩码、网关或DNS但没有IP地址</source>
+      <translation>A subnet mask, gateway or DNS without an IP address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP为no但没有IP地址</source>
+      <translation>DHCP is no but there is no IP address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号%1与第%2行重复</source>
+      <translation>Serial number %1 repeats line %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>MAC地址%1与第%2行重复</source>
+      <translation>MAC address %1 repeats line %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1与第%2行重复</source>
+      <translation>Address %1 repeats line %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>地址%1/%2不在计划的子网%3内（第%4行）</source>
+      <translation>Address %1/%2 is outside the plan's subnet %3 (line %4)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>计划中没有设备</source>
+      <translation>The plan names no panel</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>设备的网关%1不在计划的子网%2内，计划中没有网关列</source>
+      <translation>The panel's gateway %1 is outside the planned subnet %2, and the plan has no gateway column</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>第%1行：地址%2现在属于设备%3（%4），它不会改变地址</source>
+      <translation>Line %1: address %2 is held by panel %3 (%4), which keeps it</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>符合计划</source>
+      <translation>As planned</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>与计划不同</source>
+      <translation>Differs</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>DHCP（搜索无法确认）</source>
+      <translation>DHCP (a search cannot confirm it)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplan.cpp" />
+      <source>序列号与MAC不符</source>
+      <translation>Serial number and MAC disagree</translation>
     </message>
     <message>
       <location filename="../../operations/timingwnd.cpp" />
@@ -966,11 +1427,6 @@ Change them anyway?</translation>
       <location filename="../../operations/updateapkwnd.cpp" />
       <source>确认升级！</source>
       <translation>Upgrade the devices?</translation>
-    </message>
-    <message>
-      <location filename="../../operations/upgrade.cpp" />
-      <source>用户名或密码不能为空</source>
-      <translation>The user name or password must not be empty</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
@@ -1065,9 +1521,9 @@ Change them anyway?</translation>
       <translation>No answer</translation>
     </message>
     <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>错误</source>
-      <translation>Error</translation>
+      <location filename="../../operations/windowbatch.cpp" />
+      <source>%1台设备未应答，是否重试？</source>
+      <translation>%1 devices did not answer. Ask them again?</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -1082,7 +1538,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>比对模式</source>
-      <translation>Compare mode</translation>
+      <translation>Comparison</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -1428,6 +1884,16 @@ Change them anyway?</translation>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>无效输入；最小值:%d；最大值:%d</source>
       <translation>Invalid input; minimum: %d; maximum: %d</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出起始位</source>
+      <translation>Custom card number output, first byte</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出结束位</source>
+      <translation>Custom card number output, last byte</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
@@ -1895,6 +2361,16 @@ Change them anyway?</translation>
       <translation>Wrong input</translation>
     </message>
     <message>
+      <location filename="../../platform/src/dialog.cpp" />
+      <source>浏览</source>
+      <translation>Browse</translation>
+    </message>
+    <message>
+      <location filename="../../platform/src/ipaddress.cpp" />
+      <source>%1，第 %2 段（共 4 段）</source>
+      <translation>%1, octet %2 of 4</translation>
+    </message>
+    <message>
       <location filename="../../platform/src/uiseam.cpp" />
       <source>是(&amp;Y)</source>
       <translation>&amp;Yes</translation>
@@ -1903,11 +2379,6 @@ Change them anyway?</translation>
       <location filename="../../platform/src/uiseam.cpp" />
       <source>否(&amp;N)</source>
       <translation>&amp;No</translation>
-    </message>
-    <message>
-      <location filename="../../platform/src/uiseam.cpp" />
-      <source>取消</source>
-      <translation>Cancel</translation>
     </message>
   </context>
 </TS>

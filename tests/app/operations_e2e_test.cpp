@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <algorithm>
 #include <QtTest>
 #include <cstdlib>
 #include <string>
@@ -33,9 +35,10 @@ std::string Env(const char* name) {
 const QString kOk = QString::fromUtf8("成功");
 const QString kOnline = QString::fromUtf8("在线");
 
-// A script for the address dialog: static settings (or DHCP when start is null), confirmed.
-// Answers for message boxes that come later are queued after calling these.
-void QueueAddressDialog(const char* start, const char* mask, const char* gateway) {
+// A script for the address dialog: static settings (or DHCP when start is null), 确认 with
+// answer to whatever it asks, then 取消 if the dialog is still open.
+void QueueAddressDialog(const char* start, const char* mask, const char* gateway,
+                        int answer = zo::IDYES) {
     UiSeam::QueueDialog([=](ZoDialog& d) {
         if (start != nullptr) {
             d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
@@ -45,10 +48,11 @@ void QueueAddressDialog(const char* start, const char* mask, const char* gateway
             d.SetDlgItemText(CAddressWnd::IDC_DNS1, QStringLiteral("10.77.0.53"));
             d.SetDlgItemText(CAddressWnd::IDC_DNS2, QStringLiteral("8.8.8.8"));
         }
+        UiSeam::QueueAnswer(answer);
         d.ClickDlgItem(zo::IDOK);
+        if (!d.HasEnded()) d.ClickDlgItem(zo::IDCANCEL);
         return zo::IDCANCEL;
     });
-    UiSeam::QueueAnswer(zo::IDYES);  // the dialog's confirmation
 }
 
 void QueuePasswordDialog(const QString& oldPassword, const QString& newPassword) {
@@ -76,6 +80,7 @@ private Q_SLOTS:
     void passwordChange();
     void staticBatchThenDhcp();
     void overflowAndConflictSendNothing();
+    void sortedBatchFollowsTheList();
     void deviceSettingsDialog();
 
 private:
@@ -254,6 +259,13 @@ void OperationsE2eTest::staticBatchThenDhcp() {
     QCOMPARE(Device(2)["address"]["netWorkDns2"].asString(), std::string("8.8.8.8"));
     QCOMPARE(Device(1)["address"]["netWorkIpAddress"].asString(),
              m_w->List()->GetItemData(1)->netWorkIpAddress);
+    // The rows that confirmed show their new address, the records hold the new settings; the
+    // unticked row keeps its own.
+    const QStringList ips = Column(*m_w, kColumnIp);
+    QCOMPARE(ips[0], QStringLiteral("10.77.2.10"));
+    QCOMPARE(ips[2], QStringLiteral("10.77.2.12"));
+    QCOMPARE(ips[1].toStdString(), Device(1)["address"]["netWorkIpAddress"].asString());
+    QCOMPARE(m_w->List()->GetItemData(2)->netWorkGateway, std::string("10.77.0.1"));
 
     m_w->List()->SetItemCheck(1, true);
     ClearStatus();
@@ -262,6 +274,53 @@ void OperationsE2eTest::staticBatchThenDhcp() {
     QVERIFY(RowsShow(kOk));
     for (int row : {0, 1, 2}) QCOMPARE(Device(row)["address"]["dhcp"].asInt(), 1);
     QCOMPARE(Device(3)["address"]["dhcp"].asInt(), 0);
+    // Only a new search can tell the addresses the DHCP server gave.
+    QCOMPARE(m_w->GetDlgItemText(IDC_LISTEN_STATUS),
+             QString::fromUtf8("已改为自动获取地址的设备请刷新以显示新地址"));
+}
+
+// Sorted by IP descending (two clicks on its header), every device ticked in one step: the
+// consecutive addresses go out in the order shown, and the devices take them.
+void OperationsE2eTest::sortedBatchFollowsTheList() {
+    m_w->show();
+    QHeaderView* header = m_w->List()->horizontalHeader();
+    const QPoint ipHeader(header->sectionViewportPosition(kColumnIp) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, ipHeader);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, ipHeader);
+    QCOMPARE(m_w->ListSort().key, DeviceSortKey::Ip);
+    QVERIFY(m_w->ListSort().descending);
+    QStringList before = Column(*m_w, kColumnIp);
+    QStringList expected = before;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return SplitDottedAddress(a.toStdString()).Value() >
+               SplitDottedAddress(b.toStdString()).Value();
+    });
+    QCOMPARE(before, expected);
+    std::vector<std::string> macs;
+    for (int row = 0; row < 4; ++row) macs.push_back(m_w->List()->GetItemData(row)->netWorkMacAddress);
+
+    QVERIFY(m_w->ClickDlgItem(IDC_CHECK_ALL_DEVICES));
+    QCOMPARE(m_w->GetDlgItemText(IDC_SELECTED_COUNT), QString::fromUtf8("已选 4 台"));
+    ClearStatus();
+    QueueAddressDialog("10.77.6.1", "255.255.0.0", "10.77.0.1");
+    QVERIFY(m_w->ClickDlgItem(IDC_ADDRESS));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(*m_w, kColumnStatus), (QStringList{kOk, kOk, kOk, kOk}), 5000);
+    QCOMPARE(UiSeam::MessageTexts().back(),
+             QString::fromUtf8("将把 4 台设备设置为 10.77.6.1 – 10.77.6.4\n"
+                               "子网掩码 255.255.0.0，网关 10.77.0.1"));
+    // On the wire, in row order; and each device holds the address of its row.
+    const std::vector<Json::Value> sent = Received(3);
+    QCOMPARE(sent.size(), std::size_t{4});
+    for (int row = 0; row < 4; ++row) {
+        const std::string address = "10.77.6." + std::to_string(row + 1);
+        const std::string body = sent[row]["body"].asString();
+        QVERIFY2(body.find("\"netWorkMacAddress\":\"" + macs[row] + "\"") != std::string::npos,
+                 body.c_str());
+        QVERIFY2(body.find("\"wiredIpv4Address\":\"" + address + "\"") != std::string::npos,
+                 body.c_str());
+        QCOMPARE(Device(row)["address"]["netWorkIpAddress"].asString(), address);
+        QCOMPARE(m_w->List()->GetItemText(row, kColumnIp).toStdString(), address);
+    }
 }
 
 void OperationsE2eTest::overflowAndConflictSendNothing() {
@@ -273,8 +332,7 @@ void OperationsE2eTest::overflowAndConflictSendNothing() {
     Ipv4Octets held = SplitDottedAddress(m_w->List()->GetItemData(3)->netWorkIpAddress);
     held.o4 = static_cast<std::uint8_t>(held.o4 - 2);
     const std::string start = held.Text();
-    QueueAddressDialog(start.c_str(), "255.255.0.0", "10.77.0.1");
-    UiSeam::QueueAnswer(zo::IDNO);
+    QueueAddressDialog(start.c_str(), "255.255.0.0", "10.77.0.1", zo::IDNO);
     QVERIFY(m_w->ClickDlgItem(IDC_ADDRESS));
     const QString conflicts = UiSeam::MessageTexts().back();
     QVERIFY2(

@@ -69,6 +69,9 @@ private Q_SLOTS:
     void batchConfirmations();
     void restoreNoLeavesControlsAsSelectionAllows();
     void addressDialogModes();
+    void addressPrefilledFromTheInterface();
+    void addressConfirmationText_data();
+    void addressConfirmationText();
     void addressOverflowAndConflictSendNothing();
     void addressNoHostCanHaveIsNeverSent();
     void passwordChecksKeepTheDialogOpen();
@@ -82,8 +85,9 @@ private Q_SLOTS:
 void OperationsTest::batchConfirmations_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("question");
-    QTest::newRow("restart") << int(IDC_RESTART) << QString::fromUtf8("重启选择设备");
-    QTest::newRow("restore") << int(IDC_RECOVE) << QString::fromUtf8("恢复选择设备默认参数");
+    QTest::newRow("restart") << int(IDC_RESTART) << QString::fromUtf8("重启选择设备（3 台设备）");
+    QTest::newRow("restore") << int(IDC_RECOVE)
+                             << QString::fromUtf8("恢复选择设备默认参数（3 台设备）");
 }
 
 // No sends nothing; Yes sends one request per checked row and none for the others.
@@ -131,25 +135,32 @@ void OperationsTest::addressDialogModes() {
         SCRIPT_VERIFY(d.IsDlgButtonChecked(CAddressWnd::IDC_DHCP));
         SCRIPT_VERIFY(!d.IsDlgItemEnabled(CAddressWnd::IDC_START));
         SCRIPT_COMPARE(text(CAddressWnd::IDC_MASK), QStringLiteral("255.255.255.0"));
-        // A batch setting holds nothing yet: "静态" shows 0.0.0.0 everywhere, netmask too.
+        // 10.9.0.1 is on no interface of this PC: "静态" offers a /24 and no gateway, the start
+        // address is the operator's.
         d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
         SCRIPT_VERIFY(d.IsDlgItemEnabled(CAddressWnd::IDC_START));
-        for (int id : {1007, 1008, 1009, 1010, 1011})
-            SCRIPT_COMPARE(text(id), QStringLiteral("0.0.0.0"));
-        d.ClickDlgItem(CAddressWnd::IDC_DHCP);
+        SCRIPT_COMPARE(text(CAddressWnd::IDC_START), QStringLiteral("0.0.0.0"));
         SCRIPT_COMPARE(text(CAddressWnd::IDC_MASK), QStringLiteral("255.255.255.0"));
+        SCRIPT_COMPARE(text(CAddressWnd::IDC_GATEWAY), QStringLiteral("0.0.0.0"));
+        d.ClickDlgItem(CAddressWnd::IDC_DHCP);
         SCRIPT_VERIFY(!d.IsDlgItemEnabled(CAddressWnd::IDC_MASK));
         // Accessible names come from the labels; the value text is the dotted address.
         SCRIPT_COMPARE(d.GetDlgItem(CAddressWnd::IDC_GATEWAY)->accessibleName(),
                        QString::fromUtf8("网关:"));
-        d.ClickDlgItem(zo::IDOK);  // No to "确认修改IP！"
-        return zo::IDOK;
+        // No to the confirmation leaves the dialog open; 取消 closes it.
+        UiSeam::QueueAnswer(zo::IDNO);
+        d.ClickDlgItem(zo::IDOK);
+        SCRIPT_COMPARE(Last(), QString::fromUtf8("将把 2 台设备设置为自动获取地址（DHCP）"));
+        SCRIPT_VERIFY(!d.HasEnded());
+        d.ClickDlgItem(zo::IDCANCEL);
+        SCRIPT_VERIFY(d.HasEnded());
+        return zo::IDOK;  // ignored: the dialog ended with 取消
     });
     w.OnBnClickedButton_Address();
-    QCOMPARE(Last(), QString::fromUtf8("确认修改IP！"));
     QCOMPARE(FailedRows(w), QList<int>());
+    QCOMPARE(UiSeam::Messages().size(), 1);
 
-    // DHCP chosen: no address checks, one request per checked row.
+    // Yes sends one request per checked row.
     UiSeam::QueueDialog([](ZoDialog& d) {
         d.ClickDlgItem(zo::IDOK);
         return zo::IDCANCEL;
@@ -160,45 +171,127 @@ void OperationsTest::addressDialogModes() {
     QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
 }
 
-// A static batch whose addresses cannot all be valid is refused before anything is sent; one
-// with conflicts asks first, and No sends nothing.
+// The batch starts from the netmask and gateway of the interface that holds the chosen local
+// address; the single-device change from the device's own settings.
+void OperationsTest::addressPrefilledFromTheInterface() {
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 2, {0, 1});
+    auto* combo = w.Item<QComboBox>(IDC_LOCAL_ADDRESS);
+    combo->clear();
+    combo->addItem(QStringLiteral("127.0.0.1"));  // loopback: 255.0.0.0, no default route
+    combo->setCurrentIndex(0);
+    QString mask, gateway, start;
+    UiSeam::QueueDialog([&](ZoDialog& d) {
+        d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+        start = d.GetDlgItemText(CAddressWnd::IDC_START);
+        mask = d.GetDlgItemText(CAddressWnd::IDC_MASK);
+        gateway = d.GetDlgItemText(CAddressWnd::IDC_GATEWAY);
+        return zo::IDCANCEL;
+    });
+    w.OnBnClickedButton_Address();
+    QCOMPARE(start, QStringLiteral("0.0.0.0"));
+    QCOMPARE(mask, QStringLiteral("255.0.0.0"));
+    QCOMPARE(gateway, QStringLiteral("0.0.0.0"));
+    QCOMPARE(FailedRows(w), QList<int>());
+}
+
+// What the confirmation says: the count, the first and last address in list order, the netmask
+// and gateway, and that unticked rows leave their address unused.
+void OperationsTest::addressConfirmationText_data() {
+    QTest::addColumn<QList<int>>("checked");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("expected");
+    const QString common = QString::fromUtf8("\n子网掩码 255.255.255.0，网关 10.77.2.254");
+    QTest::newRow("consecutive")
+        << QList<int>{0, 1, 2} << QStringLiteral("10.77.2.1")
+        << QString::fromUtf8("将把 3 台设备设置为 10.77.2.1 – 10.77.2.3") + common;
+    QTest::newRow("one") << QList<int>{4} << QStringLiteral("10.77.2.1")
+                         << QString::fromUtf8("将把 1 台设备设置为 10.77.2.5") + common;
+    QTest::newRow("gaps") << QList<int>{1, 3} << QStringLiteral("10.77.2.1")
+                          << QString::fromUtf8("将把 2 台设备设置为 10.77.2.2 – 10.77.2.4") +
+                                 common +
+                                 QString::fromUtf8(
+                                     "\n地址按设备在列表中的位置递增，未勾选行的地址空出不用");
+}
+
+void OperationsTest::addressConfirmationText() {
+    QFETCH(QList<int>, checked);
+    QFETCH(QString, start);
+    QFETCH(QString, expected);
+    AppFixture fx;
+    CVelmora w;
+    Prepare(w, 5, {});
+    for (int row : checked) w.List()->SetItemCheck(row, true);
+    UiSeam::QueueDialog([&](ZoDialog& d) {
+        d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+        d.SetDlgItemText(CAddressWnd::IDC_START, start);
+        d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QStringLiteral("10.77.2.254"));
+        d.ClickDlgItem(zo::IDOK);
+        return zo::IDCANCEL;
+    });
+    w.OnBnClickedButton_Address();
+    QCOMPARE(UiSeam::MessageTexts(), QStringList{expected});
+    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_YESNO | zo::MB_ICONQUESTION));
+    QCOMPARE(FailedRows(w), QList<int>());
+}
+
+// A static batch whose addresses cannot all be valid is refused before the confirmation, with the
+// dialog still open to correct it; conflicts are named in the confirmation, and No sends nothing.
 void OperationsTest::addressOverflowAndConflictSendNothing() {
     AppFixture fx;
     CVelmora w;
     Prepare(w, 10, {0, 4, 9});
-    auto fill = [](const char* start, const char* gateway) {
-        UiSeam::QueueDialog([=](ZoDialog& d) {
-            d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
-            d.SetDlgItemText(CAddressWnd::IDC_START, QString::fromLatin1(start));
-            d.SetDlgItemText(CAddressWnd::IDC_MASK, QStringLiteral("255.255.255.0"));
-            d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QString::fromLatin1(gateway));
-            d.ClickDlgItem(zo::IDOK);
-            return zo::IDCANCEL;
-        });
-        UiSeam::QueueAnswer(zo::IDYES);  // "确认修改IP！"
-    };
-    // 250 + row 9 passes 255: the message names that device, nothing goes out.
-    fill("192.168.1.250", "192.168.1.1");
+    // 250 + row 9 passes 255: the message names that device and the dialog stays; a start the
+    // batch fits is then confirmed and sent.
+    UiSeam::QueueDialog([](ZoDialog& d) {
+        d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+        d.SetDlgItemText(CAddressWnd::IDC_START, QStringLiteral("192.168.1.250"));
+        d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QStringLiteral("192.168.1.1"));
+        d.ClickDlgItem(zo::IDOK);
+        SCRIPT_VERIFY(!d.HasEnded());
+        SCRIPT_COMPARE(UiSeam::Messages().size(), std::size_t{1});
+        SCRIPT_VERIFY(Last().contains(QStringLiteral("00:1A:2B:00:00:09")));
+        SCRIPT_COMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
+        SCRIPT_COMPARE(d.GetDlgItemText(CAddressWnd::IDC_START), QStringLiteral("192.168.1.250"));
+        d.SetDlgItemText(CAddressWnd::IDC_START, QStringLiteral("192.168.1.200"));
+        UiSeam::QueueAnswer(zo::IDYES);
+        d.ClickDlgItem(zo::IDOK);
+        SCRIPT_VERIFY(Last().startsWith(
+            QString::fromUtf8("将把 3 台设备设置为 192.168.1.200 – 192.168.1.209")));
+        return zo::IDCANCEL;
+    });
     w.OnBnClickedButton_Address();
-    QVERIFY2(Last().contains(QStringLiteral("00:1A:2B:00:00:09")), qPrintable(Last()));
-    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
-    QCOMPARE(FailedRows(w), QList<int>());
+    QCOMPARE(FailedRows(w), (QList<int>{0, 4, 9}));
 
     // Row 4 would get the gateway's address and row 9 that of device 8 (192.168.1.18), which
-    // is not in the batch: one question lists both; No sends nothing.
-    fill("192.168.1.9", "192.168.1.13");
-    UiSeam::QueueAnswer(zo::IDNO);
+    // is not in the batch: the confirmation lists both; No and 取消 send nothing.
+    for (int row = 0; row < 10; ++row) w.List()->SetItemText(row, kColumnStatus, kOnline);
+    UiSeam::Reset();
+    auto conflicting = [](int answer) {
+        UiSeam::QueueDialog([answer](ZoDialog& d) {
+            d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
+            d.SetDlgItemText(CAddressWnd::IDC_START, QStringLiteral("192.168.1.9"));
+            d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QStringLiteral("192.168.1.13"));
+            UiSeam::QueueAnswer(answer);
+            d.ClickDlgItem(zo::IDOK);
+            if (!d.HasEnded()) d.ClickDlgItem(zo::IDCANCEL);
+            return zo::IDOK;
+        });
+    };
+    conflicting(zo::IDNO);
     w.OnBnClickedButton_Address();
-    const QString conflicts = Last();
-    QVERIFY2(conflicts.contains(QString::fromUtf8("与网关相同")), qPrintable(conflicts));
-    QVERIFY2(conflicts.contains(QStringLiteral("00:1A:2B:00:00:08")), qPrintable(conflicts));
-    QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_YESNO | zo::MB_ICONQUESTION));
+    const QString question = Last();
+    QVERIFY2(question.startsWith(QString::fromUtf8("将把 3 台设备设置为 192.168.1.9 – 192.168.1.18")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QString::fromUtf8("与网关相同")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("00:1A:2B:00:00:08")), qPrintable(question));
+    QCOMPARE(UiSeam::Messages().size(), std::size_t{1});
     QCOMPARE(FailedRows(w), QList<int>());
     QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
 
     // Yes goes on with the whole batch.
-    fill("192.168.1.9", "192.168.1.13");
-    UiSeam::QueueAnswer(zo::IDYES);
+    conflicting(zo::IDYES);
     w.OnBnClickedButton_Address();
     QCOMPARE(FailedRows(w), (QList<int>{0, 4, 9}));
 }
@@ -215,11 +308,11 @@ void OperationsTest::addressNoHostCanHaveIsNeverSent() {
             d.SetDlgItemText(CAddressWnd::IDC_START, QString::fromLatin1(start));
             d.SetDlgItemText(CAddressWnd::IDC_MASK, QStringLiteral("255.255.255.0"));
             d.SetDlgItemText(CAddressWnd::IDC_GATEWAY, QString::fromLatin1(gateway));
+            // Yes to any question.
+            for (int i = 0; i < 3; ++i) UiSeam::QueueAnswer(zo::IDYES);
             d.ClickDlgItem(zo::IDOK);
             return zo::IDCANCEL;
         });
-        // Yes to "确认修改IP！" and to any question after it.
-        for (int i = 0; i < 3; ++i) UiSeam::QueueAnswer(zo::IDYES);
     };
     // Row 1 would get the subnet's broadcast address.
     fill("192.168.1.254", "192.168.1.1");
@@ -245,7 +338,7 @@ void OperationsTest::addressNoHostCanHaveIsNeverSent() {
     QCOMPARE(UiSeam::Messages().back().flags, unsigned(zo::MB_ICONERROR));
     QCOMPARE(FailedRows(w), QList<int>());
 
-    // A gateway on another subnet is asked about, and Yes sends the batch.
+    // A gateway on another subnet is asked about with the batch, and Yes sends it.
     UiSeam::Reset();
     fill("192.168.1.100", "192.168.7.1");
     w.OnBnClickedButton_Address();
@@ -353,7 +446,7 @@ void OperationsTest::timingDialogModes() {
         return zo::IDOK;
     });
     w.OnBnClickedButton_Timing();
-    QCOMPARE(Last(), QString::fromUtf8("是否同步当前时间"));
+    QCOMPARE(Last(), QString::fromUtf8("是否同步当前时间（2 台设备）"));
     QCOMPARE(FailedRows(w), QList<int>());
     QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));
 }
@@ -406,10 +499,10 @@ void OperationsTest::deviceOpsRefusals() {
     UiSeam::QueueDialog([](ZoDialog& d) {
         d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QString());
         d.ClickDlgItem(CDeviceOpsWnd::IDC_RESTART);
-        SCRIPT_COMPARE(Last(), QString::fromUtf8("账户名不能为空"));
+        SCRIPT_COMPARE(Last(), QString::fromUtf8("请输入设备用户名"));
         d.SetDlgItemText(CDeviceOpsWnd::IDC_USER, QStringLiteral("op"));
         d.ClickDlgItem(CDeviceOpsWnd::IDC_RESTART);
-        SCRIPT_COMPARE(Last(), QString::fromUtf8("密码不能为空"));
+        SCRIPT_COMPARE(Last(), QString::fromUtf8("请输入设备密码"));
         SCRIPT_VERIFY(!d.HasEnded());
         return zo::IDCANCEL;
     });
@@ -453,8 +546,9 @@ void OperationsTest::deviceInfoTexts() {
             SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_MAC),
                            QString::fromStdString(w.List()->GetItemData(row)->netWorkMacAddress));
             SCRIPT_COMPARE(d.GetDlgItemText(CDeviceInfo::IDC_VALUE_4G), QString());
-            SCRIPT_COMPARE(d.GetDlgItem(CDeviceInfo::IDC_VALUE_SN)->accessibleName(),
-                           QString::fromUtf8("SN号:"));
+            // Read as its value, described by its caption.
+            SCRIPT_COMPARE(d.GetDlgItem(CDeviceInfo::IDC_VALUE_SN)->accessibleDescription(),
+                           QString::fromUtf8("SN号"));
             shown << d.GetDlgItemText(CDeviceInfo::IDC_VALUE_AUTHORIZATION);
             return zo::IDCANCEL;
         });

@@ -139,23 +139,29 @@ check "nothing ran on a bad loss" [ ! -e "$work/ran" ]
   # The devices host counts what reaches it and answers nothing; the tool counts what comes back.
   ip netns exec "$ZO_NETNS_DEV" nft -f - <<NFT || exit 9
 table inet count {
-  chain in { type filter hook input priority 0; policy accept; udp dport 9 counter; }
+  chain in { type filter hook input priority 10; policy accept; udp dport 9 counter; }
 }
 NFT
-  for i in $(seq 2000); do echo "x$i" >/dev/udp/$ZO_DEV_ADDR/9; done 2>/dev/null
+  # A datagram lost on the way still leaves: the send itself never fails.
+  failed=0
+  for i in $(seq 2000); do echo "x$i" >/dev/udp/$ZO_DEV_ADDR/9 || failed=$((failed + 1)); done 2>/dev/null
+  echo "$failed" >"$w/sendfailed"
   for i in $(seq 50); do
     ip netns exec "$ZO_NETNS_DEV" bash -c "echo y >/dev/udp/$ZO_TOOL_ADDR/9" 2>/dev/null
   done
   nft list table inet zo_loss >"$w/loss"
+  ip netns exec "$ZO_NETNS_DEV" nft list table inet zo_loss >"$w/loss-out"
   ip netns exec "$ZO_NETNS_DEV" nft list table inet count >"$w/count"' loss "$work"
 check "loss: the shares are exported" [ "$(cat "$work/shares" 2>/dev/null)" = "25.00 100.00" ]
-dropped_out=$(grep -A0 'oifname' "$work/loss" 2>/dev/null | sed -n 's/.*packets \([0-9]*\).*/\1/p')
-dropped_in=$(grep -A0 'iifname' "$work/loss" 2>/dev/null | sed -n 's/.*packets \([0-9]*\).*/\1/p')
+dropped_out=$(grep 'iifname' "$work/loss-out" 2>/dev/null | sed -n 's/.*packets \([0-9]*\).*/\1/p')
+dropped_in=$(grep 'iifname' "$work/loss" 2>/dev/null | sed -n 's/.*packets \([0-9]*\).*/\1/p')
 arrived=$(sed -n 's/.*packets \([0-9]*\).*/\1/p' "$work/count" 2>/dev/null)
 check "loss: about a quarter of 2000 sent are dropped (${dropped_out:-?})" \
   [ "${dropped_out:-0}" -ge 380 ] && [ "${dropped_out:-0}" -le 620 ]
 check "loss: the others arrive (${arrived:-?} + ${dropped_out:-?} = 2000)" \
   [ $((${arrived:-0} + ${dropped_out:-0})) -eq 2000 ]
+check "loss: every send succeeded ($(cat "$work/sendfailed" 2>/dev/null) failed)" \
+  [ "$(cat "$work/sendfailed" 2>/dev/null)" = 0 ]
 check "loss: every answer is dropped at 100 % (${dropped_in:-?} of 50)" [ "${dropped_in:-0}" -eq 50 ]
 
 echo "$passed passed, $failed failed"

@@ -1,0 +1,403 @@
+// zobatch plan check|apply FILE: the site against a plan of panels by serial number or MAC with
+// their own addresses; apply sends each planned panel its single-device address change on the
+// batch core (repeated where no answer came, a search first: a lost answer is no lost change),
+// then compares the site with the plan again. The as-built record on request.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "batchoutput.h"
+#include "batchsession.h"
+#include "commands/commands.h"
+#include "messagetext.h"
+#include "inventory/devicestore.h"
+#include "inventory/discovery.h"
+#include "operations/addressrequest.h"
+#include "operations/identityrequest.h"
+#include "inventory/device.h"
+#include "inventory/deviceresult.h"
+#include "operations/operationresult.h"
+#include "operations/siteplan.h"
+#include "parameters/cp936text.h"
+#include "statustext.h"
+
+namespace {
+
+std::string English(const char* chinese) { return EnglishMessage(chinese); }
+const AddressTextForm kEnglish = English;
+
+std::string StateName(PlanRowState s) {
+    switch (s) {
+        case PlanRowState::Missing: return "missing";
+        case PlanRowState::AsPlanned: return "as-planned";
+        case PlanRowState::Differs: return "differs";
+        case PlanRowState::DhcpUnconfirmed: return "dhcp-unconfirmed";
+        case PlanRowState::Mismatch: return "mismatch";
+    }
+    return "";
+}
+
+std::string ColumnName(PlanColumn c) {
+    switch (c) {
+        case PlanColumn::Ip: return "ip";
+        case PlanColumn::Mask: return "mask";
+        case PlanColumn::Gateway: return "gateway";
+        case PlanColumn::Dns1: return "dns1";
+        case PlanColumn::Dns2: return "dns2";
+        default: return "";
+    }
+}
+
+// ---- The search ----
+
+struct SSearch {
+    CDeviceDiscovery discovery;
+    CDeviceStore store;
+    std::vector<const SVelmoraDevice*> found;
+};
+
+int Search(const SBatchOptions& o, CBatchSession& session, SSearch* search) {
+    if (session.Discover(o.waitMs, &search->discovery, &search->store, o.expect) != 0) {
+        std::fprintf(stderr, "zobatch: the search could not be sent from %s\n",
+                     session.LocalAddress().c_str());
+        return kExitNetwork;
+    }
+    search->found.clear();
+    for (std::size_t i = 0; i < search->store.Size(); ++i)
+        search->found.push_back(search->store.At(i));
+    // A panel whose answer was lost would read as missing, or as outside the plan.
+    const std::uint64_t lost = session.SearchDrops().Total();
+    if (lost > 0)
+        std::fprintf(stderr,
+                     "zobatch: %llu answers could not be received (receive buffer full); panels "
+                     "may read as missing: search again\n",
+                     static_cast<unsigned long long>(lost));
+    if (search->discovery.Stats().fullStore > 0)
+        std::fprintf(stderr, "zobatch: the list is full (%zu panels); further panels are missing\n",
+                     search->store.Size());
+    return 0;
+}
+
+bool SearchIncomplete(const CBatchSession& session, const SSearch& search) {
+    return session.SearchDrops().Total() > 0 || search.discovery.Stats().fullStore > 0;
+}
+
+// ---- The report ----
+
+struct SReportLine {
+    std::string line, label, sn, mac, ip, state, changes;
+};
+
+std::vector<SReportLine> ReportLines(const SitePlanCheck& check) {
+    std::vector<SReportLine> lines;
+    for (const PlanRowCheck& r : check.rows) {
+        SReportLine l;
+        l.line = std::to_string(r.row->line);
+        l.label = r.row->label;
+        l.sn = r.device ? r.device->deviceId : r.row->sn;
+        l.mac = r.device ? r.device->netWorkMacAddress : r.row->mac;
+        l.ip = r.device ? r.device->netWorkIpAddress : "-";
+        l.state = PlanRowStateText(r.state, kEnglish);
+        l.changes = r.state == PlanRowState::Mismatch       ? r.why
+                    : r.state == PlanRowState::DhcpUnconfirmed ? std::string("dhcp")
+                                                               : PlanChangesText(r.changes, kEnglish);
+        lines.push_back(std::move(l));
+    }
+    for (const SVelmoraDevice* d : check.extras)
+        lines.push_back({"-", "", d->deviceId, d->netWorkMacAddress, d->netWorkIpAddress,
+                         "Not in the plan", ""});
+    return lines;
+}
+
+std::string CheckJson(const SitePlanCheck& check) {
+    std::string text = "{\"rows\":[";
+    for (std::size_t i = 0; i < check.rows.size(); ++i) {
+        const PlanRowCheck& r = check.rows[i];
+        text += std::string(i ? "," : "") + "\n{\"line\":" + std::to_string(r.row->line) +
+                ",\"label\":" + JsonQuoted(r.row->label) + ",\"sn\":" + JsonQuoted(r.row->sn) +
+                ",\"mac\":" + JsonQuoted(r.row->mac) + ",\"state\":" + JsonQuoted(StateName(r.state));
+        if (r.device != nullptr)
+            text += ",\"found\":{\"sn\":" + JsonQuoted(r.device->deviceId) + ",\"mac\":" +
+                    JsonQuoted(r.device->netWorkMacAddress) + ",\"ip\":" +
+                    JsonQuoted(r.device->netWorkIpAddress) + "}";
+        text += ",\"changes\":[";
+        for (std::size_t k = 0; k < r.changes.size(); ++k)
+            text += std::string(k ? "," : "") + "{\"field\":" +
+                    JsonQuoted(ColumnName(r.changes[k].field)) + ",\"current\":" +
+                    JsonQuoted(r.changes[k].current) + ",\"planned\":" +
+                    JsonQuoted(r.changes[k].planned) + "}";
+        text += "]";
+        if (!r.why.empty()) text += ",\"why\":" + JsonQuoted(r.why);
+        text += "}";
+    }
+    text += "],\n\"notInPlan\":[";
+    for (std::size_t i = 0; i < check.extras.size(); ++i) {
+        const SVelmoraDevice* d = check.extras[i];
+        text += std::string(i ? "," : "") + "\n{\"sn\":" + JsonQuoted(d->deviceId) + ",\"mac\":" +
+                JsonQuoted(d->netWorkMacAddress) + ",\"ip\":" + JsonQuoted(d->netWorkIpAddress) + "}";
+    }
+    text += "],\n\"matches\":" + std::string(check.Matches() ? "true" : "false") + "}";
+    return text;
+}
+
+void PrintLines(const std::vector<std::vector<std::string>>& rows, BatchFormat format) {
+    if (format == BatchFormat::Csv) {
+        for (const auto& row : rows) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                std::printf("%s%s", i ? "," : "", CsvField(row[i]).c_str());
+            std::printf("\r\n");
+        }
+        return;
+    }
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], DisplayWidth(TerminalText(row[i])));
+    }
+    for (const auto& row : rows) {
+        std::string text;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::string cell = TerminalText(row[i]);
+            text += cell;
+            if (i + 1 < row.size()) text += std::string(widths[i] - DisplayWidth(cell) + 2, ' ');
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        std::printf("%s\n", text.c_str());
+    }
+}
+
+void PrintCheckTable(const SitePlanCheck& check, BatchFormat format) {
+    std::vector<std::vector<std::string>> rows = {
+        {"LINE", "LABEL", "SN", "MAC", "IP", "STATE", "CHANGES"}};
+    for (const SReportLine& l : ReportLines(check))
+        rows.push_back({l.line, l.label, l.sn, l.mac, l.ip, l.state, l.changes});
+    PrintLines(rows, format);
+    if (format != BatchFormat::Table) return;
+    std::printf("as planned: %zu, differs: %zu, missing: %zu, dhcp unconfirmed: %zu, "
+                "mismatched: %zu, not in the plan: %zu\n",
+                check.Count(PlanRowState::AsPlanned), check.Count(PlanRowState::Differs),
+                check.Count(PlanRowState::Missing), check.Count(PlanRowState::DhcpUnconfirmed),
+                check.Count(PlanRowState::Mismatch), check.extras.size());
+    std::printf("%s\n", check.Matches() ? "The site matches the plan."
+                                        : "The site does not match the plan.");
+}
+
+int WriteAsBuilt(const SBatchOptions& o, const SitePlanCheck& check,
+                 const std::vector<std::string>& outcomes) {
+    if (o.asBuiltFile.empty()) return 0;
+    const int written =
+        WriteAsBuiltFile(o.asBuiltFile, AsBuiltEntries(check, outcomes, "Not in the plan"));
+    if (written != 0) {
+        std::fprintf(stderr, "zobatch: cannot write the as-built record %s: %s\n",
+                     o.asBuiltFile.c_str(), std::strerror(written));
+        return kExitDeviceError;
+    }
+    if (o.verbosity >= 0)
+        std::fprintf(stderr, "zobatch: as-built record written to %s\n", o.asBuiltFile.c_str());
+    return 0;
+}
+
+std::vector<std::string> CheckOutcomes(const SitePlanCheck& check) {
+    std::vector<std::string> outcomes;
+    for (const PlanRowCheck& r : check.rows) outcomes.push_back(PlanRowStateText(r.state, kEnglish));
+    return outcomes;
+}
+
+// ---- Apply ----
+
+std::string SettingText(const AddressSetting& s) {
+    if (s.dhcp != 0) return "dhcp";
+    return s.start.Text() + "/" + s.mask.Text() + " gw " + s.gateway.Text();
+}
+
+int Apply(SRun& run, const SitePlan& plan) {
+    const SBatchOptions& o = run.o;
+    std::vector<const SVelmoraDevice*> found;
+    for (std::size_t i = 0; i < run.store.Size(); ++i) found.push_back(run.store.At(i));
+    const SitePlanCheck check = CheckSitePlan(plan, found, kEnglish);
+    std::vector<std::string> blockers = check.conflicts;
+    for (const PlanRowCheck& r : check.rows) {
+        if (r.state == PlanRowState::Mismatch)
+            blockers.push_back("Line " + std::to_string(r.row->line) + ": " + r.why);
+    }
+    if (!blockers.empty()) {
+        std::fprintf(stderr, "The plan and the site disagree:\n");
+        for (const std::string& b : blockers) std::fprintf(stderr, "  %s\n", b.c_str());
+        if (!o.force)
+            return Usage("nothing was sent; correct the plan, or give --force to send the other "
+                         "rows (mismatched rows are never sent)");
+    }
+
+    // The targets, copied: the searches of the repeats refill the run's store.
+    std::vector<std::size_t> rowOfTarget;
+    std::vector<AddressSetting> settings;
+    std::vector<std::string> refused;  // not empty: the target is not sent, and why
+    run.targets.clear();
+    for (std::size_t i : PlanApplyOrder(check)) {
+        const SVelmoraDevice& d = *check.rows[i].device;
+        rowOfTarget.push_back(i);
+        run.targets.push_back(d);
+        settings.push_back(PlannedSetting(*check.rows[i].row, d));
+        refused.push_back(PlannedSettingFault(*check.rows[i].row, settings.back(), kEnglish));
+    }
+    run.MakeRows();
+    std::unordered_map<std::size_t, std::size_t> targetOfRow;
+    for (std::size_t k = 0; k < rowOfTarget.size(); ++k) targetOfRow.emplace(rowOfTarget[k], k);
+
+    if (o.dryRun) {
+        std::vector<std::vector<std::string>> rows = {
+            {"LINE", "LABEL", "SN", "MAC", "IP", "WOULD SEND", "CHANGES"}};
+        for (std::size_t i = 0; i < check.rows.size(); ++i) {
+            const PlanRowCheck& r = check.rows[i];
+            auto t = targetOfRow.find(i);
+            std::string send = PlanRowStateText(r.state, kEnglish);
+            if (t != targetOfRow.end())
+                send = refused[t->second].empty() ? SettingText(settings[t->second])
+                                                  : "not sent: " + refused[t->second];
+            rows.push_back({std::to_string(r.row->line), r.row->label,
+                            r.device ? r.device->deviceId : r.row->sn,
+                            r.device ? r.device->netWorkMacAddress : r.row->mac,
+                            r.device ? r.device->netWorkIpAddress : "-", send,
+                            PlanChangesText(r.changes, kEnglish)});
+        }
+        PrintLines(rows, o.format == BatchFormat::Json ? BatchFormat::Table : o.format);
+        if (o.format == BatchFormat::Table)
+            std::printf("dry run: %zu of %zu panels would be sent their address; nothing was sent\n",
+                        run.targets.size(), check.rows.size());
+        std::vector<std::string> outcomes = CheckOutcomes(check);
+        for (std::size_t k = 0; k < rowOfTarget.size(); ++k)
+            outcomes[rowOfTarget[k]] = "Not sent (dry run)";
+        return WriteAsBuilt(o, check, outcomes) != 0 ? kExitDeviceError : kExitOk;
+    }
+
+    // Each panel its own single-device change. The same change again is the change; before a
+    // repeat and before "no answer" a search looks for the panel with the plan's settings.
+    SBatchOperation op;
+    op.command = DeviceCommand::ResetAddress;
+    op.build = [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t k, int) {
+        if (!refused[k].empty()) return -1;
+        return BuildAddressRequest(b, run.identity, d, settings[k], 0);
+    };
+    op.repeat.repeat = BatchRepeat::VerifyBySearch;
+    op.repeat.mayActUnanswered = true;
+    op.searchCheck = [&](const SVelmoraDevice&, std::size_t k, const SVelmoraDevice& now) {
+        return DeviceShowsPlan(*check.rows[rowOfTarget[k]].row, now);
+    };
+    RunOnCore(run, std::move(op));
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        if (refused[k].empty()) continue;
+        SetRowFailure(&run.rows[k], kSendFailedText);
+        run.rows[k].detail = "not sent: " + refused[k];
+    }
+
+    // The site afterwards.
+    SSearch after;
+    if (Search(o, run.session, &after) != 0) return kExitNetwork;
+    const SitePlanCheck final = CheckSitePlan(plan, after.found, kEnglish);
+    bool allDone = true;
+    std::vector<std::string> outcomes = CheckOutcomes(final);
+    for (std::size_t k = 0; k < run.rows.size(); ++k) {
+        SBatchRow& row = run.rows[k];
+        const bool dhcp = settings[k].dhcp != 0;
+        if (row.Succeeded() && !dhcp && final.rows[rowOfTarget[k]].state != PlanRowState::AsPlanned) {
+            // The panel said yes, the site says otherwise: no success.
+            SetRowFailure(&row, "错误");
+            row.detail = "answered success, but the search does not show the plan";
+        }
+        if (!row.Succeeded()) allDone = false;
+        std::string outcome = row.answered ? EnglishStatusText(row.status)
+                              : row.sentNoAnswer ? std::string("Sent, no answer")
+                                                 : std::string("No answer");
+        if (!row.detail.empty()) outcome += " (" + row.detail + ")";
+        outcomes[rowOfTarget[k]] = outcome;
+    }
+    // A DHCP row the panel itself confirmed is done, though a search cannot show it.
+    bool siteMatches = final.extras.empty();
+    for (std::size_t i = 0; i < final.rows.size(); ++i) {
+        const PlanRowState s = final.rows[i].state;
+        auto t = targetOfRow.find(i);
+        const bool dhcpDone = s == PlanRowState::DhcpUnconfirmed && t != targetOfRow.end() &&
+                              run.rows[t->second].Succeeded();
+        if (s != PlanRowState::AsPlanned && !dhcpDone) siteMatches = false;
+    }
+
+    if (o.format == BatchFormat::Json) {
+        std::string text = "{\"apply\":[";
+        for (std::size_t k = 0; k < run.rows.size(); ++k) {
+            const SBatchRow& row = run.rows[k];
+            text += std::string(k ? "," : "") + "\n{\"line\":" +
+                    std::to_string(check.rows[rowOfTarget[k]].row->line) + ",\"mac\":" +
+                    JsonQuoted(row.mac) + ",\"sn\":" + JsonQuoted(row.sn) + ",\"from\":" +
+                    JsonQuoted(row.ip) + ",\"to\":" + JsonQuoted(SettingText(settings[k])) +
+                    ",\"succeeded\":" + (row.Succeeded() ? "true" : "false") +
+                    ",\"outcome\":" + JsonQuoted(outcomes[rowOfTarget[k]]) + "}";
+        }
+        std::printf("%s],\n\"check\":%s}\n", text.c_str(), CheckJson(final).c_str());
+    } else {
+        std::vector<std::vector<std::string>> rows = {
+            {"LINE", "LABEL", "SN", "MAC", "FROM", "TO", "RESULT"}};
+        std::size_t ok = 0;
+        for (std::size_t k = 0; k < run.rows.size(); ++k) {
+            const SBatchRow& row = run.rows[k];
+            ok += row.Succeeded() ? 1 : 0;
+            rows.push_back({std::to_string(check.rows[rowOfTarget[k]].row->line),
+                            check.rows[rowOfTarget[k]].row->label, row.sn, row.mac, row.ip,
+                            SettingText(settings[k]), outcomes[rowOfTarget[k]]});
+        }
+        PrintLines(rows, o.format);
+        if (o.format == BatchFormat::Table)
+            std::printf("changed: %zu of %zu sent\n\nPlan against the site after the apply:\n", ok,
+                        run.rows.size());
+        PrintCheckTable(final, o.format);
+    }
+    const int written = WriteAsBuilt(o, final, outcomes);
+    if (SearchIncomplete(run.session, after)) return kExitDeviceError;
+    return allDone && siteMatches && written == 0 ? kExitOk : kExitDeviceError;
+}
+
+}  // namespace
+
+int RunPlan(SRun& run) {
+    const SBatchOptions& o = run.o;
+    const std::string sub = o.arguments.empty() ? "" : o.arguments[0];
+    if ((sub != "check" && sub != "apply") || o.arguments.size() != 2)
+        return Usage("plan takes check FILE or apply FILE");
+    if (sub == "check" && (o.dryRun || o.force))
+        return Usage("--dry-run and --force are options of plan apply");
+    const std::string& path = o.arguments[1];
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Usage("cannot read the plan " + path + ": " + std::strerror(errno));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SitePlan plan;
+    std::vector<SitePlanError> errors;
+    if (ReadSitePlan(text, &plan, &errors, kEnglish) != 0) {
+        for (const SitePlanError& e : errors)
+            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), e.line, TerminalText(e.text).c_str());
+        return Usage("the plan " + path + " has " + std::to_string(errors.size()) +
+                     (errors.size() == 1 ? " error" : " errors") + "; nothing was sent");
+    }
+    // The password only for what sends a change.
+    const int code = OpenAndDiscover(run, sub == "apply" && !o.dryRun);
+    if (code != 0) return code;
+    if (sub == "apply") return Apply(run, plan);
+
+    std::vector<const SVelmoraDevice*> found;
+    for (std::size_t i = 0; i < run.store.Size(); ++i) found.push_back(run.store.At(i));
+    const SitePlanCheck check = CheckSitePlan(plan, found, kEnglish);
+    if (o.format == BatchFormat::Json)
+        std::printf("%s\n", CheckJson(check).c_str());
+    else
+        PrintCheckTable(check, o.format);
+    if (WriteAsBuilt(o, check, CheckOutcomes(check)) != 0) return kExitDeviceError;
+    // A search that lost answers is no complete picture of the site.
+    if (run.session.SearchDrops().Total() > 0 || run.discovery.Stats().fullStore > 0)
+        return kExitDeviceError;
+    return check.Matches() ? kExitOk : kExitDeviceError;
+}
