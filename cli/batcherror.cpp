@@ -17,8 +17,6 @@ int ReportFailure(int code, const std::string& message) {
 
 const std::string& FirstFailure() { return gFirst; }
 
-void ClearFailures() { gFirst.clear(); }
-
 void PrintErrorObject(std::FILE* out, const std::string& message, int code) {
     std::string text = message;
     if (text.empty()) text = code == 3 ? "the network could not be used" : "usage error";

@@ -10,8 +10,6 @@
 int ReportFailure(int code, const std::string& message);
 // The first message ReportFailure kept; empty when none.
 const std::string& FirstFailure();
-// Forgets what was kept (tests).
-void ClearFailures();
 
 // {"error":"...","exit":N} and a line break on `out`; `message` falls back to a generic one
 // when empty.

@@ -1429,6 +1429,26 @@ TEST_F(BatchLinesTest, DryRunShowsEveryRequestAndSendsNothing) {
     EXPECT_NE(std::string::npos, r.out.find("command 2, ")) << r.out;
     EXPECT_RAN(Run({"--dry-run", "discover"}), 2);
     EXPECT_RAN(Run({"--dry-run", "params", "get", "--all"}), 2);
+    // -v says both waits: the search's, and each answer's (--timeout, or the command's own).
+    const struct {
+        std::vector<std::string> args;
+        const char* answer;
+    } waits[] = {
+        {{"--timeout", "2.5", "restart"}, "up to 2500 ms"},
+        {{"restart"}, "up to 5000 ms"},
+        {{"upgrade", package}, "up to 60000 ms"},
+        {{"log", dir + "/logs"}, "up to 10000 ms"},
+    };
+    for (const auto& w : waits) {
+        std::string line = "env ZOBATCH_PASSWORD=x " + Quote(Env("ZOBATCH")) + " --address " +
+                           kLocal + " --wait 0.8 -v --dry-run";
+        for (const std::string& a : w.args) line += " " + Quote(a);
+        r = RunLine(line + " --all");
+        EXPECT_RAN(r, 0);
+        EXPECT_NE(std::string::npos, r.err.find("searching from 10.77.0.1 for 800 ms")) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(std::string("each answer is waited for ") + w.answer))
+            << r.err;
+    }
     EXPECT_TRUE(Received(2).empty());
 }
 
