@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "batchinterrupt.h"
 #include "batchoptions.h"
 #include "link/request.h"
 
@@ -106,8 +107,15 @@ void CBatchSession::Receive(const CReplyDispatcher& dispatcher, BatchClock::time
             if (done && done()) return;
         }
         if (done && done()) return;
+        // Ctrl-C ends every wait: the commands then tell what is known.
+        if (BatchInterrupted()) return;
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_readable.wait_until(lock, deadline, [this] { return m_notified; })) return;
+        const BatchClock::time_point slice =
+            std::min(deadline, BatchClock::now() + std::chrono::milliseconds(50));
+        if (!m_readable.wait_until(lock, slice, [this] { return m_notified; })) {
+            if (slice >= deadline) return;
+            continue;
+        }
         m_notified = false;
     }
 }
@@ -148,7 +156,7 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
         const BatchClock::time_point next =
             start + std::chrono::milliseconds(SearchRoundStartMs(round, waitMs));
         Receive(dispatcher, std::min(next, end), enough);
-        if (enough() || BatchClock::now() >= end) break;
+        if (enough() || BatchClock::now() >= end || BatchInterrupted()) break;
         // Past the fixed rounds, search again only while the last rounds still found panels or
         // lost answers (the panels behind them answer the next one).
         const std::uint64_t lostNow = lost();
