@@ -713,6 +713,7 @@ int CVelmora::EnumDevice() {
         m_answersAtLastTick = 0;
         m_searchRound = 1;
         m_storeAtLastRound = 0;
+        m_newcomersAtLastRound = true;
         m_dropsAtSearch = m_dropsAtLastRound = m_socket.Drops().Total();
         m_searchClock.start();
         SetTimer(kSearchRoundTimer, SearchRoundStartMs(m_searchRound, kRefreshQuietMs));
@@ -770,9 +771,11 @@ void CVelmora::OnSearchRound() {
     // (a full receive buffer): the panels behind them answer the next round.
     const std::uint64_t drops = m_socket.Drops().Total();
     const bool newcomers = stored > m_storeAtLastRound || drops > m_dropsAtLastRound;
+    const bool newcomersBefore = m_newcomersAtLastRound;
     m_storeAtLastRound = stored;
     m_dropsAtLastRound = drops;
-    if (m_searchRound >= kFixedSearchRounds && !newcomers) return;
+    m_newcomersAtLastRound = newcomers;
+    if (!SearchAgain(m_searchRound, newcomers, newcomersBefore)) return;
     char address[64] = {};
     SockBuffer* buffer = m_sockBuffer.Buffer();
     if (!buffer || GetLocalAddress(address, sizeof address) != 0) return;

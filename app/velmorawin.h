@@ -341,6 +341,7 @@ private:
     // one was sent, and the time since the first request.
     std::size_t m_searchRound = 0;
     std::size_t m_storeAtLastRound = 0;
+    bool m_newcomersAtLastRound = true;  // whether the round before the last found newcomers
     // The socket's drop count when the search started and when its last round was sent.
     std::uint64_t m_dropsAtSearch = 0;
     std::uint64_t m_dropsAtLastRound = 0;

@@ -1,37 +1,54 @@
 // zobatch's command table: each command's entry, and the run of the one the line names.
 #include "batchcommands.h"
 
+#include <sys/stat.h>
 #include <zolog/zolog.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "batchinterrupt.h"
 #include "commands/commands.h"
 
 namespace {
 
-// Adding a command: its file in commands/, its runner in commands/commands.h, its line here
-// (and its options in batchoptions.cpp).
+// Adding a command: its file in commands/, its runner in commands/commands.h, its line here,
+// its help page in commandhelp.cpp (and its options in batchoptions.cpp).
 constexpr SBatchCommand kCommands[] = {
-    {"discover", false, RunDiscover, "list every panel that answers the search"},
-    {"restart", true, RunRestart, "restart the panels"},
-    {"restore", true, RunRestore, "restore the default parameters"},
-    {"address", true, RunAddress, "change the network address (DHCP or static)"},
-    {"password", true, RunPassword, "change the device password"},
-    {"time", true, RunTime, "set the device clocks"},
-    {"upgrade", true, RunUpgrade, "upgrade the application package"},
-    {"export", true, RunExport, "export each configuration into a folder"},
-    {"import", true, RunImport, "import a configuration file"},
-    {"log", true, RunLog, "download each device log into a folder"},
-    {"params", true, RunParams, "read, set or compare the parameter documents"},
-    {"audio", true, RunAudio, "upload a custom prompt"},
+    {"discover", false, RunDiscover, kDefaultAnswerMs},
+    {"restart", true, RunRestart, kDefaultAnswerMs},
+    {"restore", true, RunRestore, kDefaultAnswerMs},
+    {"address", true, RunAddress, kDefaultAnswerMs},
+    {"password", true, RunPassword, kDefaultAnswerMs},
+    {"time", true, RunTime, kDefaultAnswerMs},
+    {"upgrade", true, RunUpgrade, kUpgradeAnswerMs},
+    {"export", true, RunExport, kDefaultAnswerMs},
+    {"import", true, RunImport, kDefaultAnswerMs},
+    {"log", true, RunLog, kTransferAnswerMs},
+    {"params", true, RunParams, kDefaultAnswerMs},
+    {"audio", true, RunAudio, kTransferAnswerMs},
     // The password is read for an apply alone, by the command itself.
-    {"plan", false, RunPlan, "check the site against a plan of addresses, or apply it"},
+    {"plan", false, RunPlan, kDefaultAnswerMs},
 };
 
-void StartLog(const SBatchOptions& o) {
-    if (o.logFolder.empty()) return;
+// The day's log in --log-folder, which must be a folder that exists: a mistyped name must not
+// quietly become a new folder (made as root, say). --create-log-folder makes it. 0 or kExitUsage.
+int StartLog(const SBatchOptions& o) {
+    if (o.logFolder.empty()) return 0;
+    struct stat info {};
+    if (::stat(o.logFolder.c_str(), &info) != 0) {
+        if (errno != ENOENT || !o.createLogFolder)
+            return Usage("--log-folder " + o.logFolder + ": " + std::strerror(errno) +
+                         (errno == ENOENT ? " (give --create-log-folder to make it)" : ""));
+        if (::mkdir(o.logFolder.c_str(), 0700) != 0)
+            return Usage("--log-folder " + o.logFolder + ": cannot make it: " +
+                         std::strerror(errno));
+    } else if (!S_ISDIR(info.st_mode)) {
+        return Usage("--log-folder " + o.logFolder + ": not a folder");
+    }
     LogInit();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -42,6 +59,7 @@ void StartLog(const SBatchOptions& o) {
     if (SetLogFilePathA(path) != 0)
         std::fprintf(stderr, "zobatch: warning: cannot write the log file %s\n", path);
     SetLogAttribute(16, 0xA00000, 0, 0, 0, 0, 0);
+    return 0;
 }
 
 }  // namespace
@@ -58,9 +76,12 @@ const SBatchCommand* FindBatchCommand(const char* name) {
 }
 
 int RunBatchCommand(const SBatchOptions& o) {
-    StartLog(o);
+    if (int code = StartLog(o); code != 0) return code;
     SRun run(o);
     run.command = FindBatchCommand(o.command.c_str());
     if (run.command == nullptr) return Usage("unknown command " + o.command);
-    return run.command->run(run);
+    InstallInterruptHandlers();
+    const int code = run.command->run(run);
+    // The rows known were printed; the run as a whole did not end.
+    return BatchInterrupted() ? kExitInterrupted : code;
 }

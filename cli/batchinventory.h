@@ -11,3 +11,18 @@
 // line (blank lines and lines starting with # skipped, a line's first field taken). Duplicates
 // are listed once, in the file's order. 0, or -1 with *why saying what is wrong.
 int ReadInventory(const std::string& text, std::vector<std::string>* macs, std::string* why);
+
+// The panels a selection names (--from FILE): MACs (in the devices' spelling), IPv4 addresses
+// and serial numbers.
+struct SPanelList {
+    std::vector<std::string> macs;
+    std::vector<std::string> ips;
+    std::vector<std::string> sns;
+    bool Empty() const { return macs.empty() && ips.empty() && sns.empty(); }
+};
+
+// Reads what ReadInventory reads, and more: a plain line (or a JSON string) may also be an IPv4
+// address or a serial number (what is neither a MAC nor an address); JSON lines (one object a
+// line, as `jq -c` writes them) are read as well. Each entry once, in the file's order. 0, or
+// -1 with *why saying what is wrong.
+int ReadPanelList(const std::string& text, SPanelList* list, std::string* why);

@@ -1,11 +1,14 @@
 // Reading zobatch's command line.
 #include "batchoptions.h"
 
+#include "commandhelp.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #ifndef ZOBATCH_VERSION
 #define ZOBATCH_VERSION "0"
@@ -13,24 +16,34 @@
 
 namespace {
 
-const char* const kCommands[] = {"discover", "restart", "restore", "address", "password", "time",
-                                 "upgrade",  "export",  "import",  "log",     "params",   "audio",
-                                 "plan"};
 
 // Positional arguments a command takes at most (params: get, set FILE, diff A B).
 std::size_t MaxArguments(const std::string& command) {
     if (command == "params") return 3;
+    if (command == "help") return 1;
     if (command == "plan") return 2;
     for (const char* c : {"import", "export", "log", "upgrade", "audio"})
         if (command == c) return 1;
     return 0;
 }
 
-bool IsCommand(std::string_view word) {
-    for (const char* c : kCommands)
-        if (word == c) return true;
-    return false;
+bool IsCommand(const std::string& word) {
+    return word == "help" || FindCommandHelp(word) != nullptr;
 }
+
+// Seconds as milliseconds: 0 with *ms set, -1 when the text is no number in [low, high].
+int ParseSeconds(const std::string& text, double low, double high, int* ms) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || *end != '\0' || !(seconds >= low) ||
+        seconds > high)
+        return -1;
+    *ms = static_cast<int>(seconds * 1000 + 0.5);
+    return 0;
+}
+
+// A --sn, --model or --version text: "=" alone selects nothing an operator could mean.
+bool UsableTextFilter(const std::string& text) { return !text.empty() && text != "="; }
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
@@ -48,104 +61,19 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 }  // namespace
 
-const char* BatchHelpText() {
-    return "Usage: zobatch [global options] COMMAND [selection] [arguments]\n"
-           "Finds the face-recognition access-control panels of the LAN segment by UDP\n"
-           "broadcast and configures every selected panel in one run.\n"
-           "\n"
-           "Global options:\n"
-           "  --address A            local IPv4 address to use\n"
-           "  --interface IF         use the first IPv4 address of interface IF\n"
-           "                         (default: the first non-loopback IPv4 address)\n"
-           "  --user U               device account (default admin)\n"
-           "  --password-file F      read the device password from the first line of F\n"
-           "  --password P           the password itself (other users can read it in the\n"
-           "                         process list); else $ZOBATCH_PASSWORD, else a prompt\n"
-           "  --wait S               seconds to wait for answers (default 3)\n"
-           "  --retry N              ask the panels that did not answer again, up to N\n"
-           "                         times (default 2) where a repeat is safe: restart,\n"
-           "                         restore, time, import; password and address check a\n"
-           "                         repeat first (see Results)\n"
-           "  --json, --csv          results as JSON or CSV instead of a table\n"
-           "  -q, -v                 quieter, or progress and timing lines on stderr\n"
-           "  --log-folder DIR       write the day's log file into DIR\n"
-           "  --inventory FILE       the panels expected (a file of discover --json or\n"
-           "                         --csv, or one MAC a line): those that do not answer\n"
-           "                         the search are reported Not found and fail the run;\n"
-           "                         with --all the selection is the inventory\n"
-           "  --help, --version      this text, the program's version\n"
-           "\n"
-           "Selection (every command but discover; a selection matching nothing is an error):\n"
-           "  --all                  every panel found\n"
-           "  --mac M,...            these MAC addresses, with colons, dashes or none, in any\n"
-           "                         case (also when a panel did not answer the search)\n"
-           "  --ip A,...             these IPv4 addresses\n"
-           "  --sn T, --model T, --version T\n"
-           "                         panels whose serial number, model or software version\n"
-           "                         contains T (case-sensitive)\n"
-           "\n"
-           "Commands:\n"
-           "  discover [--stats] [--expect N]\n"
-           "                         list SN, model, version, MAC and IP of every panel;\n"
-           "                         --stats adds what the search received; --expect N ends\n"
-           "                         the search once N panels answered (exit 1 with fewer)\n"
-           "  restart, restore       restart, or restore the default parameters\n"
-           "  address --dhcp | --static START --mask M --gateway G [--dns1 D] [--dns2 D]\n"
-           "                         [--force]  change the network address; static addresses\n"
-           "                         count up from START in list order; --force goes on\n"
-           "                         despite conflicts with other panels or a gateway on\n"
-           "                         another subnet, never with an address or netmask no\n"
-           "                         host can use\n"
-           "  password [--new-password-file F]\n"
-           "                         change the device password (else prompted twice)\n"
-           "  time --ntp | --pc | --at \"YYYY-MM-DD HH:MM:SS\" [--platform-time]\n"
-           "                         set the device clocks\n"
-           "  upgrade FILE [--verify] upgrade the application package (in several streams\n"
-           "                         when one datagram cannot name every panel; Ctrl-C\n"
-           "                         stops it, its panels then read Stopped); --verify\n"
-           "                         searches again and fails a panel whose version did\n"
-           "                         not change\n"
-           "  export DIR             export each configuration into DIR as MODEL_ID.json\n"
-           "                         (MODEL_ID_MAC.json where two panels would share a name)\n"
-           "  import FILE            import a configuration file\n"
-           "  log DIR                download each device log into DIR/<MAC>/ (a download\n"
-           "                         that did not end is kept as NAME.partial)\n"
-           "  params get [--out F] [--show-secrets]\n"
-           "                         the parameter document as JSON (several panels: F is a\n"
-           "                         folder of <MAC>.json files); what is printed shows\n"
-           "                         platform2secret as ******, --show-secrets prints it;\n"
-           "                         the files of --out hold it (readable by you alone)\n"
-           "  params set FILE        send a parameter document; one that gives only some\n"
-           "                         items is laid over each panel's current document, so\n"
-           "                         nothing else changes\n"
-           "  params diff A B        items that differ between two documents (files from\n"
-           "                         params get or export), or with --mac M1,M2 two panels\n"
-           "  audio FILE --type success|fail\n"
-           "                         upload a custom prompt (.mp3 or .wav)\n"
-           "  plan check FILE [--as-built OUT]\n"
-           "                         compare the site with a plan (CSV: a header row, one\n"
-           "                         panel a row by sn or mac, with ip, mask, gateway, dns1,\n"
-           "                         dns2, dhcp, label): per row found or missing, its\n"
-           "                         address and what would change, and the panels outside\n"
-           "                         the plan; exit 0 only when the site matches the plan\n"
-           "  plan apply FILE [--dry-run] [--force] [--as-built OUT]\n"
-           "                         give each planned panel its own address (repeated and\n"
-           "                         checked by a search when no answer comes), then compare\n"
-           "                         again; --dry-run only searches and shows what would be\n"
-           "                         sent; --force goes on when a planned address is held by\n"
-           "                         a panel that keeps it; --as-built writes the site as it\n"
-           "                         is (label, SN, MAC, model, version, address, outcome)\n"
-           "\n"
-           "Results: one row per panel: MAC, IP, SN, result code and status (\"No answer\"\n"
-           "when it did not answer within --wait; \"Sent, no answer\" when it did not answer\n"
-           "any try of a request that may have acted, a restart say; \"Success verified\"\n"
-           "when its answer was lost but a check showed the change made: a search found\n"
-           "it at its new address, the new password was accepted, upgrade --verify found\n"
-           "the new version).\n"
-           "Table rows show control characters of device texts escaped (\\n, \\x1b, ...).\n"
-           "Exit status: 0 every panel succeeded, 1 a panel failed or did not answer, or\n"
-           "the results could not be written (a message on stderr says why), 2 usage\n"
-           "error or empty selection, 3 the address or port 9999 cannot be used.\n";
+std::string BatchHelpText() { return BatchOverviewText(); }
+
+std::string HelpTextFor(const SBatchOptions& o) {
+    const std::string& name =
+        o.command == "help" ? (o.arguments.empty() ? std::string() : o.arguments[0]) : o.command;
+    const SCommandHelp* page = name.empty() ? nullptr : FindCommandHelp(name);
+    return page ? CommandHelpText(*page) : BatchOverviewText();
+}
+
+bool TextFilterMatches(const std::string& pattern, const std::string& value) {
+    if (pattern.empty()) return true;
+    if (pattern[0] == '=') return value.compare(0, std::string::npos, pattern, 1) == 0;
+    return value.find(pattern) != std::string::npos;
 }
 
 std::string BatchVersionText() { return std::string("zobatch ") + ZOBATCH_VERSION; }
@@ -189,6 +117,8 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             o->version = true;
         } else if (arg == "--version") {
             ok = value(&o->softVersion);
+            if (ok && o->softVersion.empty())
+                return fail("--version takes a text, or =TEXT for exactly TEXT");
         } else if (arg == "--address") {
             ok = value(&o->address);
         } else if (arg == "--interface") {
@@ -202,13 +132,24 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             o->passwordOnCommandLine = true;
         } else if (arg == "--wait") {
             ok = value(&v);
-            if (ok) {
-                char* end = nullptr;
-                const double seconds = std::strtod(v.c_str(), &end);
-                if (end == v.c_str() || *end != '\0' || !(seconds >= 0) || seconds > 3600)
-                    return fail("--wait takes seconds from 0 to 3600: " + v);
-                o->waitMs = static_cast<int>(seconds * 1000 + 0.5);
-            }
+            if (ok && ParseSeconds(v, 0, 3600, &o->waitMs) != 0)
+                return fail("--wait takes seconds from 0 to 3600: " + v);
+        } else if (arg == "--timeout") {
+            ok = value(&v);
+            if (ok && ParseSeconds(v, 0.1, 3600, &o->timeoutMs) != 0)
+                return fail("--timeout takes seconds from 0.1 to 3600: " + v);
+        } else if (arg == "--lang") {
+            ok = value(&o->lang);
+            if (ok && o->lang != "en" && o->lang != "zh")
+                return fail("--lang takes en or zh: " + o->lang);
+        } else if (arg == "--dry-run") {
+            ok = flag(&o->dryRun);
+        } else if (arg == "--create-log-folder") {
+            ok = flag(&o->createLogFolder);
+        } else if (arg == "--from") {
+            if (!o->fromFile.empty()) return fail("--from is given once (one FILE, or - for standard input)");
+            ok = value(&o->fromFile);
+            if (ok && o->fromFile.empty()) return fail("--from takes a FILE, or - for standard input");
         } else if (arg == "--retry") {
             ok = value(&v);
             if (ok && (v.size() != 1 || !std::isdigit(static_cast<unsigned char>(v[0]))))
@@ -241,8 +182,10 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             for (std::string& a : SplitList(v)) o->ips.push_back(std::move(a));
         } else if (arg == "--sn") {
             ok = value(&o->sn);
+            if (ok && o->sn.empty()) return fail("--sn takes a text, or =TEXT for exactly TEXT");
         } else if (arg == "--model") {
             ok = value(&o->model);
+            if (ok && o->model.empty()) return fail("--model takes a text, or =TEXT for exactly TEXT");
         } else if (arg == "--stats") {
             ok = flag(&o->stats);
         } else if (arg == "--expect") {
@@ -286,8 +229,6 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
             ok = value(&o->out);
         } else if (arg == "--show-secrets") {
             ok = flag(&o->showSecrets);
-        } else if (arg == "--dry-run") {
-            ok = flag(&o->dryRun);
         } else if (arg == "--as-built") {
             ok = value(&o->asBuiltFile);
         } else if (arg == "--type") {
@@ -302,6 +243,12 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
         }
         if (!ok) return fail("option " + arg + (hasInline ? " takes no value" : " needs a value"));
     }
+    if (o->command == "help") {
+        o->help = true;
+        if (!o->arguments.empty() && FindCommandHelp(o->arguments[0]) == nullptr)
+            return fail("unknown command " + o->arguments[0] + " (see zobatch help)");
+    }
+    if (o->command == "help" && o->arguments.size() > 1) return fail("help takes one COMMAND");
     if (o->help || o->version) return 0;
     if (o->command.empty()) return fail("no command given (see --help)");
     // A word nobody reads is a usage error: `restart --all 02:48:...` must not restart every
@@ -311,6 +258,13 @@ int ParseBatchOptions(int argc, const char* const* argv, SBatchOptions* o, std::
         return fail("unexpected argument " + stray + " after " + o->command +
                     (NormalizeMac(stray).empty() ? std::string() : " (select a panel with --mac)"));
     }
+    for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"--sn", &o->sn},
+                                      {"--model", &o->model},
+                                      {"--version", &o->softVersion}})
+        if (!text->empty() && !UsableTextFilter(*text))
+            return fail(std::string(name) + " takes a text, or =TEXT for exactly TEXT");
+    if (o->command == "discover" && o->dryRun)
+        return fail("discover changes no panel: --dry-run is for the commands that do");
     if (o->command == "plan" && (o->HasSelection() || !o->inventoryFile.empty()))
         return fail("plan acts on the panels its file names: no selection or --inventory");
     if (o->command == "discover" && o->HasSelection())

@@ -1,5 +1,6 @@
 // Printing zobatch's results.
 #include "batchoutput.h"
+#include "batchlanguage.h"
 #include "statustext.h"
 
 #include <unistd.h>
@@ -107,7 +108,10 @@ int PrintRows(std::vector<SBatchRow>& rows, BatchFormat format, std::FILE* out) 
         lines.push_back({"MAC", "IP", "SN", "CODE", "STATUS", "DETAIL"});
         for (const SBatchRow& r : rows)
             lines.push_back({r.mac, r.ip, r.sn, r.answered ? std::to_string(r.code) : "-",
-                             EnglishStatusText(r.status), r.detail});
+                             // CSV is read by programs: the same in every language.
+                             format == BatchFormat::Csv ? EnglishStatusText(r.status)
+                                                        : ShownStatusText(r.status),
+                             r.detail});
         if (format == BatchFormat::Csv) {
             PrintCsv(lines, out);
         } else {

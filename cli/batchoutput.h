@@ -18,6 +18,10 @@ struct SVelmoraDevice;
 // the request may have acted (operations/batchcore.h).
 // A panel of the inventory that did not answer the search.
 inline constexpr char kNotFoundText[] = "未发现";
+// A transfer the operator stopped.
+inline constexpr char kStoppedText[] = "已停止";
+// A panel an interrupted run never began to send to.
+inline constexpr char kNotStartedText[] = "未开始";
 
 // The outcome of one selected device.
 struct SBatchRow {

@@ -53,6 +53,51 @@ std::string PrintedParamsJson(const PanelParams& params, bool showSecrets, bool*
     return PanelParamsToJson(params, hide ? SecretForm::Masked : SecretForm::Clear);
 }
 
+namespace {
+
+// A field that is an object (a clock time's hour and minute) or a list gives a row per member:
+// "end.hour", "range.0.fileName".
+void AddFields(const std::string& entity, const std::string& item, const std::string& field,
+               const Json::Value& v, std::vector<SParamsField>* fields) {
+    if (v.isObject()) {
+        for (const std::string& member : v.getMemberNames())
+            AddFields(entity, item, field + "." + member, v[member], fields);
+        return;
+    }
+    if (v.isArray() && !v.empty()) {
+        for (Json::ArrayIndex i = 0; i < v.size(); ++i)
+            AddFields(entity, item, field + "." + std::to_string(i), v[i], fields);
+        return;
+    }
+    fields->push_back({entity, item, field, v.isString() ? v.asString() : Compact(v)});
+}
+
+}  // namespace
+
+std::vector<SParamsField> ParamsFields(const PanelParams& params, bool showSecrets,
+                                       bool* masked) {
+    std::vector<SParamsField> fields;
+    Json::Value root;
+    if (!ParseJson(PrintedParamsJson(params, showSecrets, masked), &root) || !root.isObject())
+        return fields;
+    try {
+        for (const std::string& entity : root.getMemberNames()) {
+            const Json::Value& e = root[entity];
+            if (!e.isObject()) continue;
+            for (const std::string& item : e.getMemberNames()) {
+                const Json::Value& i = e[item];
+                if (!i.isObject() || !i.get("present", false).asBool()) continue;
+                for (const std::string& field : i.getMemberNames()) {
+                    if (field != "present") AddFields(entity, item, field, i[field], &fields);
+                }
+            }
+        }
+    } catch (const Json::Exception&) {
+        fields.clear();
+    }
+    return fields;
+}
+
 void NoteMaskedSecrets(std::FILE* err) {
     if (g_maskNoted) return;
     g_maskNoted = true;

@@ -21,6 +21,19 @@ bool LeaveOutMaskedSecret(const std::string& path, PanelParams* params);
 // The document as "params get" prints it: our JSON layout, platform2secret masked unless
 // showSecrets. *masked (if given) is set when a secret was hidden.
 std::string PrintedParamsJson(const PanelParams& params, bool showSecrets, bool* masked = nullptr);
+// One field of a document as a CSV row of "params get --csv": entity, item, field (the members
+// of an object or a list as "end.hour", "range.0.fileName") and value (a text as it is, a
+// number or truth value as JSON). Items the document does not give are left out; the secret as
+// PrintedParamsJson shows it.
+struct SParamsField {
+    std::string entity;
+    std::string item;
+    std::string field;
+    std::string value;
+};
+std::vector<SParamsField> ParamsFields(const PanelParams& params, bool showSecrets,
+                                       bool* masked = nullptr);
+
 // Tells `err` how to see a masked secret; once per run, later calls print nothing.
 void NoteMaskedSecrets(std::FILE* err);
 

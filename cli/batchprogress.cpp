@@ -7,7 +7,8 @@
 #include <cstdio>
 
 CProgress::CProgress(const SBatchOptions& o, std::string what, std::uint64_t total)
-    : m_quiet(o.verbosity < 0), m_tty(isatty(STDERR_FILENO) == 1), m_what(std::move(what)),
+    : m_quiet(o.verbosity < 0 || (o.verbosity == 0 && isatty(STDERR_FILENO) != 1)),
+      m_tty(isatty(STDERR_FILENO) == 1), m_what(std::move(what)),
       m_total(total), m_start(BatchClock::now()) {}
 
 void CProgress::Show(std::uint64_t done) {

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
+#include "batcherror.h"
+#include "batchinterrupt.h"
 #include "batchinventory.h"
 #include "batchsecret.h"
 #include "batchselect.h"
@@ -15,7 +18,25 @@
 
 using std::chrono::milliseconds;
 
-BatchClock::time_point SRun::WaitEnd() const { return BatchClock::now() + milliseconds(o.waitMs); }
+int SRun::AnswerMs() const {
+    if (o.timeoutMs >= 0) return o.timeoutMs;
+    return command != nullptr && command->answerMs > 0 ? command->answerMs : kDefaultAnswerMs;
+}
+
+BatchClock::time_point SRun::WaitEnd() const { return BatchClock::now() + milliseconds(AnswerMs()); }
+
+void SRun::PreviewEach(
+    const std::function<int(SockBuffer*, const SVelmoraDevice&, std::size_t)>& build,
+    const std::string& note) {
+    SockBuffer* buffer = session.SendBuffer();
+    for (std::size_t i = 0; i < targets.size() && i < preview.size(); ++i) {
+        if (build(buffer, targets[i], i) != 0) {
+            preview[i].note = "the request cannot be built for this panel";
+            continue;
+        }
+        preview[i].requests.push_back(PreviewOfRequest(buffer, note));
+    }
+}
 
 void SRun::MakeRows() {
     rows.clear();
@@ -32,6 +53,14 @@ void SRun::MakeRows() {
         row.detail = "in the inventory, did not answer the search";
         rows.push_back(std::move(row));
     }
+    rows.insert(rows.end(), unfound.begin(), unfound.end());
+    preview.clear();
+    if (!o.dryRun) return;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SPreviewRow p{rows[i].mac, rows[i].ip, rows[i].sn, {}, {}};
+        if (i >= targets.size()) p.note = "not found by the search: nothing would be sent";
+        preview.push_back(std::move(p));
+    }
 }
 
 bool SRun::AllAnswered() const {
@@ -41,6 +70,7 @@ bool SRun::AllAnswered() const {
 }
 
 int SRun::Print() {
+    if (o.dryRun) return PrintPreview(preview, o.format, stdout);
     const int code = PrintRows(rows, o.format, stdout);
     if (o.verbosity > 0 && session.RepliesReceived() > 0) {
         const double tail =
@@ -52,9 +82,29 @@ int SRun::Print() {
     return code;
 }
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "zobatch: %s\n", why.c_str());
-    return kExitUsage;
+int Usage(const std::string& why) { return ReportFailure(kExitUsage, why); }
+
+namespace {
+
+// The whole of a file, or of standard input for "-". False when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    if (path == "-") {
+        text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return !std::cin.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+void MarkNotStarted(SRun& run, std::size_t from) {
+    for (std::size_t i = from; i < run.targets.size(); ++i) {
+        SetRowFailure(&run.rows[i], kNotStartedText);
+        run.rows[i].detail = "interrupted before its turn: nothing sent";
+    }
 }
 
 void Note(const SBatchOptions& o, const char* format, const std::string& text) {
@@ -72,12 +122,17 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
         if (ReadInventory(text, &run.inventory, &why) != 0)
             return Usage("the inventory " + o.inventoryFile + ": " + why);
     }
+    // Read before the port is taken: in `zobatch discover | zobatch CMD --from -` the first
+    // holds port 9999 until its output ends.
+    if (!o.fromFile.empty()) {
+        const std::string name = o.fromFile == "-" ? "standard input" : o.fromFile;
+        std::string text, why;
+        if (!ReadWholeFile(o.fromFile, &text)) return Usage("--from: cannot read " + name);
+        if (ReadPanelList(text, &run.from, &why) != 0) return Usage("--from " + name + ": " + why);
+    }
     std::string local, error;
     int code = ResolveLocalAddress(o.address, o.interfaceName, &local, &error);
-    if (code != 0) {
-        std::fprintf(stderr, "zobatch: %s\n", error.c_str());
-        return code;
-    }
+    if (code != 0) return ReportFailure(code, error);
     if (needsPassword) {
         std::string password;
         code = ReadPassword(o, &password, &error);
@@ -87,24 +142,19 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
     }
     run.identity.localAddress = local;
     const int opened = run.session.Open(local);
-    if (opened == EADDRINUSE) {
-        std::fprintf(stderr,
-                     "zobatch: UDP port %u on %s is already in use by another program (is the "
-                     "ZOBatchConfiguration window open?); close it and try again\n",
-                     zolink::kLocalPort, local.c_str());
-        return kExitNetwork;
-    }
-    if (opened != 0) {
-        std::fprintf(stderr, "zobatch: cannot use address %s port %u: %s\n", local.c_str(),
-                     zolink::kLocalPort, opened > 0 ? std::strerror(opened) : "no memory");
-        return kExitNetwork;
-    }
+    const std::string port = std::to_string(zolink::kLocalPort);
+    if (opened == EADDRINUSE)
+        return ReportFailure(kExitNetwork,
+                             "UDP port " + port + " on " + local +
+                                 " is already in use by another program (is the "
+                                 "ZOBatchConfiguration window open?); close it and try again");
+    if (opened != 0)
+        return ReportFailure(kExitNetwork, "cannot use address " + local + " port " + port + ": " +
+                                               (opened > 0 ? std::strerror(opened) : "no memory"));
     if (o.verbosity > 0)
         std::fprintf(stderr, "zobatch: searching from %s for %d ms\n", local.c_str(), o.waitMs);
-    if (run.session.Discover(o.waitMs, &run.discovery, &run.store, o.expect) != 0) {
-        std::fprintf(stderr, "zobatch: the search could not be sent from %s\n", local.c_str());
-        return kExitNetwork;
-    }
+    if (run.session.Discover(o.waitMs, &run.discovery, &run.store, o.expect) != 0)
+        return ReportFailure(kExitNetwork, "the search could not be sent from " + local);
     // Panels whose answers were lost are not listed, so not selected: the operator must know.
     const std::uint64_t lost = run.session.SearchDrops().Total();
     if (lost > 0)
@@ -120,24 +170,31 @@ int OpenAndDiscover(SRun& run, bool needsPassword) {
 
 int Prepare(SRun& run) {
     if (!run.o.HasSelection())
-        return Usage("no devices selected: give --all, --mac, --ip, --sn, --model or --version");
+        return Usage(
+            "no devices selected: give --all, --mac, --ip, --sn, --model, --version or --from");
     int code = OpenAndDiscover(run, run.command == nullptr || run.command->needsPassword);
     if (code != 0) return code;
-    run.targets = Select(run.o, run.inventory, run.store);
+    if (BatchInterrupted()) {
+        std::fprintf(stderr, "zobatch: interrupted during the search; nothing was sent\n");
+        return kExitInterrupted;
+    }
+    run.targets = Select(run.o, run.inventory, run.from, run.store);
     run.missing = MissingFromInventory(run.o, run.inventory, run.store);
+    if (!run.o.fromFile.empty()) run.unfound = UnfoundListRows(run.from, run.store, run.missing);
     run.unseen.clear();
     for (const SVelmoraDevice& d : run.targets)
         run.unseen.push_back(run.store.FindByMac(d.netWorkMacAddress) == nullptr);
-    if (run.targets.empty() && !run.missing.empty()) {
+    if (run.targets.empty() && (!run.missing.empty() || !run.unfound.empty())) {
         run.MakeRows();
         return run.Print();  // nothing to act on: every panel named is missing
     }
-    if (run.targets.empty()) {
-        std::fprintf(stderr, "zobatch: the selection matches none of the %zu devices found\n",
-                     run.store.Size());
-        return kExitUsage;
-    }
+    if (run.targets.empty())
+        return Usage("the selection matches none of the " + std::to_string(run.store.Size()) +
+                     " devices found");
     run.MakeRows();
+    if (run.o.verbosity > 0)
+        std::fprintf(stderr, "zobatch: %zu panels selected; each answer is waited for up to %d ms\n",
+                     run.targets.size(), run.AnswerMs());
     return 0;
 }
 
@@ -189,6 +246,12 @@ void SetRowOutcome(SBatchRow* row, const SBatchTargetState& state) {
 }
 
 void RunOnCore(SRun& run, SBatchOperation operation, const BatchBind& bind) {
+    if (run.o.dryRun) {
+        run.PreviewEach([&](SockBuffer* b, const SVelmoraDevice& d, std::size_t i) {
+            return operation.build(b, d, i, 0);
+        });
+        return;
+    }
     CSessionSender sender(run.session);
     const DeviceCommand command = operation.command;
     CBatchCore core(run.targets, std::move(operation), sender, run.identity.localAddress);
@@ -206,19 +269,28 @@ void RunOnCore(SRun& run, SBatchOperation operation, const BatchBind& bind) {
             core.OnReply(std::string_view(reply.body, reply.bodyLength));
         });
     }
+    if (BatchInterrupted()) {
+        // Nothing went out: every target is stopped before its request.
+        core.Stop();
+        for (SBatchRow& row : run.rows)
+            if (row.detail.empty() && row.answered && row.code == -1)
+                row.detail = "interrupted before its request was sent";
+        return;
+    }
     core.SendAll();
     run.session.Receive(dispatcher, run.WaitEnd(), [&] { return core.Done(); });
-    while (!core.Done()) {
+    // Interrupted: no repeat; the requests that went out and are unanswered are told as such.
+    while (!core.Done() && !BatchInterrupted()) {
         if (core.WantsSearch()) {
             SearchForCore(run, core);
-            if (core.Done()) break;
+            if (core.Done() || BatchInterrupted()) break;
         }
         const std::size_t asked = core.Retry();
         if (asked == 0) break;
         if (run.o.verbosity > 0)
             std::fprintf(stderr, "zobatch: %zu devices asked again\n", asked);
         run.session.Receive(dispatcher,
-                            BatchClock::now() + milliseconds(core.RetryWaitMs(run.o.waitMs)),
+                            BatchClock::now() + milliseconds(core.RetryWaitMs(run.AnswerMs())),
                             [&] { return core.Done(); });
     }
     core.CloseUnanswered();

@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batchinventory.h"
 #include "batchoptions.h"
+#include "batchpreview.h"
 #include "batchoutput.h"
 #include "batchsession.h"
 #include "inventory/devicestore.h"
@@ -30,6 +32,9 @@ struct SRun {
     std::vector<bool> unseen;            // of targets: named by MAC, not found by the search
     std::vector<std::string> inventory;  // --inventory: the panels expected
     std::vector<std::string> missing;    // of the inventory: rows of their own, never sent to
+    SPanelList from;                     // --from
+    std::vector<SBatchRow> unfound;      // of --from: rows of their own, never sent to
+    std::vector<SPreviewRow> preview;    // --dry-run: one per row, what it would be sent
     std::vector<SBatchRow> rows;
     std::unordered_map<std::string, std::size_t> rowOfMac;
 
@@ -41,13 +46,22 @@ struct SRun {
     }
     void MakeRows();
     bool AllAnswered() const;
+    // The rows (or with --dry-run the preview) on standard output; their exit code.
     int Print();
+    // --dry-run: the requests `build` makes for each target, into the preview (nothing is sent).
+    void PreviewEach(const std::function<int(SockBuffer*, const SVelmoraDevice&, std::size_t)>& build,
+                     const std::string& note = std::string());
+    // How long an answer is waited for: --timeout, else the command's own.
+    int AnswerMs() const;
 };
 
-// "zobatch: WHY" on standard error; kExitUsage.
+// "zobatch: WHY" on standard error (kept for --json's error object); kExitUsage.
 int Usage(const std::string& why);
 // The text on standard error unless quiet.
 void Note(const SBatchOptions& o, const char* format, const std::string& text);
+
+// Rows `from` to the last target: an interrupted run never began with them.
+void MarkNotStarted(SRun& run, std::size_t from);
 
 // Reads the inventory, resolves the address, reads the password (needsPassword), opens the
 // socket and searches. 0, or the exit code with the reason told.

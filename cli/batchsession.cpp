@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "batchinterrupt.h"
 #include "batchoptions.h"
 #include "link/request.h"
 
@@ -106,8 +107,15 @@ void CBatchSession::Receive(const CReplyDispatcher& dispatcher, BatchClock::time
             if (done && done()) return;
         }
         if (done && done()) return;
+        // Ctrl-C ends every wait: the commands then tell what is known.
+        if (BatchInterrupted()) return;
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_readable.wait_until(lock, deadline, [this] { return m_notified; })) return;
+        const BatchClock::time_point slice =
+            std::min(deadline, BatchClock::now() + std::chrono::milliseconds(50));
+        if (!m_readable.wait_until(lock, slice, [this] { return m_notified; })) {
+            if (slice >= deadline) return;
+            continue;
+        }
         m_notified = false;
     }
 }
@@ -143,18 +151,21 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
     // later one; one that answered before is a duplicate to the discovery and is listed once.
     std::size_t round = 1;
     std::size_t foundBefore = 0;
+    bool newcomersBefore = true;
     for (;;) {
         const BatchClock::time_point next =
             start + std::chrono::milliseconds(SearchRoundStartMs(round, waitMs));
         Receive(dispatcher, std::min(next, end), enough);
-        if (enough() || BatchClock::now() >= end) break;
-        // Past the fixed rounds, search again only while the last round still found panels or
+        if (enough() || BatchClock::now() >= end || BatchInterrupted()) break;
+        // Past the fixed rounds, search again only while the last rounds still found panels or
         // lost answers (the panels behind them answer the next one).
         const std::uint64_t lostNow = lost();
         const bool newcomers = store->Size() > foundBefore || lostNow > lostBefore;
+        const bool again = SearchAgain(round, newcomers, newcomersBefore);
         foundBefore = store->Size();
         lostBefore = lostNow;
-        if (round >= kFixedSearchRounds && !newcomers) {
+        newcomersBefore = newcomers;
+        if (!again) {
             Receive(dispatcher, end, enough);
             break;
         }

@@ -8,27 +8,45 @@
 #include <string>
 
 #include "batchcommands.h"
+#include "batcherror.h"
+#include "batchlanguage.h"
 #include "batchoptions.h"
 #include "batchoutput.h"
 
 namespace {
 
+// --json asked for, also on a line that could not be read to its end.
+bool AsksForJson(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) return true;
+    return false;
+}
+
 int Run(int argc, char** argv) {
     SBatchOptions options;
     std::string error;
     if (ParseBatchOptions(argc, argv, &options, &error) != 0) {
-        std::fprintf(stderr, "zobatch: %s\nTry 'zobatch --help'.\n", error.c_str());
+        std::fprintf(stderr, "zobatch: %s\nTry 'zobatch help%s'.\n", error.c_str(),
+                     options.command.empty() || options.command == "help"
+                         ? ""
+                         : (" " + options.command).c_str());
+        if (AsksForJson(argc, argv)) PrintErrorObject(stdout, error, kExitUsage);
         return kExitUsage;
     }
+    SetBatchLanguage(ChooseBatchLanguage(options.lang));
     if (options.help) {
-        std::fputs(BatchHelpText(), stdout);
+        std::fputs(HelpTextFor(options).c_str(), stdout);
         return kExitOk;
     }
     if (options.version) {
         std::printf("%s\n", BatchVersionText().c_str());
         return kExitOk;
     }
-    return RunBatchCommand(options);
+    const int code = RunBatchCommand(options);
+    // A reader of --json gets the reason of a run that ended before its results, too.
+    if (options.format == BatchFormat::Json && (code == kExitUsage || code == kExitNetwork))
+        PrintErrorObject(stdout, FirstFailure(), code);
+    return code;
 }
 
 }  // namespace

@@ -149,6 +149,10 @@ SVelmoraDevice* CDeviceDiscovery::OnSearchDatagram(uint32_t senderAddress, uint1
     return stored;
 }
 
+bool SearchAgain(std::size_t round, bool newcomers, bool newcomersBefore) {
+    return round < kFixedSearchRounds || newcomers || newcomersBefore;
+}
+
 int SearchRoundStartMs(std::size_t round, int waitMs) {
     static constexpr int kFixed[kFixedSearchRounds] = {0, 400, 1200};
     const int at = round < kFixedSearchRounds

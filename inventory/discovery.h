@@ -25,12 +25,17 @@ class CDeviceStore;
 // logging how many were held back. A real segment stays well below it.
 // A search is sent in rounds, the same request each time, so a request or an answer lost on the
 // way costs no panel: a panel that answered before is a duplicate the discovery drops. The fixed
-// rounds are sent while the wait lasts; later ones only while the round before found newcomers.
+// rounds are sent while the wait lasts; later ones only while one of the two rounds before found
+// newcomers (see SearchAgain).
 inline constexpr std::size_t kFixedSearchRounds = 3;
 // When round `round` starts (0 = the first request), in milliseconds after the first request:
 // 0, 400, 1200, then every 800. waitMs means the round is not sent: none starts in the last
 // 300 ms of the wait, where its answers would not make it back in time.
 int SearchRoundStartMs(std::size_t round, int waitMs);
+// Whether round `round` is worth sending, given whether the round before it found newcomers
+// (panels or lost answers) and whether the one before that did. One empty round says little: its
+// own request may have been lost on the way, and then no panel heard it.
+bool SearchAgain(std::size_t round, bool newcomers, bool newcomersBefore);
 
 struct SDiscoveryLimits {
     std::size_t maxAnswerBytes = CSearchAccumulator::kDefaultMaxAnswerBytes;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commands/commands.h"
+#include "batchlanguage.h"
 #include "operations/addressplan.h"
 #include "operations/addressrequest.h"
 #include "messagetext.h"
@@ -17,7 +18,8 @@ bool ParseDotted(const std::string& text, Ipv4Octets* octets) {
     return true;
 }
 
-std::string EnglishForm(const char* chineseTemplate) { return EnglishMessage(chineseTemplate); }
+// The cores' Chinese templates in the language zobatch speaks.
+std::string ShownForm(const char* chineseTemplate) { return ShownMessage(chineseTemplate); }
 
 }  // namespace
 
@@ -43,12 +45,12 @@ int RunAddress(SRun& run) {
     AddressPlan plan;
     if (PlanAddressBatch(setting, batch, &plan) != 0) {
         if (plan.firstOverflow < batch.size())
-            return Usage(AddressOverflowText(setting, batch[plan.firstOverflow], EnglishForm));
+            return Usage(AddressOverflowText(setting, batch[plan.firstOverflow], ShownForm));
         return Usage("the address batch cannot be planned");
     }
     // Addresses no device can have are refused even with --force: sent, they would leave the
     // devices unreachable.
-    const std::vector<std::string> forbidden = FindForbiddenAddresses(setting, batch, EnglishForm);
+    const std::vector<std::string> forbidden = FindForbiddenAddresses(setting, batch, ShownForm);
     if (!forbidden.empty()) {
         std::fprintf(stderr, "These address settings cannot be used:\n%s\n",
                      JoinConflictLines(forbidden, forbidden.size()).c_str());
@@ -57,7 +59,7 @@ int RunAddress(SRun& run) {
     std::vector<const SVelmoraDevice*> discovered;
     for (std::size_t i = 0; i < run.store.Size(); ++i) discovered.push_back(run.store.At(i));
     const std::vector<std::string> conflicts =
-        FindAddressConflicts(setting, batch, discovered, EnglishForm);
+        FindAddressConflicts(setting, batch, discovered, ShownForm);
     if (!conflicts.empty()) {
         std::fprintf(stderr, "%s\n%s\n", kAddressConflictsHeading,
                      JoinConflictLines(conflicts).c_str());

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "batchinterrupt.h"
 #include "batchprogress.h"
 #include "commands/commands.h"
 #include "inventory/deviceresult.h"
@@ -32,8 +33,24 @@ int RunAudio(SRun& run) {
     if (code != 0) return code;
     const std::string name = Utf8ToCp936(AudioFileNameOfPath(path));
     SockBuffer* buffer = run.session.SendBuffer();
+    if (o.dryRun) {
+        const std::uint64_t chunks = (bytes.size() + kAudioChunkSize - 1) / kAudioChunkSize;
+        run.PreviewEach(
+            [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
+                return BuildAudioStartRequest(b, run.ParamsIdentity(d.netWorkMacAddress), type,
+                                              name);
+            },
+            "then, once accepted, " + std::to_string(chunks) + " chunks (command 11) of up to " +
+                std::to_string(kAudioChunkSize) + " bytes of " + path + " (" +
+                std::to_string(bytes.size()) + " bytes)");
+        return run.Print();
+    }
     // Chunks name one device each: one upload at a time.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        if (BatchInterrupted()) {
+            MarkNotStarted(run, i);
+            break;
+        }
         SBatchRow& row = run.rows[i];
         const std::string& mac = run.targets[i].netWorkMacAddress;
         CReplyDispatcher dispatcher;
@@ -55,7 +72,15 @@ int RunAudio(SRun& run) {
         row.answered = false;            // the end of the upload gives the outcome
         CProgress bar(o, "audio " + mac, bytes.size());
         std::uint64_t offset = 0;
-        for (int number = 0; offset < bytes.size() && !row.answered; ++number) {
+        int number = 0;
+        for (; offset < bytes.size() && !row.answered; ++number) {
+            if (BatchInterrupted()) {
+                SetRowFailure(&row, kStoppedText);
+                row.detail = "interrupted after chunk " + std::to_string(number) + " (" +
+                             std::to_string(offset) + " of " + std::to_string(bytes.size()) +
+                             " bytes sent)";
+                break;
+            }
             const std::uint64_t count =
                 std::min<std::uint64_t>(kAudioChunkSize, bytes.size() - offset);
             const bool last = IsLastAudioChunk(offset + count, bytes.size());

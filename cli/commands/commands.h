@@ -10,13 +10,21 @@
 
 using BatchRunner = int (*)(SRun& run);
 
-// One entry of the command table: what `zobatch --help` lists and what RunBatchCommand calls.
+// One entry of the command table: what RunBatchCommand calls. Its help page (and the line of
+// `zobatch --help`) is commandhelp.cpp's of the same name.
 struct SBatchCommand {
     const char* name;
     bool needsPassword;  // the device password is read before the search
     BatchRunner run;
-    const char* summary;  // one line of help
+    int answerMs;  // how long an answer is waited for unless --timeout says; 0: the default
 };
+
+// The wait for an answer of a request that gives one at once (restart, time, export...).
+inline constexpr int kDefaultAnswerMs = 5000;
+// After an upgrade's last chunk: a panel answers once it holds and has checked the package.
+inline constexpr int kUpgradeAnswerMs = 60000;
+// A log download ends after this long without a piece; an audio upload waits as long.
+inline constexpr int kTransferAnswerMs = 10000;
 
 // The table, in the order --help lists it; nullptr past the end of Find.
 const SBatchCommand* BatchCommands(std::size_t* count);

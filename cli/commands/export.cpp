@@ -9,7 +9,8 @@
 int RunExport(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("export takes one DIR");
     const std::string folder = run.o.arguments[0];
-    if (int made = MakeFolder(folder); made != 0)
+    // A dry run leaves the disk as it is.
+    if (int made = run.o.dryRun ? 0 : MakeFolder(folder); made != 0)
         return Usage("cannot use the folder " + folder + ": " + std::strerror(made));
     int code = Prepare(run);
     if (code != 0) return code;

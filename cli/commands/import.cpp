@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "commands/commands.h"
+#include "batchlanguage.h"
 #include "messagetext.h"
 #include "operations/importconfig.h"
 
@@ -9,7 +10,7 @@ int RunImport(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("import takes one FILE");
     std::string text;
     const int loaded = LoadImportFile(run.o.arguments[0], &text);
-    if (loaded == kImportTooLarge) return Usage(EnglishMessage(kImportTooLargeMessage));
+    if (loaded == kImportTooLarge) return Usage(ShownMessage(kImportTooLargeMessage));
     if (loaded != 0)
         return Usage("cannot read " + run.o.arguments[0] +
                      (loaded > 0 ? std::string(": ") + std::strerror(loaded) : ": empty"));
@@ -19,7 +20,7 @@ int RunImport(SRun& run) {
     for (const SVelmoraDevice& d : run.targets)
         targets.push_back({d.netWorkMacAddress, d.productModel});
     if (CheckImportFits(run.identity, targets, text) != 0)
-        return Usage(EnglishMessage(kImportTooLargeMessage));
+        return Usage(ShownMessage(kImportTooLargeMessage));
     SBatchOperation op;
     op.command = DeviceCommand::ImportConfig;
     op.build = [&](SockBuffer* b, const SVelmoraDevice&, std::size_t i, int) {

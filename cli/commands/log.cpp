@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "batchfiles.h"
+#include "batchinterrupt.h"
 #include "batchprogress.h"
 #include "commands/commands.h"
 #include "operations/logdownload.h"
@@ -20,7 +21,8 @@ using std::chrono::milliseconds;
 int RunLog(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("log takes one DIR");
     const std::string folder = run.o.arguments[0];
-    if (int made = MakeFolder(folder); made != 0)
+    // A dry run leaves the disk as it is.
+    if (int made = run.o.dryRun ? 0 : MakeFolder(folder); made != 0)
         return Usage("cannot use the folder " + folder + ": " + std::strerror(made));
     int code = Prepare(run);
     if (code != 0) return code;
@@ -33,8 +35,20 @@ int RunLog(SRun& run) {
     }
     const std::vector<std::string> folderNames = UniqueDeviceNames(folders, "");
     SockBuffer* buffer = run.session.SendBuffer();
+    if (run.o.dryRun) {
+        run.PreviewEach(
+            [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
+                return BuildLogRequest(b, run.identity, d.netWorkMacAddress);
+            },
+            "the log is written into " + folder + "/<MAC>/");
+        return run.Print();
+    }
     // Log pieces do not name their device: one download at a time.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        if (BatchInterrupted()) {
+            MarkNotStarted(run, i);
+            break;
+        }
         const SVelmoraDevice& d = run.targets[i];
         SBatchRow& row = run.rows[i];
         const std::string own = folder + "/" + folderNames[i];
@@ -52,7 +66,7 @@ int RunLog(SRun& run) {
         options.refuseFolderLink = true;
         options.localAddress = run.identity.localAddress;
         options.mac = d.netWorkMacAddress;
-        options.timeoutMs = run.o.waitMs;
+        options.timeoutMs = run.AnswerMs();
         CLogDownload download(queue, transfer, options);
         if (BuildLogRequest(buffer, run.identity, d.netWorkMacAddress) != 0 ||
             run.session.Send() != 0) {
@@ -75,6 +89,7 @@ int RunLog(SRun& run) {
         while (!finished) {
             run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
                                 [&] { return finished.load(); });
+            if (BatchInterrupted()) transfer = false;
             const std::int64_t length = download.FileLength();
             if (!bar && length > 0)
                 bar = std::make_unique<CProgress>(run.o, "log " + d.netWorkMacAddress,
@@ -107,6 +122,13 @@ int RunLog(SRun& run) {
                 row.detail = FileFailure(download.FilePath().empty() ? own : download.FilePath(),
                                          result > 0 ? result : EIO) +
                              "; no file left";
+                break;
+            case LogDownloadEnd::Stopped:
+                SetRowFailure(&row, kStoppedText);
+                row.detail = download.KeptPartial()
+                                 ? download.PartialPath() + " (interrupted after " + received +
+                                       "; what arrived is kept there)"
+                                 : "interrupted after " + received + "; no file kept";
                 break;
             default:
                 SetRowFailure(&row, kLogRefusedStatus);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <json/json.h>
 
+#include "batchinterrupt.h"
 #include "batchfiles.h"
 #include "batchparams.h"
 #include "commands/commands.h"
@@ -66,6 +67,10 @@ int ParamsGet(SRun& run) {
     std::string all = "{";
     bool first = true;
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        if (BatchInterrupted()) {
+            MarkNotStarted(run, i);
+            break;
+        }
         PanelParams params;
         if (GetParams(run, i, &params) != 0) continue;
         const std::string text = PanelParamsToJson(params);
@@ -78,6 +83,17 @@ int ParamsGet(SRun& run) {
                 continue;
             }
             run.rows[i].detail = path;
+        } else if (run.o.format == BatchFormat::Csv) {
+            // One row per field, the MAC first, so that several panels make one table.
+            bool masked = false;
+            const std::vector<SParamsField> fields = ParamsFields(params, run.o.showSecrets, &masked);
+            if (masked && run.o.verbosity >= 0) NoteMaskedSecrets(stderr);
+            if (first) std::fputs("MAC,ENTITY,ITEM,FIELD,VALUE\r\n", stdout);
+            first = false;
+            for (const SParamsField& f : fields)
+                std::printf("%s,%s,%s,%s,%s\r\n", CsvField(mac).c_str(), CsvField(f.entity).c_str(),
+                            CsvField(f.item).c_str(), CsvField(f.field).c_str(),
+                            CsvField(f.value).c_str());
         } else {
             // On the terminal the secret is masked unless asked for; the files above keep it.
             bool masked = false;
@@ -93,7 +109,7 @@ int ParamsGet(SRun& run) {
         }
     }
     if (run.o.out.empty()) {
-        if (several) std::printf("%s\n}\n", all.c_str());
+        if (several && run.o.format != BatchFormat::Csv) std::printf("%s\n}\n", all.c_str());
         // The document is the output; the rows go to standard error.
         std::vector<SBatchRow> rows = run.rows;
         if (run.o.verbosity < 0) {
@@ -130,8 +146,25 @@ int ParamsSet(SRun& run) {
     }
     int code = Prepare(run);
     if (code != 0) return code;
+    if (run.o.dryRun) {
+        run.PreviewEach(
+            [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
+                if (!patch.whole) return BuildGetParamsRequest(b, run.ParamsIdentity(d.netWorkMacAddress));
+                PanelParams params = whole;
+                LeaveOutMaskedSecret(path, &params);
+                return BuildSetParamsRequest(b, run.ParamsIdentity(d.netWorkMacAddress), params);
+            },
+            patch.whole ? std::string()
+                        : "a read of the current parameters; then they are sent back (command 9, "
+                          "write) with the items of " + path + " laid over them");
+        return run.Print();
+    }
     // The set answer names no device: one request in flight at a time.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
+        if (BatchInterrupted()) {
+            MarkNotStarted(run, i);
+            break;
+        }
         SBatchRow& row = run.rows[i];
         PanelParams params = whole;
         if (!patch.whole) {
@@ -199,7 +232,8 @@ int PrintDifferences(const PanelParams& a, const PanelParams& b, const std::stri
             std::printf("%zu differences between %s and %s\n", diff.size(), left.c_str(),
                         right.c_str());
     }
-    return kExitOk;
+    // As diff(1): 0 the same, 1 they differ.
+    return diff.empty() ? kExitOk : kExitDeviceError;
 }
 
 int ParamsDiff(SRun& run) {
@@ -231,6 +265,8 @@ int ParamsDiff(SRun& run) {
 
 int RunParams(SRun& run) {
     const std::string sub = run.o.arguments.empty() ? "" : run.o.arguments[0];
+    if (run.o.dryRun && sub != "set")
+        return Usage("params " + sub + " changes no panel: --dry-run is for params set");
     if (sub == "get") {
         if (run.o.arguments.size() != 1) return Usage("params get takes no file (use --out)");
         return ParamsGet(run);

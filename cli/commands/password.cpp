@@ -1,5 +1,6 @@
 // zobatch password: change the device password of every selected panel.
 #include "commands/commands.h"
+#include "batchlanguage.h"
 #include "batchsecret.h"
 #include "messagetext.h"
 #include "operations/exportconfig.h"
@@ -26,7 +27,7 @@ int RunPassword(SRun& run) {
     change.newPassword = Utf8ToCp936(fresh);
     const int check =
         CheckPasswordChange(change.oldPassword, change.newPassword, Utf8ToCp936(confirmation));
-    if (check != kPasswordChangeOk) return Usage(EnglishMessage(PasswordChangeCheckText(check)));
+    if (check != kPasswordChangeOk) return Usage(ShownMessage(PasswordChangeCheckText(check)));
     OperationIdentity renewed = run.identity;
     renewed.userPassword = change.newPassword;
 

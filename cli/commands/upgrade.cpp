@@ -1,6 +1,5 @@
 // zobatch upgrade FILE: the application package streamed to the selected panels (in several
 // streams when one datagram cannot name them all); --verify compares the versions after.
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -8,7 +7,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "batchinterrupt.h"
 #include "batchprogress.h"
+#include "batchlanguage.h"
 #include "commands/commands.h"
 #include "messagetext.h"
 #include "inventory/deviceresult.h"
@@ -19,38 +20,13 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Ctrl-C during an upgrade: the streams stop before their next chunk and the rows say so.
-std::atomic<bool> gUpgradeInterrupted{false};
-
-void OnUpgradeInterrupt(int) { gUpgradeInterrupted.store(true); }
-
-// SIGINT sets gUpgradeInterrupted while it lives; a second Ctrl-C ends the program as usual.
-class CUpgradeInterrupt {
-public:
-    CUpgradeInterrupt() {
-        gUpgradeInterrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = OnUpgradeInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        m_installed = ::sigaction(SIGINT, &action, &m_previous) == 0;
-        // Started with Ctrl-C ignored (in the background of a shell): it stays ignored.
-        if (m_installed && m_previous.sa_handler == SIG_IGN) {
-            ::sigaction(SIGINT, &m_previous, nullptr);
-            m_installed = false;
-        }
-    }
-    ~CUpgradeInterrupt() {
-        if (m_installed) ::sigaction(SIGINT, &m_previous, nullptr);
-    }
-    CUpgradeInterrupt(const CUpgradeInterrupt&) = delete;
-    CUpgradeInterrupt& operator=(const CUpgradeInterrupt&) = delete;
-    bool Interrupted() const { return gUpgradeInterrupted.load(); }
-
-private:
-    struct sigaction m_previous {};
-    bool m_installed = false;
-};
+// "stopped after chunk 3 of 184 (98304 of 6029312 bytes sent)".
+std::string StoppedAt(const CUpgradeStream& stream, std::uint64_t size) {
+    const std::uint64_t chunks = (size + kUpgradeChunkSize - 1) / kUpgradeChunkSize;
+    return "stopped after chunk " + std::to_string(stream.ChunksSent()) + " of " +
+           std::to_string(chunks) + " (" + std::to_string(stream.BytesSent()) + " of " +
+           std::to_string(size) + " bytes sent)";
+}
 
 }  // namespace
 
@@ -62,7 +38,7 @@ int RunUpgrade(SRun& run) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return Usage("cannot read the package " + path);
     if (info.st_size == 0)
-        return Usage(EnglishMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
+        return Usage(ShownMessage(UpgradeFailureMessage(UpgradeFailure::EmptyFile)));
     int code = Prepare(run);
     if (code != 0) return code;
     std::unordered_map<std::string, std::string> before;
@@ -76,8 +52,26 @@ int RunUpgrade(SRun& run) {
         SplitUpgradeTargets(macs, static_cast<std::uint64_t>(info.st_size), run.identity);
     if (o.verbosity > 0)
         std::fprintf(stderr, "zobatch: %zu targets in %zu streams\n", macs.size(), streams.size());
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    if (o.dryRun) {
+        const std::uint64_t chunks = (size + kUpgradeChunkSize - 1) / kUpgradeChunkSize;
+        for (std::size_t s = 0; s < streams.size(); ++s) {
+            std::string list;
+            BuildUpgradeMacList(streams[s], &list);
+            if (BuildUpgradeStartRequest(run.session.SendBuffer(), run.identity, list) != 0)
+                continue;
+            const SPreviewRequest start = PreviewOfRequest(
+                run.session.SendBuffer(),
+                "then " + std::to_string(chunks) + " chunks (command 4) of up to " +
+                    std::to_string(kUpgradeChunkSize) + " bytes of " + path + " (" +
+                    std::to_string(size) + " bytes) to the same " +
+                    std::to_string(streams[s].size()) + " panels; stream " +
+                    std::to_string(s + 1) + " of " + std::to_string(streams.size()));
+            for (const std::string& mac : streams[s]) run.preview[run.rowOfMac[mac]].requests.push_back(start);
+        }
+        return run.Print();
+    }
     CSocketSender sender(run.session.Socket());
-    CUpgradeInterrupt interrupt;
     for (std::size_t s = 0; s < streams.size(); ++s) {
         std::vector<UpgradeTarget> targets;
         for (const std::string& mac : streams[s]) targets.push_back({-1, mac, 0});
@@ -85,7 +79,7 @@ int RunUpgrade(SRun& run) {
         std::atomic<bool> transfer{true};
         CUpgradeStream stream(sender, transfer);
         UpgradeEnd end = UpgradeEnd::NotRun;
-        if (!interrupt.Interrupted()) {
+        if (!BatchInterrupted()) {
             std::atomic<bool> finished{false};
             int result = 0;
             std::thread worker([&] {
@@ -110,14 +104,14 @@ int RunUpgrade(SRun& run) {
                 while (!finished) {
                     run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
                                         [&] { return finished.load(); });
-                    if (interrupt.Interrupted()) transfer = false;
+                    if (BatchInterrupted()) transfer = false;
                     bar.Show(stream.BytesSent());
                 }
                 worker.join();
             }
             end = stream.End();
             if (end == UpgradeEnd::WorkerError || end == UpgradeEnd::SendFailed) {
-                std::string why = EnglishMessage(UpgradeFailureMessage(stream.Failure()));
+                std::string why = ShownMessage(UpgradeFailureMessage(stream.Failure()));
                 if (result > 0) why += std::string(": ") + std::strerror(result);
                 Note(o, "zobatch: %s\n", why);
             }
@@ -126,7 +120,7 @@ int RunUpgrade(SRun& run) {
                 tracker.MarkLastChunkReleased(0);
                 const std::vector<UpgradeEnd> ends{end};
                 const BatchClock::time_point until = run.WaitEnd();
-                while (tracker.AwaitsVerdicts(ends) && !interrupt.Interrupted() &&
+                while (tracker.AwaitsVerdicts(ends) && !BatchInterrupted() &&
                        BatchClock::now() < until) {
                     run.session.Receive(dispatcher,
                                         std::min(until, BatchClock::now() + milliseconds(100)),
@@ -145,6 +139,17 @@ int RunUpgrade(SRun& run) {
                 SetRowFailure(&row, kSendFailedText);
             else if (t.state != UpgradeTargetState::NoAnswer)
                 SetRowFailure(&row, t.status);  // stopped, or our own error
+            // Interrupted: how far each panel got.
+            if (end == UpgradeEnd::NotRun && BatchInterrupted()) {
+                SetRowFailure(&row, kNotStartedText);
+                row.detail = "interrupted before its stream began";
+            } else if (end == UpgradeEnd::Stopped && BatchInterrupted() &&
+                       t.state == UpgradeTargetState::Stopped) {
+                row.detail = StoppedAt(stream, size);
+            } else if (end == UpgradeEnd::Completed && t.state == UpgradeTargetState::NoAnswer &&
+                       BatchInterrupted()) {
+                row.detail = "the whole package was sent; interrupted before its answer";
+            }
         }
         if (end == UpgradeEnd::WorkerError) {
             // The package itself failed: the streams after this one are not tried.
@@ -155,8 +160,8 @@ int RunUpgrade(SRun& run) {
             break;
         }
     }
-    if (interrupt.Interrupted()) Note(o, "zobatch: %s\n", std::string("interrupted"));
-    if (o.verify && !interrupt.Interrupted()) {
+    if (BatchInterrupted()) Note(o, "zobatch: %s\n", std::string("interrupted: sending stopped"));
+    if (o.verify && !BatchInterrupted()) {
         // No chunk is acknowledged: only the version a search shows tells whether the package
         // took. Search again until the wait passes and compare each device's version; a device
         // whose answer was lost but shows its new version is verified too.

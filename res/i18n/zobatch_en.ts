@@ -364,6 +364,16 @@
       <translation>Not found</translation>
     </message>
     <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>已停止</source>
+      <translation>Stopped</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>未开始</source>
+      <translation>Not started</translation>
+    </message>
+    <message>
       <location filename="../../cli/commands/params.cpp" />
       <source>写入失败</source>
       <translation>Write failed</translation>
@@ -778,11 +788,6 @@ Change them anyway?</translation>
       <location filename="../../operations/addresswnd.cpp" />
       <source>CSV文件 (*.csv);;所有文件 (*)</source>
       <translation>CSV files (*.csv);;All files (*)</translation>
-    </message>
-    <message>
-      <location filename="../../operations/batchcore.cpp" />
-      <source>已停止</source>
-      <translation>Stopped</translation>
     </message>
     <message>
       <location filename="../../operations/batchcore.h" />

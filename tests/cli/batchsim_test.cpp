@@ -132,18 +132,20 @@ protected:
     std::string Command(const std::vector<std::string>& args,
                         const std::string& password = kPassword) {
         std::string line = "env ZOBATCH_PASSWORD=" + Quote(password) + " " + Quote(Env("ZOBATCH")) +
-                           " --address " + kLocal + " --wait 1.5";
+                           " --address " + kLocal + " --wait 1.5 --timeout 1.5 --lang en";
         for (const std::string& a : args) line += " " + Quote(a);
         return line;
     }
 
     // Runs a shell line; its standard output goes to `out` (a redirection target, dir/out by
-    // default), its standard error to dir/err.
-    Result RunLine(const std::string& line, const std::string& out = "") {
+    // default), its standard error to dir/err, its standard input comes from `in`.
+    Result RunLine(const std::string& line, const std::string& out = "",
+                   const std::string& in = "/dev/null") {
         const std::string target = out.empty() ? Quote(dir + "/out") : out;
         std::system(("rm -f " + Quote(dir + "/out")).c_str());
-        const int status = std::system(
-            (line + " >" + target + " 2>" + Quote(dir + "/err") + " </dev/null").c_str());
+        const int status = std::system((line + " >" + target + " 2>" + Quote(dir + "/err") +
+                                        " <" + Quote(in))
+                                           .c_str());
         Result r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadText(dir + "/out");
@@ -187,6 +189,34 @@ protected:
         }
         std::sort(hex.begin(), hex.end());
         return hex;
+    }
+
+    // Runs zobatch with `args` in the background, sends it `signal` once `marker` shows on its
+    // standard error, and waits for its end.
+    Result Interrupted(const std::vector<std::string>& args, const std::string& marker,
+                       int signal) {
+        const std::string line = "exec " + Command(args) + " >" + Quote(dir + "/out") + " 2>" +
+                                 Quote(dir + "/err") + " </dev/null";
+        std::remove((dir + "/err").c_str());
+        std::remove((dir + "/out").c_str());
+        const pid_t child = ::fork();
+        if (child < 0) return {};
+        if (child == 0) {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 400 && ReadText(dir + "/err").find(marker) == std::string::npos; ++i)
+            ::usleep(25000);
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        Result r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadText(dir + "/out");
+        r.err = ReadText(dir + "/err");
+        return r;
     }
 
     Json::Value State() {
@@ -520,7 +550,7 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
     // Log, twice: one whole log each; the refusal is told, not waited out as silence.
     const std::string logDir = dir + "/logs";
     for (int run = 0; run < 2; ++run) {
-        r = Run({"--json", "log", "--all", logDir});
+        r = Run({"-v", "--json", "log", "--all", logDir});
         EXPECT_RAN(r, 1);
         rows = ParseJson(r.out)["results"];
         ASSERT_EQ(4u, rows.size()) << r.out;
@@ -563,7 +593,7 @@ TEST_F(BatchSimTest, DeviceFilesAreWholeOwnAndTrue) {
     std::system(("mkdir -p " + Quote(small)).c_str());
     auto onSmallDisk = [&](const std::vector<std::string>& args) {
         std::string line = "ZOBATCH_PASSWORD=" + Quote(kPassword) + " " + Quote(Env("ZOBATCH")) +
-                           " --address " + kLocal + " --wait 1.5";
+                           " --address " + kLocal + " --wait 1.5 --timeout 1.5 --lang en";
         for (const std::string& a : args) line += " " + Quote(a);
         const std::string inner =
             "mount -t tmpfs -o size=16k tmpfs " + Quote(small) + " || exit 77; " +
@@ -643,6 +673,11 @@ TEST_F(BatchSimTest, FailuresGiveTheirExitCodes) {
     r = Run({"discover"});
     EXPECT_RAN(r, 3);
     EXPECT_NE(std::string::npos, r.err.find("9999")) << r.err;
+    // With --json the reader of standard output is told too.
+    r = Run({"--json", "restart", "--all"});
+    EXPECT_RAN(r, 3);
+    EXPECT_EQ(3, ParseJson(r.out)["exit"].asInt()) << r.out;
+    EXPECT_NE(std::string::npos, ParseJson(r.out)["error"].asString().find("9999")) << r.out;
     window.CloseSocket();
     // An address that is not this host's.
     r = Run({"--address", "10.77.99.99", "discover"});
@@ -844,12 +879,16 @@ TEST_F(BatchSimTest, SecretMaskedOnTheTerminalKeptInFiles) {
         << state["devices"][0].toStyledString();
 }
 
-// The progress lines say what was sent, and Ctrl-C stops the stream: its devices are reported
+// The progress lines (with -v) say what was sent, and Ctrl-C stops the stream: its devices are reported
 // stopped, never upgraded, and the run fails.
 TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
     const std::string package = dir + "/package.apk";
     WriteText(package, std::string(3 * 32768, 'p'));
+    // Standard error is no terminal here: progress only when asked for.
     Result r = Run({"upgrade", package, "--all"});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(std::string::npos, r.err.find("upgrade: ")) << r.err;
+    r = Run({"-v", "upgrade", package, "--all"});
     EXPECT_RAN(r, 0);
     std::istringstream lines(r.err);
     std::string line, last;
@@ -868,35 +907,35 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
     EXPECT_GT(shown, 0) << r.err;
     EXPECT_EQ("upgrade: 100% (98304 of 98304 bytes)", last) << r.err;
 
-    // Some six seconds of chunks.
+    // Some six seconds of chunks, interrupted once they flow: the run stops sending, prints
+    // how far each panel got and exits 130.
     WriteText(package, std::string(200 * 32768, 'q'));
-    const std::string line2 = "exec env ZOBATCH_PASSWORD=" + Quote(kPassword) + " " +
-                              Quote(Env("ZOBATCH")) + " --address " + kLocal +
-                              " --wait 1.5 --json upgrade " + Quote(package) + " --all >" +
-                              Quote(dir + "/out") + " 2>" + Quote(dir + "/err") + " </dev/null";
-    std::remove((dir + "/err").c_str());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGINT, SIG_DFL);
-        ::execl("/bin/sh", "sh", "-c", line2.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // Interrupted once the chunks flow (its first progress line).
-    for (int i = 0; i < 200 && ReadText(dir + "/err").find("upgrade: ") == std::string::npos; ++i)
-        ::usleep(50000);
-    ::kill(child, SIGINT);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(1, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ReadText(dir + "/err");
-    const Json::Value rows = ParseJson(ReadText(dir + "/out"))["results"];
-    ASSERT_EQ(2u, rows.size()) << ReadText(dir + "/out") << ReadText(dir + "/err");
+    r = Interrupted({"-v", "--json", "upgrade", package, "--all"}, "upgrade: 10%", SIGINT);
+    EXPECT_RAN(r, 130);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(2u, rows.size()) << r.out << r.err;
+    const Json::Value devices = State()["devices"];
     for (const Json::Value& row : rows) {
         EXPECT_EQ("已停止", row["status"].asString());
         EXPECT_EQ("Stopped", row["statusText"].asString());
+        unsigned chunk = 0, of = 0;
+        unsigned long long sent = 0, total = 0;
+        ASSERT_EQ(4, std::sscanf(row["detail"].asCString(),
+                                 "stopped after chunk %u of %u (%llu of %llu bytes sent)", &chunk,
+                                 &of, &sent, &total))
+            << row["detail"];
+        EXPECT_EQ(200u, of);
+        EXPECT_EQ(200ull * 32768, total);
+        EXPECT_GE(chunk, 1u);
+        EXPECT_LT(chunk, 200u);
+        EXPECT_EQ(chunk * 32768ull, sent);
+        // What the panel holds is what the row says was sent.
+        for (const Json::Value& d : devices) {
+            if (d["netWorkMacAddress"] == row["mac"]) {
+                EXPECT_EQ(sent, d["upgrade"]["size"].asUInt64()) << d["upgrade"].toStyledString();
+            }
+        }
     }
-    for (const Json::Value& d : State()["devices"])
-        EXPECT_LT(d["upgrade"]["size"].asInt64(), 200 * 32768) << d["upgrade"].toStyledString();
 }
 
 // More targets than one datagram's MAC list can hold with a full chunk (1 088 and more) are
@@ -1174,3 +1213,279 @@ TEST_F(BatchSimTest, LossyLinkRestartEndsKnownAndRestartsAtMostTwice) {
 }
 
 }  // namespace
+
+// Three panels whose serial numbers contain one another, as a site's often do.
+class BatchLinesTest : public BatchSimTest {
+protected:
+    void SetUp() override {
+        BatchSimTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(0, sim.Stop());
+        Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+        Json::Value third = devices["devices"][1];
+        third["netWorkMacAddress"] = kThird;
+        third["netWorkIpAddress"] = "10.77.1.7";
+        devices["devices"].append(third);
+        const char* serials[] = {"HOLD0000001", "HOLD00000010", "HOLD00000011"};
+        for (int i = 0; i < 3; ++i) devices["devices"][i]["deviceId"] = serials[i];
+        WriteText(dir + "/devices.json", Json::FastWriter().write(devices));
+        ASSERT_EQ(0, StartSim());
+        recordSeen = 0;
+    }
+    static constexpr char kThird[] = "02:5A:00:00:01:03";
+};
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Argument lines against the panels: what each exits with, the first line it puts on standard
+// error (nothing for a clean run) and how many panels it actually restarted. A selection never
+// reaches more panels than it names.
+TEST_F(BatchLinesTest, ArgumentLinesGiveTheirExitCodeFirstErrorAndTargets) {
+    const std::string list = dir + "/list.txt", empty = dir + "/empty.txt",
+                      lines = dir + "/lines.jsonl", csv = dir + "/found.csv";
+    WriteText(list, "# two of them\n02-5a-00-00-01-01\n\nHOLD00000011\n");
+    WriteText(empty, "# nothing\n");
+    WriteText(lines, std::string("{\"sn\":\"HOLD00000010\",\"mac\":\"") + kMacs[1] + "\"}\n");
+    ASSERT_EQ(0, RunLine(Command({"--csv", "discover"}), Quote(csv)).exitCode);
+    const struct {
+        std::vector<std::string> args;
+        std::string in;  // standard input: a file, or /dev/null
+        int exit;
+        std::string err;  // first line of standard error
+        std::size_t restarted;
+    } cases[] = {
+        {{"restart", "--sn", "HOLD0000001"}, "", 0, "", 3},  // a substring of all three
+        {{"restart", "--sn", "=HOLD0000001"}, "", 0, "", 1},
+        {{"restart", "--sn", "=HOLD000000"}, "", 2,
+         "zobatch: the selection matches none of the 3 devices found", 0},
+        {{"restart", "--mac", "02:5a:00:00:01:03"}, "", 0, "", 1},
+        {{"restart", "--mac", "025A00000103", "--sn", "=HOLD0000001"}, "", 2,
+         "zobatch: the selection matches none of the 3 devices found", 0},
+        {{"restart", "--all", kThird}, "", 2,
+         std::string("zobatch: unexpected argument ") + kThird +
+             " after restart (select a panel with --mac)", 0},
+        {{"--json", "--csv", "restart", "--all"}, "", 2,
+         "zobatch: --json and --csv exclude each other", 0},
+        {{"restart", "--mac", "zz:zz"}, "", 2,
+         "zobatch: --mac takes MAC addresses (02:48:4F:4C:00:01): zz:zz", 0},
+        {{"restart", "--sn", "="}, "", 2, "zobatch: --sn takes a text, or =TEXT for exactly TEXT",
+         0},
+        {{"restart", "--from", list}, "", 0, "", 2},
+        {{"restart", "--from", list, "--sn", "=HOLD00000011"}, "", 0, "", 1},  // AND
+        {{"restart", "--from", "-"}, lines, 0, "", 1},
+        {{"restart", "--from", "-"}, csv, 0, "", 3},  // what discover --csv wrote
+        {{"restart", "--from", "-", "--mac", kMacs[0]}, csv, 0, "", 1},
+        {{"restart", "--from", empty}, "", 2, "zobatch: --from " + empty + ": it lists no panel",
+         0},
+        {{"restart", "--from", dir + "/none"}, "", 2,
+         "zobatch: --from: cannot read " + dir + "/none", 0},
+        {{"restart", "--from", list, "--from", list}, "", 2,
+         "zobatch: --from is given once (one FILE, or - for standard input)", 0},
+        {{"restart", "--timeout", "0"}, "", 2, "zobatch: --timeout takes seconds from 0.1 to 3600: 0",
+         0},
+        {{"--lang", "fr", "restart", "--all"}, "", 2, "zobatch: --lang takes en or zh: fr", 0},
+        {{"--log-folder", dir + "/no-such", "restart", "--all"}, "", 2,
+         "zobatch: --log-folder " + dir +
+             "/no-such: No such file or directory (give --create-log-folder to make it)",
+         0},
+        {{"help", "reboot"}, "", 2, "zobatch: unknown command reboot (see zobatch help)", 0},
+    };
+    Received(2);
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Result r = RunLine(Command(c.args), "", c.in.empty() ? "/dev/null" : c.in);
+        EXPECT_RAN(r, c.exit);
+        EXPECT_EQ(c.err, FirstLine(r.err)) << r.err;
+        EXPECT_EQ(c.restarted, Received(2).size());
+    }
+    EXPECT_FALSE(::access((dir + "/no-such").c_str(), F_OK) == 0) << "a log folder made unasked";
+
+    // A listed panel that is not there is a row of its own, never sent to, and fails the run.
+    WriteText(list, std::string(kMacs[0]) + "\nHOLD9\n10.77.1.99\n");
+    Result r = Run({"--json", "restart", "--from", list});
+    EXPECT_RAN(r, 1);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(3u, rows.size()) << r.out;
+    EXPECT_EQ("成功", rows[0]["status"].asString());
+    EXPECT_EQ("10.77.1.99", rows[1]["ip"].asString());
+    EXPECT_EQ("HOLD9", rows[2]["sn"].asString());
+    for (int i : {1, 2}) EXPECT_EQ("Not found", rows[i]["statusText"].asString()) << r.out;
+    EXPECT_EQ(1u, Received(2).size());
+
+    // The pipelines of a fleet: discover's output, narrowed by a program or not, into --from -
+    // (the second zobatch reads its list before it takes port 9999 from the first).
+    r = RunLine("(" + Command({"--json", "discover"}) + " | " +
+                Command({"restart", "--from", "-"}) + ")");
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(3u, Received(2).size()) << r.out;
+    r = RunLine("(" + Command({"--csv", "discover"}) + " | grep -v HOLD00000010 | " +
+                Command({"restart", "--from", "-"}) + ")");
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ(2u, Received(2).size()) << r.out;
+
+    // With --json a run that ends before its results says why on standard output too.
+    r = Run({"--json", "restart", "--sn", "=nobody"});
+    EXPECT_RAN(r, 2);
+    EXPECT_EQ("the selection matches none of the 3 devices found",
+              ParseJson(r.out)["error"].asString())
+        << r.out;
+    EXPECT_EQ(2, ParseJson(r.out)["exit"].asInt());
+    r = Run({"--json", "restart", "--bogus"});
+    EXPECT_EQ(2, ParseJson(r.out)["exit"].asInt()) << r.out;
+    // params diff exits as diff(1) does; params get --csv gives a row per field.
+    PanelParams a, b;
+    a.videoAudio.audioVolumeValue.present = b.videoAudio.audioVolumeValue.present = true;
+    b.videoAudio.audioVolumeValue.value = 4;
+    WriteText(dir + "/a.json", PanelParamsToJson(a));
+    WriteText(dir + "/b.json", PanelParamsToJson(b));
+    EXPECT_RAN(Run({"params", "diff", dir + "/a.json", dir + "/a.json"}), 0);
+    r = Run({"params", "diff", dir + "/a.json", dir + "/b.json"});
+    EXPECT_RAN(r, 1);
+    EXPECT_NE(std::string::npos, r.out.find(".audioVolumeValue.value: 0 -> 4\n"))
+        << r.out;
+    r = Run({"--csv", "params", "get", "--sn", "=HOLD0000001"});
+    EXPECT_RAN(r, 0);
+    EXPECT_EQ("MAC,ENTITY,ITEM,FIELD,VALUE\r", FirstLine(r.out));
+    EXPECT_NE(std::string::npos, r.out.find(std::string("\n") + kMacs[0] + ",")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find('{')) << r.out;
+    // Asked for, the log folder is made, for the owner alone.
+    EXPECT_RAN(Run({"--log-folder", dir + "/made", "--create-log-folder", "restart", "--sn",
+                    "=HOLD0000001"}),
+               0);
+    struct stat info {};
+    ASSERT_EQ(0, ::stat((dir + "/made").c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+}
+
+// --dry-run on every command that sends to panels: the rows it would act on, each request as it
+// would go out with the password masked; nothing reaches a panel and nothing is written.
+TEST_F(BatchLinesTest, DryRunShowsEveryRequestAndSendsNothing) {
+    const std::string package = dir + "/app.apk", prompt = dir + "/ok.mp3",
+                      config = dir + "/config.json", params = dir + "/params.json",
+                      fresh = dir + "/new.txt";
+    WriteText(package, std::string(3 * 32768 + 5, 'p'));
+    WriteText(prompt, std::string(40000, 'a'));
+    WriteText(config, "{\"k\":1}");
+    WriteText(fresh, "n3w-secret\n");
+    PanelParams doc;
+    doc.videoAudio.audioVolumeValue.present = true;
+    WriteText(params, PanelParamsToJson(doc));
+    const struct {
+        std::vector<std::string> args;
+        int command;  // of the first request each panel would get
+    } cases[] = {
+        {{"restart"}, 2},
+        {{"restore"}, 1},
+        {{"address", "--dhcp"}, 3},
+        {{"password", "--new-password-file", fresh}, 5},
+        {{"time", "--pc"}, 7},
+        {{"upgrade", package}, 4},
+        {{"export", dir + "/exported"}, 8},
+        {{"import", config}, 6},
+        {{"log", dir + "/logs"}, 10},
+        {{"params", "set", params}, 9},
+        {{"audio", prompt, "--type", "success"}, 11},
+    };
+    Received(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = {"--json", "--dry-run"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--sn", "HOLD0000001"});
+        const Result r = Run(args);
+        EXPECT_RAN(r, 0);
+        const Json::Value preview = ParseJson(r.out);
+        EXPECT_TRUE(preview["dryRun"].asBool()) << r.out;
+        EXPECT_EQ(0, preview["sent"].asInt());
+        ASSERT_EQ(3u, preview["targets"].size()) << r.out;
+        for (const Json::Value& t : preview["targets"]) {
+            ASSERT_GE(t["requests"].size(), 1u) << r.out;
+            const Json::Value& q = t["requests"][0];
+            EXPECT_EQ(c.command, q["command"].asInt());
+            const std::string body = q["body"].asString();
+            EXPECT_NE(std::string::npos, body.find(t["mac"].asString())) << body;
+            EXPECT_NE(std::string::npos, body.find("\"userPassword\":\"******\"")) << body;
+            EXPECT_EQ(std::string::npos, body.find("pa\\\"ss")) << body;
+            EXPECT_EQ(std::string::npos, body.find("n3w-secret")) << body;
+        }
+        EXPECT_EQ("zobatch: --dry-run: nothing was sent", FirstLine(r.err)) << r.err;
+        // Only the searches went out.
+        std::istringstream lines(ReadText(record));
+        std::string line;
+        int seen = 0, sent = 0;
+        while (std::getline(lines, line))
+            if (++seen > recordSeen) sent += ParseJson(line)["header"]["command"].asInt() != 0;
+        recordSeen = seen;
+        EXPECT_EQ(0, sent);
+    }
+    EXPECT_NE(0, ::access((dir + "/exported").c_str(), F_OK)) << "a dry run made a folder";
+    EXPECT_NE(0, ::access((dir + "/logs").c_str(), F_OK)) << "a dry run made a folder";
+    // The table says as much; a command that changes nothing takes no --dry-run.
+    Result r = Run({"--dry-run", "restart", "--sn", "=HOLD0000001"});
+    EXPECT_RAN(r, 0);
+    EXPECT_NE(std::string::npos, r.out.find("panels: 1, requests: 1, sent: 0 (--dry-run)")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("command 2, ")) << r.out;
+    EXPECT_RAN(Run({"--dry-run", "discover"}), 2);
+    EXPECT_RAN(Run({"--dry-run", "params", "get", "--all"}), 2);
+    // -v says both waits: the search's, and each answer's (--timeout, or the command's own).
+    const struct {
+        std::vector<std::string> args;
+        const char* answer;
+    } waits[] = {
+        {{"--timeout", "2.5", "restart"}, "up to 2500 ms"},
+        {{"restart"}, "up to 5000 ms"},
+        {{"upgrade", package}, "up to 60000 ms"},
+        {{"log", dir + "/logs"}, "up to 10000 ms"},
+    };
+    for (const auto& w : waits) {
+        std::string line = "env ZOBATCH_PASSWORD=x " + Quote(Env("ZOBATCH")) + " --address " +
+                           kLocal + " --wait 0.8 -v --dry-run";
+        for (const std::string& a : w.args) line += " " + Quote(a);
+        r = RunLine(line + " --all");
+        EXPECT_RAN(r, 0);
+        EXPECT_NE(std::string::npos, r.err.find("searching from 10.77.0.1 for 800 ms")) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(std::string("each answer is waited for ") + w.answer))
+            << r.err;
+    }
+    EXPECT_TRUE(Received(2).empty());
+}
+
+// SIGTERM in the middle of uploads made one panel after another: the panel being served stops
+// at its chunk, the others were never begun, the run prints them all and exits 130.
+TEST_F(BatchLinesTest, TerminatedRunTellsEachPanelsState) {
+    const std::string prompt = dir + "/long.wav";
+    WriteText(prompt, std::string(300 * 32768, 'w'));  // some 15 s a panel
+    const Result r = Interrupted({"-v", "--json", "audio", prompt, "--type", "fail", "--all"},
+                                 "audio ", SIGTERM);
+    EXPECT_RAN(r, 130);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(3u, rows.size()) << r.out << r.err;
+    EXPECT_EQ("Stopped", rows[0]["statusText"].asString()) << r.out;
+    unsigned chunk = 0;
+    unsigned long long sent = 0, total = 0;
+    EXPECT_EQ(3, std::sscanf(rows[0]["detail"].asCString(),
+                             "interrupted after chunk %u (%llu of %llu bytes sent)", &chunk, &sent,
+                             &total))
+        << rows[0]["detail"];
+    EXPECT_EQ(chunk * 32768ull, sent);
+    EXPECT_EQ(300ull * 32768, total);
+    for (int i : {1, 2}) {
+        EXPECT_EQ("未开始", rows[i]["status"].asString()) << r.out;
+        EXPECT_EQ("Not started", rows[i]["statusText"].asString());
+    }
+    // Nothing reached the two others.
+    const std::vector<std::string> uploads = Received(11);
+    EXPECT_FALSE(uploads.empty());
+    for (int i : {1, 2}) {
+        std::string macHex;
+        for (unsigned char ch : rows[i]["mac"].asString()) {
+            static const char digits[] = "0123456789abcdef";
+            macHex += digits[ch >> 4];
+            macHex += digits[ch & 15];
+        }
+        for (const std::string& hex : uploads)
+            EXPECT_EQ(std::string::npos, hex.find(macHex)) << rows[i]["mac"];
+    }
+}

@@ -2,6 +2,7 @@
 // that cannot be written, device text on the terminal, and the parameter documents (compared,
 // printed with the secret masked, read back).
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "batchinterrupt.h"
 #include "batchinventory.h"
+#include "batchpreview.h"
+#include "batchlanguage.h"
 #include "batchoptions.h"
 #include "batchoutput.h"
 #include "batchparams.h"
 #include "catalogue.h"
+#include "commandhelp.h"
+#include "commands/commands.h"
 #include "inventory/device.h"
 #include "inventory/deviceresult.h"
 #include "messagetext.h"
@@ -114,6 +120,19 @@ TEST(BatchOptions, UsageErrors) {
         {"restart", "--mac", "02:48:4F:4C:00"},
         {"restart", "--mac", "02:48-4F:4C:00:01"},
         {"restart", "--mac", "02:48:4F:4C:00:01:02"},
+        // An exact text of nothing, a language, a wait or a list that cannot be used.
+        {"restart", "--sn", "="},
+        {"restart", "--model", ""},
+        {"restart", "--version", ""},
+        {"--lang", "fr", "discover"},
+        {"--timeout", "0.05", "restart", "--all"},
+        {"--timeout", "-1", "restart", "--all"},
+        {"restart", "--from", ""},
+        {"restart", "--from", "a", "--from", "b"},
+        {"discover", "--from", "a"},
+        {"restart", "--all", "--dry-run=1"},
+        {"help", "reboot"},
+        {"help", "restart", "log"},
     };
     for (const auto& args : bad) {
         SBatchOptions o;
@@ -215,7 +234,8 @@ TEST(BatchOutput, EveryStatusTextIsTranslatedInTheCatalogue) {
                                       kNotFoundText,        kLogTimeoutStatus,
                                       kLogTimeoutPartialStatus, kLogWriteFailStatus,
                                       kLogRefusedStatus,    "升级后未找到",
-                                      "版本未变",           "错误码"};
+                                      "版本未变",           "错误码",
+                                      kStoppedText,         kNotStartedText};
     for (int code = 0; *DeviceResultText(code) != '\0'; ++code) texts.push_back(DeviceResultText(code));
     for (UpgradeTargetState state :
          {UpgradeTargetState::NoAnswer, UpgradeTargetState::Succeeded, UpgradeTargetState::Failed,
@@ -527,4 +547,254 @@ TEST(BatchParams, SecretMaskedWhenPrintedKeptWhenAskedOrSaved) {
     const std::vector<SParamsDifference> clear = DiffParams(params, other, SecretForm::Clear);
     ASSERT_EQ(1u, clear.size());
     EXPECT_EQ("\"another\"", clear[0].right);
+}
+
+// --from takes what discover writes, jq's lines, and lists typed by hand in which MACs, addresses
+// and serial numbers mix; the entries come out once each, MACs in the devices' spelling.
+TEST(BatchInventory, PanelListsOfEveryKind) {
+    const struct {
+        const char* text;
+        SPanelList list;
+        bool refused;
+    } cases[] = {
+        {"# site\n02-5a-00-00-01-01\n10.0.0.7\nHOLD0000001\n\nHOLD0000001\n",
+         {{"02:5A:00:00:01:01"}, {"10.0.0.7"}, {"HOLD0000001"}}, false},
+        {"{\"devices\":[{\"sn\":\"S\",\"mac\":\"02:5A:00:00:01:01\"}],\"count\":1}\n",
+         {{"02:5A:00:00:01:01"}, {}, {}}, false},
+        {"{\"sn\":\"S\",\"mac\":\"02:5A:00:00:01:01\"}\n{\"mac\":\"02:5a:00:00:01:02\"}\n",
+         {{"02:5A:00:00:01:01", "02:5A:00:00:01:02"}, {}, {}}, false},
+        {"[\"025A00000101\",\"10.0.0.7\",\"HOLD1\"]",
+         {{"02:5A:00:00:01:01"}, {"10.0.0.7"}, {"HOLD1"}}, false},
+        // discover --csv: its MAC column, whatever the serial numbers read as.
+        {"SN,MODEL,VERSION,MAC,IP\r\n10.9.9.9,M,V,02:5A:00:00:01:01,10.0.0.1\r\n",
+         {{"02:5A:00:00:01:01"}, {}, {}}, false},
+        {"", {}, true},
+        {"# none\n", {}, true},
+        {"SN,MAC\nS1,\n", {}, true},
+        {"{\"mac\":\"02:5A:00:00:01:01\"}\n{broken\n", {}, true},
+        {"[\"\"]", {}, true},
+    };
+    for (const auto& c : cases) {
+        SPanelList list;
+        std::string why;
+        const int read = ReadPanelList(c.text, &list, &why);
+        if (c.refused) {
+            EXPECT_EQ(-1, read) << c.text;
+            EXPECT_FALSE(why.empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(0, read) << c.text << why;
+        EXPECT_EQ(c.list.macs, list.macs) << c.text;
+        EXPECT_EQ(c.list.ips, list.ips) << c.text;
+        EXPECT_EQ(c.list.sns, list.sns) << c.text;
+    }
+    // An inventory is MACs: a serial number there is still refused.
+    std::vector<std::string> macs;
+    std::string why;
+    EXPECT_EQ(-1, ReadInventory("HOLD0000001\n", &macs, &why));
+}
+
+TEST(BatchOptions, ExactTextIsTheWholeTextOtherwiseASubstring) {
+    const struct {
+        const char* pattern;
+        const char* value;
+        bool matches;
+    } cases[] = {
+        {"HOLD0000001", "HOLD0000001", true},  {"HOLD0000001", "HOLD00000010", true},
+        {"=HOLD0000001", "HOLD0000001", true}, {"=HOLD0000001", "HOLD00000010", false},
+        {"=HOLD0000001", "XHOLD0000001", false}, {"=HOLD", "HOLD0000001", false},
+        {"hold", "HOLD0000001", false},        {"", "anything", true},
+        {"==A", "=A", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.matches, TextFilterMatches(c.pattern, c.value)) << c.pattern << " " << c.value;
+}
+
+// The window's rule: the first of four variables that is set and not empty decides.
+TEST(BatchLanguage, TheLocaleRuleOfTheWindowAndLang) {
+    const char* const names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    const struct {
+        const char* values[4];
+        BatchLanguage language;
+    } cases[] = {
+        {{nullptr, nullptr, nullptr, nullptr}, BatchLanguage::Chinese},
+        {{nullptr, nullptr, nullptr, "en_GB.UTF-8"}, BatchLanguage::English},
+        {{nullptr, nullptr, nullptr, "C.UTF-8"}, BatchLanguage::Chinese},
+        {{"", "", "", "en_US"}, BatchLanguage::English},  // empty is not set
+        {{"zh_CN:en", nullptr, nullptr, "en_US.UTF-8"}, BatchLanguage::Chinese},
+        {{"en:zh_CN", "zh_CN.UTF-8", nullptr, nullptr}, BatchLanguage::English},
+        {{nullptr, "zh_CN.UTF-8", "en_US.UTF-8", nullptr}, BatchLanguage::Chinese},
+        {{nullptr, nullptr, "en", "zh_CN.UTF-8"}, BatchLanguage::English},
+        {{nullptr, nullptr, nullptr, "eo.UTF-8"}, BatchLanguage::Chinese},  // not "en"
+    };
+    std::string saved[4];
+    bool wasSet[4];
+    for (int i = 0; i < 4; ++i) {
+        const char* v = std::getenv(names[i]);
+        wasSet[i] = v != nullptr;
+        if (v) saved[i] = v;
+    }
+    for (const auto& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            if (c.values[i])
+                ::setenv(names[i], c.values[i], 1);
+            else
+                ::unsetenv(names[i]);
+        }
+        EXPECT_EQ(c.language, BatchLanguageFromEnvironment())
+            << (c.values[0] ? c.values[0] : "-") << " " << (c.values[3] ? c.values[3] : "-");
+        EXPECT_EQ(BatchLanguage::English, ChooseBatchLanguage("en"));
+        EXPECT_EQ(BatchLanguage::Chinese, ChooseBatchLanguage("zh"));
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (wasSet[i])
+            ::setenv(names[i], saved[i].c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
+    // The row texts in the language chosen; the rows' JSON and CSV stay as they are.
+    SetBatchLanguage(BatchLanguage::Chinese);
+    EXPECT_EQ("密码错误", ShownStatusText("密码错误"));
+    EXPECT_EQ("子网掩码%1无效", ShownMessage("子网掩码%1无效"));
+    std::vector<SBatchRow> rows(1);
+    SetRowResult(&rows[0], 2);
+    std::FILE* table = std::tmpfile();
+    std::FILE* csv = std::tmpfile();
+    ASSERT_TRUE(table && csv);
+    PrintRows(rows, BatchFormat::Table, table);
+    PrintRows(rows, BatchFormat::Csv, csv);
+    EXPECT_NE(std::string::npos, ReadBack(table).find("密码错误"));
+    EXPECT_NE(std::string::npos, ReadBack(csv).find(",Wrong password,"));
+    std::fclose(table);
+    std::fclose(csv);
+    SetBatchLanguage(BatchLanguage::English);
+    EXPECT_EQ("Wrong password", ShownStatusText("密码错误"));
+    EXPECT_EQ("Subnet mask %1 is not valid", ShownMessage("子网掩码%1无效"));
+}
+
+// Help for every command, from `help CMD` and `CMD --help` alike: the same page, each part
+// there, in 80 columns of ASCII; and each example is a line zobatch accepts.
+TEST(BatchHelp, EveryCommandHasAPageAndItsExamplesAreAccepted) {
+    ASSERT_FALSE(CommandHelps().empty());
+    for (const SCommandHelp& c : CommandHelps()) {
+        SCOPED_TRACE(c.name);
+        SBatchOptions viaHelp, viaOption;
+        ASSERT_EQ(0, Parse({"help", c.name}, &viaHelp));
+        ASSERT_EQ(0, Parse({c.name, "--help"}, &viaOption));
+        const std::string page = HelpTextFor(viaHelp);
+        EXPECT_EQ(page, HelpTextFor(viaOption));
+        EXPECT_EQ(0u, page.find(std::string("Usage: zobatch [global options] ") + c.name)) << page;
+        for (const char* part : {"\nOptions:\n", "\nSends:\n", "\nExample:\n", "\nExit status:\n"})
+            EXPECT_NE(std::string::npos, page.find(part)) << part;
+        EXPECT_TRUE(IsAscii(page));
+        std::istringstream lines(page);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+
+        std::istringstream examples(c.example);
+        for (std::string line; std::getline(examples, line);) {
+            line = line.substr(0, line.find_first_of(">|"));
+            std::vector<std::string> words;
+            std::istringstream in(line);
+            for (std::string w; in >> w;) words.push_back(w);
+            ASSERT_FALSE(words.empty());
+            EXPECT_EQ("zobatch", words[0]);
+            std::vector<const char*> args;
+            for (std::size_t i = 1; i < words.size(); ++i) args.push_back(words[i].c_str());
+            SBatchOptions o;
+            std::string error;
+            EXPECT_EQ(0, Parse(args, &o, &error)) << line << ": " << error;
+            EXPECT_EQ(c.name, o.command) << line;
+        }
+    }
+    // The command table and the help pages name the same commands.
+    std::size_t count = 0;
+    const SBatchCommand* table = BatchCommands(&count);
+    EXPECT_EQ(CommandHelps().size(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_NE(nullptr, FindCommandHelp(table[i].name)) << table[i].name;
+    SBatchOptions overview;
+    ASSERT_EQ(0, Parse({"help"}, &overview));
+    const std::string text = HelpTextFor(overview);
+    EXPECT_EQ(text, BatchHelpText());
+    for (const SCommandHelp& c : CommandHelps())
+        EXPECT_NE(std::string::npos, text.find(std::string("\n  ") + c.name + " ")) << c.name;
+    // The manual page holds every command and the sections a manual page owes its reader.
+    const std::string page = BatchManualPage("1.0", "2024-01-01");
+    for (const char* section : {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n",
+                                ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH FILES\n",
+                                ".SH EXAMPLES\n", ".SH SEE ALSO\n", "ZOBATCH_PASSWORD"})
+        EXPECT_NE(std::string::npos, page.find(section)) << section;
+    for (const SCommandHelp& c : CommandHelps())
+        EXPECT_NE(std::string::npos, page.find(std::string(".SS ") + c.name + "\n")) << c.name;
+}
+
+// params get --csv: a row per field of the items the document gives, the secret masked.
+TEST(BatchParams, FieldsAsRowsWithTheSecretMasked) {
+    PanelParams params;
+    params.videoAudio.audioVolumeValue.present = true;
+    params.videoAudio.audioVolumeValue.value = 7;
+    params.workModel.platform2secret.present = true;
+    params.workModel.platform2secret.value = "s3cret";
+    bool masked = false;
+    const std::vector<SParamsField> fields = ParamsFields(params, false, &masked);
+    EXPECT_TRUE(masked);
+    bool volume = false;
+    for (const SParamsField& f : fields) {
+        EXPECT_NE("s3cret", f.value) << f.item;
+        if (f.item == "audioVolumeValue" && f.field == "value") volume = f.value == "7";
+        EXPECT_TRUE(f.item == "audioVolumeValue" || f.item == "platform2secret") << f.item;
+    }
+    EXPECT_TRUE(volume);
+    bool clear = false;
+    for (const SParamsField& f : ParamsFields(params, true))
+        clear = clear || (f.item == "platform2secret" && f.value == "s3cret");
+    EXPECT_TRUE(clear);
+}
+
+// The first SIGINT or SIGTERM is taken (the run then tells what it knows); the next one finds
+// the default action again and ends the program at once. A signal ignored before stays so.
+TEST(BatchInterrupt, FirstSignalIsTakenTheSecondEndsTheProgram) {
+    for (int first : {SIGINT, SIGTERM}) {
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        ::sigaction(SIGINT, &plain, nullptr);
+        ::sigaction(SIGTERM, &plain, nullptr);
+        InstallInterruptHandlers();
+        EXPECT_FALSE(BatchInterrupted());
+        ::raise(first);
+        EXPECT_TRUE(BatchInterrupted()) << first;
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction now {};
+            ::sigaction(signal, nullptr, &now);
+            EXPECT_EQ(SIG_DFL, now.sa_handler) << signal;
+        }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, nullptr);
+    InstallInterruptHandlers();
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(SIG_IGN, now.sa_handler);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(SIGINT, &plain, nullptr);
+    ::sigaction(SIGTERM, &plain, nullptr);
+}
+
+// The preview masks the value of every password and secret member, whatever the text around.
+TEST(BatchPreview, SecretsMaskedTheRestKept) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"userName":"admin","userPassword":"pa\"ss","netWorkMacAddress":"02:5A"})",
+         R"({"userName":"admin","userPassword":"******","netWorkMacAddress":"02:5A"})"},
+        {R"({"oldPassword":"a","newPassword":"b\\","x":"password"})",
+         R"({"oldPassword":"******","newPassword":"******","x":"password"})"},
+        {R"({"platform2secret":{"value":"s","defaultValue":"d"},"Secret":"t","v":"k"})",
+         R"({"platform2secret":{"value":"******","defaultValue":"******"},"Secret":"******","v":"k"})"},
+        {R"({"userPassword":"cut)", R"({"userPassword":"******")"},
+    };
+    for (const auto& [body, shown] : cases) EXPECT_EQ(shown, MaskedRequestBody(body)) << body;
 }

@@ -73,7 +73,9 @@ TEST(DeviceSort, PagesArePartsOfTheSortedStore) {
         const SVelmoraDevice& x = *all[i - 1].device;
         const SVelmoraDevice& y = *all[i].device;
         ASSERT_GE(x.deviceModel, y.deviceModel);
-        if (x.deviceModel == y.deviceModel) EXPECT_LT(x.number, y.number);
+        if (x.deviceModel == y.deviceModel) {
+            EXPECT_LT(x.number, y.number);
+        }
     }
     // Without an order the pages are the store's.
     EXPECT_EQ(SortedDevicePageRows(store, 2, DeviceSort{}).front().device, store.At(10));

@@ -595,3 +595,22 @@ TEST(SearchPreparer, ReadsOnlySearchAnswersAndStartsAfreshOnClear) {
     ASSERT_NE(nullptr, answer);
     EXPECT_EQ(parts[1], answer->text);
 }
+
+// Past the fixed rounds a round is sent while one of the two rounds before found newcomers: a
+// round whose own request was lost finds nothing although panels are still missing.
+TEST(Discovery, SearchRoundsGoOnPastOneEmptyRound) {
+    const struct {
+        std::size_t round;
+        bool newcomers, newcomersBefore, again;
+    } cases[] = {
+        {1, false, false, true},  {2, false, false, true},  // the fixed rounds always go out
+        {3, true, false, true},   {3, false, true, true},   // one empty round: its request may be lost
+        {3, false, false, false}, {5, false, false, false}, // two empty rounds: nothing left to find
+        {6, true, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.again, SearchAgain(c.round, c.newcomers, c.newcomersBefore))
+            << "round " << c.round << " newcomers " << c.newcomers << " before "
+            << c.newcomersBefore;
+    }
+}
