@@ -1,4 +1,5 @@
-// zobatch log DIR: each selected panel's log into DIR/<MAC>/, one download at a time.
+// zobatch log DIR: each selected panel's log into DIR/<MAC>/, one download at a time; a
+// download that gets nothing, or stops short, is asked for again from the beginning (--retry).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "batchfiles.h"
 #include "batchprogress.h"
 #include "commands/commands.h"
+#include "commands/onetarget.h"
 #include "operations/logdownload.h"
 #include "operations/operationresult.h"
 #include "operations/safefilename.h"
@@ -32,8 +34,7 @@ int RunLog(SRun& run) {
         folders.push_back({name, name});
     }
     const std::vector<std::string> folderNames = UniqueDeviceNames(folders, "");
-    SockBuffer* buffer = run.session.SendBuffer();
-    // Log pieces do not name their device: one download at a time.
+    // Log pieces do not name their device: one download at a time, on a core of its own.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
         const SVelmoraDevice& d = run.targets[i];
         SBatchRow& row = run.rows[i];
@@ -45,75 +46,99 @@ int RunLog(SRun& run) {
             row.detail = FileFailure(own, made);
             continue;
         }
-        CLogQueue queue;
-        std::atomic<bool> transfer{true};
         LogDownloadOptions options;
         options.folder = own;
         options.refuseFolderLink = true;
         options.localAddress = run.identity.localAddress;
         options.mac = d.netWorkMacAddress;
         options.timeoutMs = run.o.waitMs;
-        CLogDownload download(queue, transfer, options);
-        if (BuildLogRequest(buffer, run.identity, d.netWorkMacAddress) != 0 ||
-            run.session.Send() != 0) {
-            SetRowFailure(&row, kSendFailedText);
-            continue;
-        }
-        std::atomic<bool> finished{false};
-        int result = 0;
-        std::thread worker([&] {
-            result = download.Run();
-            finished = true;
-            queue.Wake();
+        // The queue of the download under way; every try starts one afresh.
+        CLogQueue* queue = nullptr;
+        SBatchOperation op;
+        op.command = DeviceCommand::DownloadLog;
+        op.build = [&run](SockBuffer* b, const SVelmoraDevice& target, std::size_t, int) {
+            return BuildLogRequest(b, run.identity, target.netWorkMacAddress);
+        };
+        // Every datagram of the log's command goes to the download, which tells a piece, a
+        // refusal and another PC's apart (and logs what it cannot read).
+        op.read = [mac = d.netWorkMacAddress](std::string_view, SBatchAnswer* answer) {
+            answer->mac = mac;
+            return 0;
+        };
+        op.accept = [&queue](std::size_t, std::string_view body, SBatchAnswer* answer) {
+            if (queue != nullptr) queue->Push(std::string(body));
+            answer->more = true;  // the download's end closes the target
+        };
+        // A download asked for again starts from the beginning: a read, and its file is made
+        // afresh.
+        op.repeat.repeat = BatchRepeat::Safe;
+        COneTarget one(run, i, std::move(op));
+        // A download that stopped short: kept for the row unless a later try does better.
+        SBatchAnswer cut;
+        bool wasCut = false;
+        one.Run([&](int) {
+            CLogQueue attemptQueue;
+            std::atomic<bool> transfer{true};
+            CLogDownload download(attemptQueue, transfer, options);
+            queue = &attemptQueue;
+            std::atomic<bool> finished{false};
+            int result = 0;
+            std::thread worker([&] {
+                result = download.Run();
+                finished = true;
+                attemptQueue.Wake();
+            });
+            // The bytes received of the length the pieces give, once the first has told it.
+            std::unique_ptr<CProgress> bar;
+            while (!finished) {
+                one.Receive(BatchClock::now() + milliseconds(100), [&] { return finished.load(); });
+                const std::int64_t length = download.FileLength();
+                if (!bar && length > 0)
+                    bar = std::make_unique<CProgress>(run.o, "log " + d.netWorkMacAddress,
+                                                      static_cast<std::uint64_t>(length));
+                if (bar) bar->Show(download.Received());
+            }
+            worker.join();
+            queue = nullptr;
+            if (bar) bar->Finish();
+            SBatchAnswer end;
+            end.mac = d.netWorkMacAddress;
+            end.detail = download.FilePath();
+            const std::string received = std::to_string(download.Received()) + " of " +
+                                         std::to_string(download.FileLength()) + " bytes";
+            switch (download.End()) {
+                case LogDownloadEnd::Completed:
+                    break;
+                case LogDownloadEnd::TimedOut:
+                    if (download.Pieces() == 0) return;  // nothing arrived: no answer
+                    cut.failure = kLogTimeoutStatus;
+                    cut.detail = download.KeptPartial()
+                                     ? download.PartialPath() + " (" + received +
+                                           "; what arrived is kept there)"
+                                     : "no file kept (" + received + ")";
+                    wasCut = true;
+                    return;  // asked again from the beginning while tries are left
+                case LogDownloadEnd::DeviceError:
+                    end.errorCode = download.ErrorCode();
+                    end.detail = "no file written";
+                    break;
+                case LogDownloadEnd::FileError:
+                    end.failure = kLogWriteFailStatus;
+                    end.detail =
+                        FileFailure(download.FilePath().empty() ? own : download.FilePath(),
+                                    result > 0 ? result : EIO) +
+                        "; no file left";
+                    break;
+                default:
+                    end.failure = kLogRefusedStatus;
+            }
+            one.Core().Finish(0, end);
         });
-        CReplyDispatcher dispatcher;
-        dispatcher.Bind(DeviceCommand::DownloadLog, [&](const ReplyDatagram& reply) {
-            queue.Push(std::string(reply.body, reply.bodyLength));
-        });
-        // The bytes received of the length the pieces give, once the first has told it.
-        std::unique_ptr<CProgress> bar;
-        while (!finished) {
-            run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
-                                [&] { return finished.load(); });
-            const std::int64_t length = download.FileLength();
-            if (!bar && length > 0)
-                bar = std::make_unique<CProgress>(run.o, "log " + d.netWorkMacAddress,
-                                                  static_cast<std::uint64_t>(length));
-            if (bar) bar->Show(download.Received());
-        }
-        worker.join();
-        if (bar) bar->Finish();
-        row.detail = download.FilePath();
-        const std::string received = std::to_string(download.Received()) + " of " +
-                                     std::to_string(download.FileLength()) + " bytes";
-        switch (download.End()) {
-            case LogDownloadEnd::Completed:
-                SetRowResult(&row, 0);
-                break;
-            case LogDownloadEnd::TimedOut:
-                if (download.Pieces() == 0) break;  // nothing arrived: no answer
-                SetRowFailure(&row, kLogTimeoutStatus);
-                row.detail = download.KeptPartial()
-                                 ? download.PartialPath() + " (" + received +
-                                       "; what arrived is kept there)"
-                                 : "no file kept (" + received + ")";
-                break;
-            case LogDownloadEnd::DeviceError:
-                SetRowResult(&row, download.ErrorCode());
-                row.detail = "no file written";
-                break;
-            case LogDownloadEnd::FileError:
-                SetRowFailure(&row, kLogWriteFailStatus);
-                row.detail = FileFailure(download.FilePath().empty() ? own : download.FilePath(),
-                                         result > 0 ? result : EIO) +
-                             "; no file left";
-                break;
-            default:
-                SetRowFailure(&row, kLogRefusedStatus);
-        }
+        if (wasCut) one.Core().Finish(0, cut);
+        one.Core().CloseUnanswered();
         // A folder made for a download that left nothing in it goes again (rmdir takes only an
         // empty one): what is left in DIR is what arrived.
-        if (!existed && download.End() != LogDownloadEnd::Completed) ::rmdir(own.c_str());
+        if (!existed && !row.Succeeded()) ::rmdir(own.c_str());
     }
     return run.Print();
 }

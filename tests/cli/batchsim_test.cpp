@@ -437,11 +437,12 @@ TEST_F(BatchSimTest, ParamsSetOfOneItemChangesOnlyThatItem) {
     EXPECT_EQ("Success", rows[0]["statusText"].asString()) << r.out;
     EXPECT_EQ("No answer", rows[1]["statusText"].asString()) << r.out;
     EXPECT_NE(std::string::npos, rows[1]["detail"].asString().find("nothing sent")) << r.out;
-    // The read and the set of the first panel, the read alone of the absent one.
+    // The read and the set of the first panel, the read alone of the absent one (asked again
+    // as often as --retry allows: a read).
     const std::vector<std::string> sent = Received(9);
-    ASSERT_EQ(3u, sent.size());
+    ASSERT_EQ(5u, sent.size());
     ASSERT_EQ(0, BuildGetParamsRequest(buffer, {"admin", kPassword, kLocal, absent}));
-    EXPECT_EQ(Hex(buffer), sent[2]);
+    for (std::size_t k = 2; k < 5; ++k) EXPECT_EQ(Hex(buffer), sent[k]) << k;
 
     Json::Value expected = before;
     expected["panelAlgoParamsEntity"]["compareIntervalTime"]["value"] = 7;
