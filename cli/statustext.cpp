@@ -33,6 +33,7 @@ constexpr StatusPair kStatusTexts[] = {
     {"写入失败", "Write failed"},
     {"导出失败", "Export failed"},
     {"下载中止", "Download aborted"},
+    {"日志不完整", "Log incomplete"},
     {"升级后未找到", "Not found after the upgrade"},
     {"版本未变", "Version unchanged"},
 };

@@ -6,18 +6,29 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <memory>
 #include <thread>
+#include <json/json.h>
 
 #include "batchfiles.h"
 #include "batchprogress.h"
 #include "commands/commands.h"
 #include "commands/onetarget.h"
+#include "inventory/device.h"
+#include "link/replyjson.h"
 #include "operations/logdownload.h"
 #include "operations/operationresult.h"
 #include "operations/safefilename.h"
 
 using std::chrono::milliseconds;
+
+namespace {
+
+// A download that ended on its last piece with a piece missing or unreadable.
+constexpr char kLogIncompleteStatus[] = "日志不完整";
+
+}  // namespace
 
 int RunLog(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("log takes one DIR");
@@ -65,7 +76,19 @@ int RunLog(SRun& run) {
             answer->mac = mac;
             return 0;
         };
-        op.accept = [&queue](std::size_t, std::string_view body, SBatchAnswer* answer) {
+        // The pieces are written as they arrive: one lost on the way leaves a log with a hole
+        // that still ends on its last piece. Their numbers tell.
+        int nextPiece = 0;
+        int missingPiece = -1;
+        op.accept = [&](std::size_t, std::string_view body, SBatchAnswer* answer) {
+            Json::Value root;
+            int number = -1;
+            if (ParseJsonObject(body, &root) &&
+                IsLocalAddress(JsonMember(root, "pcServerIp"), run.identity.localAddress) &&
+                JsonMember(root, "data").isString() && JsonMemberInt(root["number"], &number)) {
+                if (number != nextPiece && missingPiece < 0) missingPiece = nextPiece;
+                nextPiece = number + 1;
+            }
             if (queue != nullptr) queue->Push(std::string(body));
             answer->more = true;  // the download's end closes the target
         };
@@ -81,6 +104,8 @@ int RunLog(SRun& run) {
             std::atomic<bool> transfer{true};
             CLogDownload download(attemptQueue, transfer, options);
             queue = &attemptQueue;
+            nextPiece = 0;
+            missingPiece = -1;
             std::atomic<bool> finished{false};
             int result = 0;
             std::thread worker([&] {
@@ -108,7 +133,21 @@ int RunLog(SRun& run) {
                                          std::to_string(download.FileLength()) + " bytes";
             switch (download.End()) {
                 case LogDownloadEnd::Completed:
-                    break;
+                    if (missingPiece < 0 && download.SkippedPieces() == 0) break;
+                    // Not the whole log: it goes back to NAME.partial, and is asked for again.
+                    cut.failure = kLogIncompleteStatus;
+                    cut.detail = std::string(::rename(download.FilePath().c_str(),
+                                                      download.PartialPath().c_str()) == 0
+                                                 ? download.PartialPath()
+                                                 : download.FilePath()) +
+                                 " (" + received + "; " +
+                                 (missingPiece >= 0
+                                      ? "piece " + std::to_string(missingPiece) + " did not arrive"
+                                      : std::to_string(download.SkippedPieces()) +
+                                            " pieces unreadable") +
+                                 ")";
+                    wasCut = true;
+                    return;
                 case LogDownloadEnd::TimedOut:
                     if (download.Pieces() == 0) return;  // nothing arrived: no answer
                     cut.failure = kLogTimeoutStatus;

@@ -1071,6 +1071,8 @@ TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
     EXPECT_RAN(r, 0);
     const std::string conf = dir + "/conf/FRT-710_SN0.json";
     WriteText(dir + "/password", "n3w-pass");
+    EXPECT_RAN(Run({"params", "get", "--mac", kMacs[0], "--out", dir + "/params.json"}), 0);
+    WriteText(dir + "/prompt.wav", std::string(40000, 'w'));
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -1084,6 +1086,13 @@ TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
         {{"time", "--ntp"}, 0, "Success", "timeSyncs", 2},
         {{"import", conf}, 0, "Success", "imports", 2},
         {{"export", dir + "/again"}, 0, "Success", "exports", 2},
+        {{"params", "get", "--out", dir + "/got"}, 0, "Success", "parameterReads", 2},
+        {{"params", "set", dir + "/params.json"}, 0, "Success", "parameterWrites", 2},
+        // The first piece lost: the log has a hole, and is asked for again from the start.
+        {{"log", dir + "/logs"}, 0, "Success", "logDownloads", 2},
+        {{"--retry", "0", "log", dir + "/cut"}, 1, "Log incomplete", "logDownloads", 1},
+        // The start's answer lost: the upload begins again, one whole prompt on the panel.
+        {{"audio", dir + "/prompt.wav", "--type", "fail"}, 0, "Success", "audio", 1},
         // The repeat with the old password is refused: the new one is tried, and accepted.
         {{"password", "--new-password-file", dir + "/password"}, 0, "Success verified",
          "passwordChanges", 1},
@@ -1116,8 +1125,23 @@ TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
         const Json::Value state = State();
         for (const Json::Value& d : state["devices"]) {
             const bool lossy = d["netWorkMacAddress"].asString() == kMacs[1];
-            EXPECT_EQ(lossy ? c.count : 1, d[c.counter].asInt()) << d;
+            const Json::Value& done = d[c.counter];
+            EXPECT_EQ(lossy ? c.count : 1, done.isArray() ? static_cast<int>(done.size())
+                                                          : done.asInt())
+                << d;
             EXPECT_EQ(lossy ? 1 : 0, d["answersDropped"].asInt()) << d;
+        }
+        if (std::find(c.args.begin(), c.args.end(), "log") != c.args.end()) {
+            // What is left under the log's name is whole; a cut one only as NAME.partial.
+            const std::string kept = of[kMacs[1]]["detail"].asString();
+            if (c.exitCode == 0) {
+                EXPECT_EQ(100000u, ReadText(kept).size()) << r.out << r.err;
+            } else {
+                const std::string partial = kept.substr(0, kept.find(" ("));
+                ASSERT_EQ(".partial", partial.substr(partial.size() - 8)) << r.out;
+                EXPECT_EQ(70000u, ReadText(partial).size()) << r.out;
+                EXPECT_EQ("", ReadText(partial.substr(0, partial.size() - 8))) << "no cut log";
+            }
         }
         if (std::string(c.status) == "Success verified")
             EXPECT_NE("", of[kMacs[1]]["detail"].asString()) << r.out;
