@@ -900,6 +900,44 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
         EXPECT_LT(d["upgrade"]["size"].asInt64(), 200 * 32768) << d["upgrade"].toStyledString();
 }
 
+// upgrade --verify: no chunk is acknowledged, so the version a search shows after the stream
+// decides. A panel that installed the package with its answers lost on the way reads Success
+// verified; one that answered but still runs the version it had reads 版本未变.
+TEST_F(BatchSimTest, UpgradeVerifyTellsTheVersionTheSearchShows) {
+    ASSERT_EQ(0, sim.Stop());
+    Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+    for (Json::Value& d : devices["devices"]) d["softVersion"] = "1.0.0";
+    devices["devices"][1]["upgradeVersion"] = "2.0.0";
+    devices["devices"][1]["dropAnswers"] = 2;  // the start's answer and the final one
+    WriteText(dir + "/upgrade.json", Json::FastWriter().write(devices));
+    ASSERT_EQ(0, sim.Start({"--devices", dir + "/upgrade.json", "--add-addresses",
+                            Env("ZO_DEV_IFACE"), "--record", record},
+                           Env("ZO_NETNS_DEV")));
+    const std::string package = dir + "/package.apk";
+    WriteText(package, std::string(3 * 32768, 'p'));
+    const Result r = Run({"--json", "upgrade", "--verify", package, "--all"});
+    EXPECT_RAN(r, 1);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    std::map<std::string, Json::Value> of;
+    for (const Json::Value& row : rows) of[row["mac"].asString()] = row;
+    ASSERT_EQ(2u, of.size()) << r.out;
+    EXPECT_EQ("版本未变", of[kMacs[0]]["status"].asString()) << r.out;
+    EXPECT_EQ("Version unchanged", of[kMacs[0]]["statusText"].asString());
+    EXPECT_EQ("1.0.0 -> 1.0.0", of[kMacs[0]]["detail"].asString());
+    EXPECT_EQ("验证成功", of[kMacs[1]]["status"].asString()) << r.out;
+    EXPECT_EQ("Success verified", of[kMacs[1]]["statusText"].asString());
+    EXPECT_EQ(0, of[kMacs[1]]["code"].asInt());
+    EXPECT_EQ("1.0.0 -> 2.0.0", of[kMacs[1]]["detail"].asString());
+    const Json::Value state = State();
+    ASSERT_EQ(2u, state["devices"].size());
+    for (const Json::Value& d : state["devices"]) {
+        const bool lossy = d["netWorkMacAddress"].asString() == kMacs[1];
+        EXPECT_EQ(lossy ? "2.0.0" : "1.0.0", d["softVersion"].asString()) << d;
+        EXPECT_EQ(lossy ? 2 : 0, d["answersDropped"].asInt()) << d;
+        EXPECT_EQ(98304, d["upgrade"]["size"].asInt64()) << d["upgrade"].toStyledString();
+    }
+}
+
 // More targets than one datagram's MAC list can hold with a full chunk (1 088 and more) are
 // split into streams run one after another: every panel receives the whole package, and only
 // then is it reported upgraded.
