@@ -67,7 +67,7 @@ bool CVelmoraApp::InitInstance() {
     m_instance = std::make_unique<zo::SingleInstance>(QStringLiteral("Vintrel"));
     if (m_instance->AlreadyRunning()) {
         m_instance.reset();
-        zo::MessageBox(nullptr, QString::fromUtf8("已打开"), QStringLiteral("ZOBatchConfiguration"),
+        zo::MessageBox(nullptr, QString::fromUtf8("已打开"), QString::fromUtf8("提示"),
                        zo::MB_OK);
         m_exitCode = 1;
         return false;

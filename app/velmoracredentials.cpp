@@ -101,10 +101,13 @@ int CVelmora::GetUserInfor(char* userName, std::size_t userNameSize, char* passw
                    MB_ICONERROR);
         ZOLOG(64, "CVelmora::GetUserInfor", "GetLocalAddress fail, ERROR:%d", result);
     } else if ((result = GetEditContent(IDC_EDIT_USER, userName, userNameSize)) != 0) {
-        MessageBox(this, QString::fromUtf8("用户名错误"), QString::fromUtf8("提示"), MB_ICONERROR);
+        // Say what is missing: an empty edit is not a wrong name.
+        MessageBox(this, QString::fromUtf8(result == -2 ? "请输入设备用户名" : "用户名过长"),
+                   QString::fromUtf8("提示"), MB_ICONERROR);
         ZOLOG(64, "CVelmora::GetUserInfor", "GetEditContent fail, ERROR:%d", result);
     } else if ((result = GetEditContent(IDC_EDIT_PASSWORD, password, passwordSize)) != 0) {
-        MessageBox(this, QString::fromUtf8("密码错误"), QString::fromUtf8("提示"), MB_ICONERROR);
+        MessageBox(this, QString::fromUtf8(result == -2 ? "请输入设备密码" : "密码过长"),
+                   QString::fromUtf8("提示"), MB_ICONERROR);
         ZOLOG(64, "CVelmora::GetUserInfor", "GetEditContent fail, ERROR:%d", result);
     }
     ZOLOG(32, "CVelmora::GetUserInfor", "GetUserInfor after\xEF\xBC\x8C ERROR:%d", result);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/velmorawin.h"
+#include "inventory/deviceresult.h"
 #include "inventory/listctrlex.h"
+#include "platform/language.h"
 #include "operations/address.h"
 #include "operations/csvexport.h"
 #include "operations/deviceops.h"
@@ -15,6 +17,7 @@
 #include "operations/password.h"
 #include "operations/restart.h"
 #include "operations/secretmask.h"
+#include "operations/siteplanflow.h"
 #include "operations/timing.h"
 #include "operations/upgrade.h"
 #include "parameters/parameterflow.h"
@@ -22,34 +25,61 @@
 // ---------------------------------------------------------------------------------------------
 // Replies of the operations
 
-void CVelmora::ForwardResult(const char* name, const char* closingName, const char* body,
-                             int isFinal) {
-    const std::string function = std::string("CVelmora::") + name;
-    // A body may carry a password member: it never reaches the log in the clear.
-    ZOLOG(32, function.c_str(), "%s before\n%s", name,
-          MaskSecretsInJson(body ? body : "").c_str());
-    ParseErrorMsg(body, isFinal);
-    ZOLOG(32, function.c_str(), "%s after", closingName ? closingName : name);
-}
-
+// The result replies are handled in their operations' units (the window dispatches them there
+// from the operation list); these members forward to the same handlers.
 void CVelmora::ParseRecoveCmd(const char* body, int isFinal) {
-    // Its closing line carries the name of the restore operation.
-    ForwardResult("ParseRecoveCmd", "ParseRecoveryDevice", body, isFinal);
+    ParseRecoveReply(*this, body, isFinal);
 }
 void CVelmora::ParseReStartCmd(const char* body, int isFinal) {
-    ForwardResult("ParseReStartCmd", nullptr, body, isFinal);
+    ParseReStartReply(*this, body, isFinal);
 }
 void CVelmora::ParseResetAddrCmd(const char* body, int isFinal) {
-    ForwardResult("ParseResetAddrCmd", nullptr, body, isFinal);
+    ParseResetAddrReply(*this, body, isFinal);
+}
+
+void CVelmora::NoteAddressChange(const std::string& mac, const AddressChangeSent& change) {
+    m_addressChanges[mac] = change;
+}
+
+void CVelmora::OnAddressReply(const char* body) {
+    SDeviceResult reply;
+    if (ReadDeviceResult(body ? std::string_view(body) : std::string_view(), localAddress,
+                         &reply) != kDeviceResultOk ||
+        reply.errorCode != 0) {
+        return;
+    }
+    const auto sent = m_addressChanges.find(reply.netWorkMacAddress);
+    if (sent == m_addressChanges.end()) return;
+    const AddressChangeSent change = sent->second;
+    m_addressChanges.erase(sent);
+    if (change.dhcp) {
+        // The DHCP server picks the address: only a new search can tell it.
+        SetDlgItemText(IDC_LISTEN_STATUS, zo::Tr("已改为自动获取地址的设备请刷新以显示新地址"));
+        return;
+    }
+    {
+        ZOSmartLock lock(&deviceStoreMutex);
+        if (SVelmoraDevice* record = deviceStore.FindByMac(reply.netWorkMacAddress)) {
+            record->netWorkIpAddress = change.address;
+            record->netWorkmask = change.mask;
+            record->netWorkGateway = change.gateway;
+            record->netWorkDns1 = change.dns1;
+            record->netWorkDns2 = change.dns2;
+        }
+    }
+    if (m_list) {
+        const int row = m_list->FindRowByMac(reply.netWorkMacAddress);
+        if (row >= 0) m_list->SetItemText(row, kColumnIp, QString::fromStdString(change.address));
+    }
 }
 void CVelmora::ParseResetPasswordCmd(const char* body, int isFinal) {
-    ForwardResult("ParseResetPasswordCmd", nullptr, body, isFinal);
+    ParseResetPasswordReply(*this, body, isFinal);
 }
 void CVelmora::ParseImportThresholdCmd(const char* body, int isFinal) {
-    ForwardResult("ParseImportThresholdCmd", nullptr, body, isFinal);
+    ParseImportThresholdReply(*this, body, isFinal);
 }
 void CVelmora::ParseTimingCmd(const char* body, int isFinal) {
-    ForwardResult("ParseTimingCmd", nullptr, body, isFinal);
+    ParseTimingReply(*this, body, isFinal);
 }
 
 // Replies that their operation units take whole: the upgrade, the export, the parameters, the
@@ -160,6 +190,7 @@ void CVelmora::OnBnClickedButton_Password() { ChangeCheckedPasswords(*this); }
 void CVelmora::OnBnClickedButton_Export() { exportImport->Export(); }
 void CVelmora::OnBnClickedButton_Import() { exportImport->Import(); }
 void CVelmora::OnBnClickedButton_Timing() { SynchroniseCheckedDevices(*this); }
+void CVelmora::OnBnClickedButton_PlanCheck() { CheckSitePlanInWindow(*this); }
 std::intptr_t CVelmora::OnItemDeviceOps(std::uintptr_t row, std::intptr_t) {
     RunDeviceOps(*this, static_cast<int>(row));
     return 0;

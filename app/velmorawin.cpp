@@ -13,6 +13,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,14 +37,17 @@
 #include "link/request.h"
 #include "operations/address.h"
 #include "operations/csvexport.h"
+#include "operations/devicerequest.h"
 #include "operations/deviceops.h"
 #include "operations/exportimport.h"
 #include "operations/logdownloadflow.h"
+#include "operations/operationlist.h"
 #include "operations/password.h"
 #include "operations/restart.h"
 #include "operations/secretmask.h"
 #include "operations/timing.h"
 #include "operations/upgrade.h"
+#include "operations/windowbatch.h"
 #include "parameters/parameterflow.h"
 #include "platform/fonts.h"
 #include "platform/language.h"
@@ -95,11 +101,16 @@ const ControlSpec kControls[] = {
     {IDC_ENCRYPT, Ctl::OwnerDrawButton, "加密", 442, 139, 84, 16, CS_HIDDEN},
     {IDC_STATIC, Ctl::StaticLine, "", 542, 114, 1, 39},
     {IDC_CSV, Ctl::OwnerDrawButton, "导出CSV", 557, 114, 84, 16},
+    {IDC_PROGRAM_LOG, Ctl::OwnerDrawButton, "程序日志", 652, 114, 84, 16},
+    {IDC_PLAN_CHECK, Ctl::OwnerDrawButton, "按计划核对", 652, 139, 84, 16},
+    {IDC_SELECTED_COUNT, Ctl::Text, "已选 0 台", 557, 141, 84, 11},
     {IDC_GROUP_LIST, Ctl::GroupBox, "设备列表", 3, 162, 738, 29},
     {IDC_TOTAL, Ctl::Text, "设备总数:0", 8, 175, 93, 11},
     {IDC_LISTEN_STATUS, Ctl::Text, "", 104, 175, 300, 11},
     {IDC_LIST, Ctl::ListView, "", 4, 193, 738, 162},
     {IDC_SELECT_ALL, Ctl::CheckBox, "全选", 5, 357, 30, 10},
+    {IDC_CHECK_ALL_DEVICES, Ctl::OwnerDrawButton, "勾选全部设备", 58, 356, 70, 13},
+    {IDC_CHECK_FILTERED, Ctl::OwnerDrawButton, "勾选筛选结果", 132, 356, 70, 13},
     {IDC_PREV, Ctl::OwnerDrawButton, "<<", 688, 357, 16, 12},
     {IDC_PAGE, Ctl::Text, "0", 706, 358, 18, 11, CS_CENTER},
     {IDC_NEXT, Ctl::OwnerDrawButton, ">>", 726, 357, 16, 12},
@@ -115,12 +126,17 @@ const int kBatchButtons[] = {IDC_RECOVE, IDC_RESTART, IDC_ADDRESS, IDC_UPDATEAPK
 const int kInputControls[] = {
     IDC_EDIT_USER,  IDC_EDIT_PASSWORD, IDC_FILTER_SN,     IDC_FILTER_MODEL, IDC_FILTER_VERSION,
     IDC_FILTER_MAC, IDC_FILTER_IP,     IDC_LOCAL_ADDRESS, IDC_SEARCH,       IDC_RESET,
-    IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL};
+    IDC_LIST,       IDC_REFRESH,       IDC_PREV,          IDC_NEXT,         IDC_SELECT_ALL,
+    IDC_CHECK_ALL_DEVICES, IDC_CHECK_FILTERED, IDC_PLAN_CHECK};
+// IDC_PROGRAM_LOG stays enabled throughout: the log is worth reading while an operation runs.
 
 // The colour and picture buttons; the images are read in SetButtonCtrl, once the log runs.
 const ControlSkin kButtonSkins[] = {
     ColorButtonSkin(IDC_SEARCH, Rgb(1, 185, 209)),
     ColorButtonSkin(IDC_RESET, Rgb(186, 181, 184)),
+    ColorButtonSkin(IDC_CHECK_ALL_DEVICES, Rgb(1, 185, 209)),
+    ColorButtonSkin(IDC_CHECK_FILTERED, Rgb(1, 185, 209)),
+    ColorButtonSkin(IDC_PLAN_CHECK, Rgb(1, 185, 209)),
     PictureButtonSkin(IDC_SEE, ".\\res\\see.png", Caption::Hidden, Rgb(240, 240, 240)),
     PictureButtonSkin(IDC_REFRESH, ".\\res\\refresh.png"),
     PictureButtonSkin(IDC_RECOVE, ".\\res\\recovery.png"),
@@ -132,6 +148,7 @@ const ControlSkin kButtonSkins[] = {
     PictureButtonSkin(IDC_TIMING, ".\\res\\tim.png"),
     PictureButtonSkin(IDC_IMPORT, ".\\res\\import.png"),
     PictureButtonSkin(IDC_CSV, ".\\res\\csv.png"),
+    PictureButtonSkin(IDC_PROGRAM_LOG, ".\\res\\file.png"),
     PictureButtonSkin(IDC_PREV, ".\\res\\pre.png", Caption::Hidden, Rgb(240, 240, 240)),
     PictureButtonSkin(IDC_NEXT, ".\\res\\next.png", Caption::Hidden, Rgb(240, 240, 240)),
     PictureButtonSkin(IDC_ENCRYPT, nullptr),
@@ -213,7 +230,8 @@ CVelmora::CVelmora(QWidget* parent)
       deviceStoreMutex(deviceStore.Mutex()),
       upgradeJob(std::make_unique<CUpgradeJob>(*this, upgradeWorker)),
       exportImport(std::make_unique<CExportImport>(*this)),
-      logJob(std::make_unique<CLogDownloadJob>(*this, loggerWorker)) {
+      logJob(std::make_unique<CLogDownloadJob>(*this, loggerWorker)),
+      m_batches(std::make_unique<CWindowBatches>(*this)) {
     QPixmap icon(64, 64);
     icon.fill(Qt::transparent);
     {
@@ -262,13 +280,36 @@ bool CVelmora::OnInitDialog() {
     m_view = std::make_unique<CDiscoveryView>(m_list, [this] {
         ZOSmartLock lock(&deviceStoreMutex);
         SetTotalLabel();
+        KeepListSorted();
     });
+    // The pager's buttons show arrows: say what they do.
+    if (QWidget* prev = GetDlgItem(IDC_PREV)) prev->setAccessibleName(Tr("上一页"));
+    if (QWidget* next = GetDlgItem(IDC_NEXT)) next->setAccessibleName(Tr("下一页"));
+    ShowPageNumber();
+    if (auto* logButton = Item<QPushButton>(IDC_PROGRAM_LOG)) {
+        m_logMenu = new QMenu(logButton);
+        m_logMenu->setAccessibleName(Tr("程序日志"));
+        QObject::connect(m_logMenu->addAction(Tr("打开今天的日志")), &QAction::triggered, this,
+                         [this] { OpenProgramLog(); });
+        QObject::connect(m_logMenu->addAction(Tr("打开日志文件夹")), &QAction::triggered, this,
+                         [this] { OpenProgramLogFolder(); });
+        logButton->setMenu(m_logMenu);
+    }
     GetLocalIp();
     m_clientWidth = width();
     m_clientHeight = height();
     // The minimum follows from the captions as the dialog base fits them.
     FitCaptions();
-    setMinimumSize(CaptionFitSize(*this));
+    QSize least = CaptionFitSize(*this);
+    if (m_list && m_list->width() > 0) {
+        // Nor narrower than the list's columns at their least, so no column leaves the screen.
+        const int frame = m_list->width() - m_list->viewport()->width();
+        const double f = std::min(
+            1.0, (m_list->LeastColumnsWidth() + frame + 1) / static_cast<double>(m_list->width()));
+        least = least.expandedTo(QSize(static_cast<int>(std::ceil(width() * f)),
+                                       static_cast<int>(std::ceil(height() * f))));
+    }
+    setMinimumSize(least);
     EnableButton(false);
     ReadConfig();
     BindMessageMap();
@@ -368,8 +409,9 @@ void CVelmora::SetCtrlFont() {
     }
     for (int id : {IDC_LABEL_USER, IDC_LABEL_PASSWORD, IDC_LABEL_ADDRESS, IDC_LABEL_SN,
                    IDC_LABEL_MODEL, IDC_LABEL_VERSION, IDC_LABEL_MAC, IDC_LABEL_IP, IDC_TOTAL,
-                   IDC_LISTEN_STATUS, IDC_PAGE, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_FILTER_SN,
-                   IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
+                   IDC_LISTEN_STATUS, IDC_SELECTED_COUNT, IDC_PAGE, IDC_EDIT_USER,
+                   IDC_EDIT_PASSWORD, IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION,
+                   IDC_FILTER_MAC, IDC_FILTER_IP}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(m_fontSmall);
     }
     // Opaque, so that a new total repaints the label alone and not the group box beneath it.
@@ -383,8 +425,14 @@ void CVelmora::SetButtonCtrl() {
     });
 }
 
+void CVelmora::ShowPageNumber() {
+    SetDlgItemInt(IDC_PAGE, currentPage);
+    if (QWidget* page = GetDlgItem(IDC_PAGE)) page->setAccessibleName(Tr("第 %1 页").arg(currentPage));
+}
+
 void CVelmora::SetListCtrl() {
     if (!m_list) return;
+    m_list->setAccessibleName(Tr("设备列表"));
     m_list->setFont(m_fontMedium);
     m_list->horizontalHeader()->setFont(m_fontMedium);
     m_list->SetRowHeight(25);
@@ -393,6 +441,9 @@ void CVelmora::SetListCtrl() {
                      [this](unsigned message, quintptr wParam, qintptr lParam) {
                          SendMessage(message, wParam, lParam);
                      });
+    QObject::connect(m_list, &CListCtrlEx::checksChanged, this, [this] { ShowSelection(); });
+    QObject::connect(m_list, &CListCtrlEx::sortRequested, this,
+                     [this](int column) { OnSortRequested(column); });
 }
 
 void CVelmora::BindMessageMap() {
@@ -400,16 +451,21 @@ void CVelmora::BindMessageMap() {
     BindCommand(IDC_SEARCH, Notify::Clicked, [this] { OnBnClickedButton_Search(); });
     BindCommand(IDC_RESET, Notify::Clicked, [this] { OnBnClickedButton_Reset(); });
     BindCommand(IDC_REFRESH, Notify::Clicked, [this] { OnBnClickedButton_Refresh(); });
-    BindCommand(IDC_RECOVE, Notify::Clicked, [this] { OnBnClickedButton_Recove(); });
-    BindCommand(IDC_RESTART, Notify::Clicked, [this] { OnBnClickedButton_Restart(); });
-    BindCommand(IDC_ADDRESS, Notify::Clicked, [this] { OnBnClickedButton_Address(); });
+    // The batch operations of the list: their buttons and their replies.
+    std::size_t operationCount = 0;
+    const SOperationDescriptor* operations = BatchOperations(&operationCount);
+    for (std::size_t i = 0; i < operationCount; ++i) {
+        const SOperationDescriptor& op = operations[i];
+        BindCommand(op.buttonId, Notify::Clicked, [this, &op] { op.runChecked(*this); });
+    }
     BindCommand(IDC_UPDATEAPK, Notify::Clicked, [this] { OnBnClickedButton_UpdateAPK(); });
-    BindCommand(IDC_PASSWORD, Notify::Clicked, [this] { OnBnClickedButton_Password(); });
     BindCommand(IDC_EXPORT, Notify::Clicked, [this] { OnBnClickedButton_Export(); });
-    BindCommand(IDC_IMPORT, Notify::Clicked, [this] { OnBnClickedButton_Import(); });
-    BindCommand(IDC_TIMING, Notify::Clicked, [this] { OnBnClickedButton_Timing(); });
+    BindCommand(IDC_PLAN_CHECK, Notify::Clicked, [this] { OnBnClickedButton_PlanCheck(); });
     BindCommand(IDC_CSV, Notify::Clicked, [this] { OnBnClickedButton_CSV(); });
     BindCommand(IDC_SELECT_ALL, Notify::Clicked, [this] { OnBnClickedCheck_Select(); });
+    BindCommand(IDC_CHECK_ALL_DEVICES, Notify::Clicked,
+                [this] { OnBnClickedButton_CheckAllDevices(); });
+    BindCommand(IDC_CHECK_FILTERED, Notify::Clicked, [this] { OnBnClickedButton_CheckFiltered(); });
     BindCommand(IDC_PREV, Notify::Clicked, [this] { OnBnClickedButton_Prev(); });
     BindCommand(IDC_NEXT, Notify::Clicked, [this] { OnBnClickedButton_Next(); });
     BindCommand(IDC_LOCAL_ADDRESS, Notify::SelChange, [this] { OnCbnSelchangeCombo1(); });
@@ -432,18 +488,19 @@ void CVelmora::BindMessageMap() {
             (this->*handler)(reply.body, reply.isFinal);
         };
     };
+    for (std::size_t i = 0; i < operationCount; ++i) {
+        const SOperationDescriptor& op = operations[i];
+        m_dispatcher.Bind(op.command, [this, &op](const ReplyDatagram& reply) {
+            m_view->Flush();
+            op.onReply(*this, reply.body, reply.isFinal);
+        });
+    }
     m_dispatcher.Bind({
         {DeviceCommand::Search,
          [this](const ReplyDatagram& reply) {
              ParseSearchCmd(reply.body, reply.isFinal, reply.from, reply.work);
          }},
-        {DeviceCommand::RestoreDefaults, result(&CVelmora::ParseRecoveCmd)},
-        {DeviceCommand::Restart, result(&CVelmora::ParseReStartCmd)},
-        {DeviceCommand::ResetAddress, result(&CVelmora::ParseResetAddrCmd)},
         {DeviceCommand::UpgradeApk, result(&CVelmora::ParseUpdateAPKCmd)},
-        {DeviceCommand::ResetPassword, result(&CVelmora::ParseResetPasswordCmd)},
-        {DeviceCommand::ImportConfig, result(&CVelmora::ParseImportThresholdCmd)},
-        {DeviceCommand::Timing, result(&CVelmora::ParseTimingCmd)},
         {DeviceCommand::ExportConfig,
          [this](const ReplyDatagram& reply) {
              ParseExportConfigCmd(reply.body, reply.isFinal, reply.from);
@@ -501,6 +558,8 @@ void CVelmora::OnTimer(int id) {
         upgradeJob->OnTimer();
     } else if (id == kSearchRoundTimer) {
         OnSearchRound();
+    } else if (m_batches->OnTimer(id)) {
+        // a batch's wait has passed
     } else if (id == kRefreshTimer) {
         std::size_t answers = 0;
         {
@@ -524,6 +583,39 @@ void CVelmora::OnTimer(int id) {
 // ---------------------------------------------------------------------------------------------
 // Discovery
 
+int CVelmora::OpenProgramLog() {
+    // The file the log writes now (it starts a new one when a file grows too large).
+    char current[512] = {};
+    const QString path = QFileInfo(QFile::decodeName(
+                                       GetLogFilePathA(current, sizeof current) == 0 && current[0]
+                                           ? current
+                                           : m_logPath.c_str()))
+                             .absoluteFilePath();
+    if (!QFileInfo::exists(path)) {
+        MessageBox(this, Tr("今天的日志文件还没有写入：\n%1").arg(path), QString::fromUtf8("提示"),
+                   MB_ICONEXCLAMATION);
+        return -1;
+    }
+    if (!OpenWithDesktop(path)) {
+        MessageBox(this, Tr("无法打开日志文件：\n%1").arg(path), QString::fromUtf8("提示"), MB_ICONERROR);
+        return -1;
+    }
+    return 0;
+}
+
+int CVelmora::OpenProgramLogFolder() {
+    char current[512] = {};
+    const QString file = QFile::decodeName(
+        GetLogFilePathA(current, sizeof current) == 0 && current[0] ? current : m_logPath.c_str());
+    const QString folder = QFileInfo(file).absoluteDir().absolutePath();
+    if (!OpenWithDesktop(folder)) {
+        MessageBox(this, Tr("无法打开日志文件夹：\n%1").arg(folder), QString::fromUtf8("提示"),
+                   MB_ICONERROR);
+        return -1;
+    }
+    return 0;
+}
+
 void CVelmora::SetTotalLabel() {
     SetDlgItemText(IDC_TOTAL, Tr("设备总数:%1").arg(deviceStore.Size()));
 }
@@ -541,6 +633,7 @@ void CVelmora::OnBnClickedButton_Refresh() {
     logJob->Stop();
     m_view->Discard();
     if (m_list) m_list->DeleteAllItems();
+    m_listShows = ListShows::Page;
     EnableButton(false);
     CheckDlgButton(IDC_SELECT_ALL, 0);
     KillTimer(kRefreshTimer);
@@ -598,6 +691,7 @@ int CVelmora::EnumDevice() {
         }
         deviceStore.Clear();
     }
+    m_addressChanges.clear();
     m_view->Discard();
     SetDlgItemText(IDC_TOTAL, Tr("设备总数:0"));
     char address[64] = {};
@@ -615,7 +709,7 @@ int CVelmora::EnumDevice() {
     }
     currentPage = 1;
     result = SendSearchRequest(buffer, address);
-    SetDlgItemInt(IDC_PAGE, currentPage);
+    ShowPageNumber();
     if (result == 0) {
         m_answersAtLastTick = 0;
         m_searchRound = 1;
@@ -695,27 +789,35 @@ void CVelmora::OnSearchRound() {
 
 void CVelmora::ParseSearchCmd(const char* body, int isFinal, const sockaddr_in& from,
                               DatagramWork* prepared) {
-    // The discovery core writes this handler's log lines.
+    // The discovery core writes this handler's log lines and appends the record to the store;
+    // the window only shows it.
     const std::string_view text = body ? std::string_view(body) : std::string_view();
-    std::unique_ptr<SVelmoraDevice> device = m_discovery.OnSearchDatagram(
+    SVelmoraDevice* record = m_discovery.OnSearchDatagram(
         from.sin_addr.s_addr, from.sin_port, text, isFinal != 0, localAddress, deviceStore,
         dynamic_cast<SPreparedSearchAnswer*>(prepared));
-    if (device) OnAppendDevice(std::move(device));
+    if (record) ShowAppendedDevice(record);
 }
 
 void CVelmora::OnAppendDevice(std::unique_ptr<SVelmoraDevice> device) {
-    ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
     if (!device) {
+        ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
         ZOLOG(64, "CVelmora::OnAppendDevice", "device empty");
-    } else {
-        SVelmoraDevice* record = device.get();
-        // The store's one look-up by MAC refuses (and destroys) a record it holds already.
-        if (deviceStore.Append(std::move(device)) != kDeviceStoreAppended) {
-            scope.SetResult(0);
-            return;
-        }
-        m_view->Add(DeviceRowSpec{record, record->number, true}, m_dispatchDepth > 0);
+        scope.SetResult(0);
+        return;
     }
+    SVelmoraDevice* record = device.get();
+    // The store's one look-up by MAC refuses (and destroys) a record it holds already.
+    if (deviceStore.Append(std::move(device)) != kDeviceStoreAppended) {
+        ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
+        scope.SetResult(0);
+        return;
+    }
+    ShowAppendedDevice(record);
+}
+
+void CVelmora::ShowAppendedDevice(SVelmoraDevice* record) {
+    ZOLOG_SCOPE(scope, "CVelmora::OnAppendDevice");
+    m_view->Add(DeviceRowSpec{record, record->number, true}, m_dispatchDepth > 0);
     scope.SetResult(0);
 }
 
@@ -780,18 +882,7 @@ std::intptr_t CVelmora::OnSocketMessage(std::uintptr_t, std::intptr_t) {
     return 0;
 }
 
-void CVelmora::ParseErrorMsg(const char* body, int) {
-    SDeviceResult reply;
-    const int r =
-        ReadDeviceResult(body ? std::string_view(body) : std::string_view(), localAddress, &reply);
-    if (r == kDeviceResultNotObject || r == kDeviceResultBadMember) {
-        ZOLOG(64, "CVelmora::ParseErrorMsg", "parse msg fail");
-        return;
-    }
-    if (r != kDeviceResultOk || !m_list) return;
-    m_list->SetStatusByMac(reply.netWorkMacAddress,
-                           QString::fromUtf8(DeviceResultText(reply.errorCode)));
-}
+void CVelmora::ParseErrorMsg(const char* body, int) { ShowResultReply(*this, body); }
 
 // ---------------------------------------------------------------------------------------------
 // Paging, filter, selection
@@ -803,7 +894,7 @@ void CVelmora::OnBnClickedButton_Next() {
         ZOSmartLock lock(&deviceStoreMutex);
         if (!IsLastDevicePage(currentPage, deviceStore.Size())) {
             ++currentPage;
-            rows = DevicePageRows(deviceStore, currentPage);
+            rows = SortedDevicePageRows(deviceStore, currentPage, m_sort);
         } else {
             lock.unlock();
             MessageBox(this, QString::fromUtf8("最后一页"), QString::fromUtf8("提示"),
@@ -813,8 +904,9 @@ void CVelmora::OnBnClickedButton_Next() {
         }
         if (m_list) m_list->SetDeviceRows(rows);
     }
+    m_listShows = ListShows::Page;
     EnableButton(m_list && m_list->AnyItemChecked());
-    SetDlgItemInt(IDC_PAGE, currentPage);
+    ShowPageNumber();
 }
 
 void CVelmora::OnBnClickedButton_Prev() {
@@ -828,27 +920,36 @@ void CVelmora::OnBnClickedButton_Prev() {
     --currentPage;
     {
         ZOSmartLock lock(&deviceStoreMutex);
-        if (m_list) m_list->SetDeviceRows(DevicePageRows(deviceStore, currentPage));
+        if (m_list) m_list->SetDeviceRows(SortedDevicePageRows(deviceStore, currentPage, m_sort));
     }
+    m_listShows = ListShows::Page;
     EnableButton(m_list && m_list->AnyItemChecked());
-    SetDlgItemInt(IDC_PAGE, currentPage);
+    ShowPageNumber();
 }
 
-void CVelmora::OnBnClickedButton_Search() {
-    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
+DeviceFilter CVelmora::FilterOfEdits() const {
     DeviceFilter filter;
     filter.deviceId = GetDlgItemText(IDC_FILTER_SN).toStdString();
     filter.deviceModel = GetDlgItemText(IDC_FILTER_MODEL).toStdString();
     filter.softVersion = GetDlgItemText(IDC_FILTER_VERSION).toStdString();
     filter.netWorkMacAddress = GetDlgItemText(IDC_FILTER_MAC).toStdString();
     filter.netWorkIpAddress = GetDlgItemText(IDC_FILTER_IP).toStdString();
+    return filter;
+}
+
+void CVelmora::OnBnClickedButton_Search() {
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
+    const DeviceFilter filter = FilterOfEdits();
     if (filter.IsEmpty()) {
         MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
                    MB_ICONERROR);
         scope.SkipExitLine();
         return;
     }
-    if (m_list) m_list->SetDeviceRows(DeviceFilterRows(deviceStore, filter));
+    std::vector<DeviceRowSpec> rows = DeviceFilterRows(deviceStore, filter);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) m_list->SetDeviceRows(rows);
+    m_listShows = ListShows::Filter;
     EnableButton(m_list && m_list->AnyItemChecked());
 }
 
@@ -858,7 +959,10 @@ void CVelmora::OnBnClickedButton_Reset() {
          {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
         SetDlgItemText(id, QString());
     }
-    if (m_list) m_list->SetDeviceRows(DeviceResetRows(deviceStore));
+    std::vector<DeviceRowSpec> rows = DeviceResetRows(deviceStore);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) m_list->SetDeviceRows(rows);
+    m_listShows = ListShows::All;
     EnableButton(m_list && m_list->AnyItemChecked());
 }
 
@@ -868,9 +972,11 @@ void CVelmora::OnBnClickedCheck_Select() {
     ZOLOG(32, "CVelmora::OnBnClickedCheck_Select", "GetCheck() %d", state);
     if (m_list) {
         const int rows = m_list->GetItemCount();
-        for (int row = 0; row < rows; ++row) m_list->SetItemCheck(row, state != 0);
+        m_list->SetAllItemChecks(state != 0);
         if (rows > 0) EnableButton(state != 0);
     }
+    // The box shows the rows on screen: an empty page leaves it clear.
+    ShowSelection();
 }
 
 std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {
@@ -880,4 +986,82 @@ std::intptr_t CVelmora::OnItemCheck(std::uintptr_t wParam, std::intptr_t) {
         EnableButton(m_list && m_list->AnyItemChecked());
     }
     return 0;
+}
+
+void CVelmora::ShowSelection() {
+    const int checked = m_list ? m_list->CheckedCount() : 0;
+    const int rows = m_list ? m_list->GetItemCount() : 0;
+    SetDlgItemText(IDC_SELECTED_COUNT, Tr("已选 %1 台").arg(checked));
+    CheckDlgButton(IDC_SELECT_ALL, rows > 0 && checked == rows ? 1 : 0);
+}
+
+void CVelmora::OnBnClickedButton_CheckAllDevices() {
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_CheckAllDevices");
+    for (int id :
+         {IDC_FILTER_SN, IDC_FILTER_MODEL, IDC_FILTER_VERSION, IDC_FILTER_MAC, IDC_FILTER_IP}) {
+        SetDlgItemText(id, QString());
+    }
+    m_view->Flush();
+    std::vector<DeviceRowSpec> rows = DeviceResetRows(deviceStore);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) {
+        m_list->SetDeviceRows(rows);
+        m_list->SetAllItemChecks(true);
+    }
+    m_listShows = ListShows::All;
+    EnableButton(m_list && m_list->AnyItemChecked());
+}
+
+void CVelmora::OnBnClickedButton_CheckFiltered() {
+    ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_CheckFiltered");
+    const DeviceFilter filter = FilterOfEdits();
+    if (filter.IsEmpty()) {
+        MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
+                   MB_ICONERROR);
+        scope.SkipExitLine();
+        return;
+    }
+    m_view->Flush();
+    std::vector<DeviceRowSpec> rows = DeviceFilterRows(deviceStore, filter);
+    SortDeviceRows(&rows, m_sort, true);
+    if (m_list) {
+        m_list->SetDeviceRows(rows);
+        m_list->SetAllItemChecks(true);
+    }
+    m_listShows = ListShows::Filter;
+    EnableButton(m_list && m_list->AnyItemChecked());
+}
+
+void CVelmora::OnSortRequested(int column) {
+    const DeviceSortKey key = CListCtrlEx::SortKeyOfColumn(column);
+    if (key == DeviceSortKey::None || !m_list) return;
+    // An upgrade writes its progress into rows by their place: they stay where they are.
+    if (upgradeJob->Running()) {
+        ZOLOG(32, "CVelmora::OnSortRequested", "upgrade running, sort refused");
+        return;
+    }
+    m_sort.descending = m_sort.key == key ? !m_sort.descending : false;
+    m_sort.key = key;
+    ZOLOG(32, "CVelmora::OnSortRequested", "sort column %d %s", column,
+          m_sort.descending ? "descending" : "ascending");
+    m_view->Flush();
+    if (m_listShows == ListShows::Page) {
+        // The page shows its part of the whole sorted store, its rows keeping ticks and results.
+        ZOSmartLock lock(&deviceStoreMutex);
+        m_list->SetDeviceRows(
+            SortedDevicePageRows(deviceStore, std::max(1, currentPage), m_sort), true);
+        m_list->ShowSortOrder(m_sort);
+    } else {
+        m_list->SortRows(m_sort, true);
+    }
+    EnableButton(m_list->AnyItemChecked());
+}
+
+void CVelmora::KeepListSorted() {
+    if (!m_sort.Active() || !m_list) return;
+    if (m_listShows == ListShows::Page && currentPage <= 1) {
+        m_list->SetDeviceRows(SortedDevicePageRows(deviceStore, 1, m_sort), true);
+    } else {
+        m_list->SortRows(m_sort, m_listShows != ListShows::Page);
+    }
 }

@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "inventory/devicestore.h"
 #include "inventory/discovery.h"
+#include "inventory/devicesort.h"
 #include "inventory/listctrlex.h"
 #include "link/broadcast.h"
 #include "link/datagram.h"
@@ -25,9 +27,11 @@
 #include "platform/dialog.h"
 
 class CDiscoveryView;
+class QMenu;
 class CExportImport;
 class CLogDownloadJob;
 class CUpgradeJob;
+class CWindowBatches;
 struct AddressSetting;
 struct SVelmoraDevice;
 
@@ -76,6 +80,11 @@ enum VelmoraControl : int {
     IDC_SELECT_ALL = 1039,
     IDC_LOCAL_ADDRESS = 1041,
     IDC_LISTEN_STATUS = 1042,  // beside the total: whether a refresh still waits for answers
+    IDC_PROGRAM_LOG = 1043,    // the program's own log: a menu to open today's file or its folder
+    IDC_SELECTED_COUNT = 1044,  // beside the batch buttons: how many devices are ticked
+    IDC_CHECK_ALL_DEVICES = 1045,  // every device of the store listed and ticked
+    IDC_CHECK_FILTERED = 1046,     // every device the filter finds listed and ticked
+    IDC_PLAN_CHECK = 1047,         // a site plan against the devices of the last refresh
 };
 
 // Private message of the main window beside those of the device list (0x464 to 0x469,
@@ -109,6 +118,7 @@ public:
     void GetLocalIp();
     void OnCbnSelchangeCombo1();
     int GetLocalAddress(char* buffer, std::size_t size) override;
+    std::string ReplyAddress() const override { return localAddress; }
     int GetEditContent(int controlId, char* buffer, std::size_t size);
     int GetUserInfor(char* userName, std::size_t userNameSize, char* password,
                      std::size_t passwordSize, char* address, std::size_t addressSize) override;
@@ -136,6 +146,8 @@ public:
     // Takes a new record into the store (which refuses a MAC it holds) and, while the
     // first page has room, into the list. Null is logged and dropped.
     void OnAppendDevice(std::unique_ptr<SVelmoraDevice> device);
+    // A record the store has just taken: its row while the first page has room, the total.
+    void ShowAppendedDevice(SVelmoraDevice* record);
     bool IsLocalAddress(const char* text) const;
     SVelmoraDevice* FindDeviceByMac(const std::string& mac) const;
 
@@ -154,7 +166,21 @@ public:
     void OnBnClickedButton_Reset();
     void OnBnClickedCheck_Select();
     std::intptr_t OnItemCheck(std::uintptr_t wParam, std::intptr_t lParam);
+    // Every device of the store (the filter emptied), or every device the filter finds, listed
+    // on one page and ticked.
+    void OnBnClickedButton_CheckAllDevices();
+    void OnBnClickedButton_CheckFiltered();
+    // A click on a sortable header: that column ascending, a second click descending. Pages,
+    // filter results and the list of all devices follow the order until another is chosen.
+    void OnSortRequested(int column);
+    const DeviceSort& ListSort() const { return m_sort; }
     void OnBnClickedButton_CSV();
+    // The program's own log, for the installer to read or send on: today's file, its folder.
+    // Both are handed to the desktop; a file not written yet is said instead. 0 or -1.
+    int OpenProgramLog();
+    int OpenProgramLogFolder();
+    // The menu of the log button (null before the window is made).
+    QMenu* ProgramLogMenu() const { return m_logMenu; }
 
     // --- Batch commands and row buttons of the device operations ---
     void OnBnClickedButton_Recove();
@@ -165,6 +191,7 @@ public:
     void OnBnClickedButton_Export();
     void OnBnClickedButton_Import();
     void OnBnClickedButton_Timing();
+    void OnBnClickedButton_PlanCheck();
     std::intptr_t OnItemDeviceOps(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeiceInfo(std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t OnItemDeviceAPK(std::uintptr_t wParam, std::intptr_t lParam);
@@ -174,6 +201,8 @@ public:
                         const SVelmoraDevice* device, int row) override;
     int RequestParametersAs(int row, const std::string& userName,
                             const std::string& password) override;
+    void NoteAddressChange(const std::string& mac, const AddressChangeSent& change) override;
+    void OnAddressReply(const char* body) override;
     // Single-device requests, also run from the device settings dialog with its account.
     int ReStartDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
     int RecoveDevice(const char* userName, const char* userPassword, const SVelmoraDevice* device);
@@ -221,6 +250,7 @@ public:
     bool TakeOpsCredentials(std::string* userName, std::string* password) override;
     int StartWindowTimer(int id, int periodMs) override { return SetTimer(id, periodMs); }
     void StopWindowTimer(int id) override { KillTimer(id); }
+    CWindowBatches& Batches() override { return *m_batches; }
     const QFont& LargeFont() const { return m_fontLarge; }
     const QFont& MediumFont() const { return m_fontMedium; }
     const QFont& SmallFont() const { return m_fontSmall; }
@@ -249,6 +279,8 @@ public:
     std::unique_ptr<CUpgradeJob> upgradeJob;
     std::unique_ptr<CExportImport> exportImport;
     std::unique_ptr<CLogDownloadJob> logJob;
+    // The batch operations running on the batch core.
+    std::unique_ptr<CWindowBatches> m_batches;
 
 protected:
     QWidget* CreateControl(const zo::ControlSpec& spec, QWidget* parent,
@@ -269,9 +301,15 @@ private:
     void SetListCtrl();
     void BindMessageMap();
     void SetTotalLabel();
-    // Reply handlers that only forward the device's result to the list. closingName names the
-    // closing log line when it differs from name (null: name).
-    void ForwardResult(const char* name, const char* closingName, const char* body, int isFinal);
+    // The page number, with the name a screen reader reads for it.
+    void ShowPageNumber();
+    // The five filter edits (UTF-8).
+    DeviceFilter FilterOfEdits() const;
+    // The count beside the batch buttons and 全选 (ticked only when every row shown is).
+    void ShowSelection();
+    // Rows appended by a discovery put in the chosen order (the first page rebuilt from the
+    // sorted store, so no device shows on two pages).
+    void KeepListSorted();
 
     // Reads search answers ahead on the socket's preparing threads; made before the socket, so it
     // outlives those threads.
@@ -305,4 +343,11 @@ private:
     QElapsedTimer m_searchClock;
     bool m_showPassword = false;
     std::string m_logPath;  // today's log file
+    QMenu* m_logMenu = nullptr;
+    // What the list shows: a page of the store, a filter result, or every device.
+    enum class ListShows { Page, Filter, All };
+    ListShows m_listShows = ListShows::Page;
+    DeviceSort m_sort;
+    // Address changes sent and not yet confirmed, by MAC; forgotten by the next search.
+    std::unordered_map<std::string, AddressChangeSent> m_addressChanges;
 };

@@ -123,11 +123,10 @@ int CBatchSession::Discover(int waitMs, CDeviceDiscovery* discovery, CDeviceStor
     if (sent != 0) return sent;
     CReplyDispatcher dispatcher;
     dispatcher.Bind(DeviceCommand::Search, [&](const ReplyDatagram& reply) {
-        auto device = discovery->OnSearchDatagram(
-            reply.from.sin_addr.s_addr, reply.from.sin_port,
-            std::string_view(reply.body, reply.bodyLength), reply.isFinal != 0, m_localAddress,
-            *store);
-        if (device) store->Append(std::move(device));
+        // The discovery appends what it finds to the store itself.
+        discovery->OnSearchDatagram(reply.from.sin_addr.s_addr, reply.from.sin_port,
+                                    std::string_view(reply.body, reply.bodyLength),
+                                    reply.isFinal != 0, m_localAddress, *store);
     });
     const BatchClock::time_point start = BatchClock::now();
     const BatchClock::time_point end = start + std::chrono::milliseconds(waitMs);

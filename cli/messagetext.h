@@ -1,6 +1,6 @@
 // English forms of the operator texts the Qt-free cores write in Chinese (address conflicts,
-// password and upgrade checks), for zobatch, which prints English; the window translates the
-// same texts through its own catalogue.
+// password and upgrade checks), for zobatch, which prints English: the window's catalogue
+// (catalogue.h), so both say the same.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // English forms of the devices' status texts for zobatch, which prints English and links no Qt:
-// the window's own catalogue (res/i18n/zobatch_en.ts) serves the window alone.
+// they come from the window's catalogue (catalogue.h).
 #pragma once
 
 #include <string>

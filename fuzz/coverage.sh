@@ -25,6 +25,7 @@ logdownload_fuzz operations/logdownload.cpp operations/safefilename.cpp
 exportconfig_fuzz operations/exportconfig.cpp operations/safefilename.cpp
 importconfig_fuzz operations/importconfig.cpp
 upgradereply_fuzz operations/upgradestream.cpp inventory/deviceresult.cpp
+siteplan_fuzz operations/siteplan.cpp
 sim_request_fuzz sim/wire.cpp
 sim_devices_fuzz sim/device.cpp
 cli_params_fuzz cli/batchparams.cpp parameters/panelparamsjson.cpp

@@ -268,3 +268,23 @@ dictionary("link", "request.dict", ['"', "\\", "%s", "%d", "\\u00"], "Texts an o
 seeds("base_extra", "zoini_fuzz", {"config": "[net]\nport=9090\nip = 10.77.0.1\r\n[ui]\nscale=1.5\nflag=true\n",
                                    "no_section": "a=1\n\n[x\n=2\n"})
 dictionary("base_extra", "ini.dict", ["[", "]", "=", "\r\n", ";", "#"], "INI syntax")
+
+# ---- site plans: the forms spreadsheets write, and the faults a plan is refused for
+seeds("operations", "siteplan_fuzz", {
+    "comma": "sn,mac,ip,mask,gateway,label\nSN1,,10.1.0.11,255.255.0.0,10.1.0.1,Door 1\n"
+             ",02-5a-00-00-00-02,10.1.0.12,255.255.0.0,10.1.0.1,\"Hall, east\"\n",
+    "semicolon_bom_crlf": "\ufeffSN;MAC;IP;Mask;Gateway;Label\r\nSN1;;10.1.0.11;255.255.0.0;10.1.0.1;Door 1\r\n"
+                          ";025A00000002;10.1.0.12;255.255.0.0;10.1.0.1;Hall, east\r\n;;;;;\r\n",
+    "chinese": "序列号,MAC地址,IP地址,子网掩码,默认网关,安装位置,\n\nSN1,,10.1.0.11,255.255.0.0,10.1.0.1,一号门,\n",
+    "dhcp_dns": "sn,dhcp,dns1,dns2,label\nSN1,yes,,,\"a \"\"quoted\"\" room\"\nSN2,no,8.8.8.8,,x\n",
+    "as_built": "label,sn,mac,model,version,ip,mask,gateway,dns1,dns2,outcome\r\n"
+                "Door,SN1,02:5A:00:00:00:01,FRT,1.0,10.1.0.11,255.255.0.0,10.1.0.1,0.0.0.0,0.0.0.0,成功\r\n",
+    "duplicates": "sn,ip,mask\nSN1,10.1.0.5,255.255.255.0\nSN1,10.1.0.5,255.255.255.0\n",
+    "subnet_faults": "sn,ip,mask,gateway\nSN1,10.1.0.0,255.255.255.0,10.1.1.1\nSN2,10.2.0.5,255.0.255.0,\n",
+    "unknown_column": "sn,gatway\nSN1,10.1.0.1\n",
+})
+dictionary("operations", "siteplan.dict",
+           ["sn", "mac", "ip", "mask", "gateway", "dns1", "dns2", "dhcp", "label", "序列号", "MAC地址",
+            "IP地址", "子网掩码", "默认网关", "yes", "no", "\xef\xbb\xbf", ",", ";", "\"", "\r\n",
+            "255.255.255.0", "10.1.0.1", "02:5A:00:00:00:01"],
+           "Column names, separators and values of a site plan")

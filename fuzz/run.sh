@@ -25,6 +25,7 @@ logdownload_fuzz operations logdownload.dict
 exportconfig_fuzz operations exportconfig.dict
 importconfig_fuzz operations importconfig.dict
 upgradereply_fuzz operations upgradereply.dict
+siteplan_fuzz operations siteplan.dict
 sim_request_fuzz sim request.dict
 sim_devices_fuzz sim devices.dict
 cli_params_fuzz cli params.dict

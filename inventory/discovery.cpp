@@ -59,6 +59,7 @@ std::unique_ptr<DatagramWork> CSearchPreparer::Order(const unsigned char* data,
     const char* body = reinterpret_cast<const char*>(data + zolink::kHeaderSize);
     const std::size_t bodyLength = ::strnlen(body, length - zolink::kHeaderSize);
     auto prepared = std::make_unique<SPreparedSearchAnswer>();
+    prepared->whole = !m_accumulator.HasPending(from.sin_addr.s_addr, from.sin_port);
     if (m_accumulator.Append(from.sin_addr.s_addr, from.sin_port,
                              std::string_view(body, bodyLength), header.isFinal != 0,
                              &prepared->text) != kSearchFragmentComplete) {
@@ -72,22 +73,36 @@ void CSearchPreparer::Prepare(DatagramWork* work) {
     if (answer != nullptr) ReadSearchAnswerText(answer->text, &answer->read);
 }
 
-std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
-    uint32_t senderAddress, uint16_t senderPort, std::string_view body, bool isFinal,
-    std::string_view localAddress, const CDeviceStore& store, SPreparedSearchAnswer* prepared) {
+SVelmoraDevice* CDeviceDiscovery::OnSearchDatagram(uint32_t senderAddress, uint16_t senderPort,
+                                                   std::string_view body, bool isFinal,
+                                                   std::string_view localAddress,
+                                                   CDeviceStore& store,
+                                                   SPreparedSearchAnswer* prepared) {
     const bool entryExit = MayLog(kLineEntryExit);
     if (entryExit) ZOLOG(32, kOperation, "InsertDevice before");
-    std::unique_ptr<SVelmoraDevice> device;
+    SVelmoraDevice* stored = nullptr;
     ++m_stats.datagrams;
-    const int joined = m_accumulator.Append(senderAddress, senderPort, body, isFinal, &m_answer);
-    if (joined == kSearchFragmentPending) return device;  // the answer goes on later
+    int joined;
+    bool readAhead = false;
+    if (prepared != nullptr && prepared->whole && isFinal &&
+        !m_accumulator.HasPending(senderAddress, senderPort)) {
+        // Joined once, on the preparing thread: the answer is this one body on both sides.
+        m_answer.swap(prepared->text);
+        joined = kSearchFragmentComplete;
+        readAhead = true;
+    } else {
+        joined = m_accumulator.Append(senderAddress, senderPort, body, isFinal, &m_answer);
+        readAhead = joined == kSearchFragmentComplete && prepared != nullptr &&
+                    prepared->text == m_answer;
+    }
+    if (joined == kSearchFragmentPending) return stored;  // the answer goes on later
     if (joined == kSearchFragmentOverflow) {
         ++m_stats.oversized;
         if (MayLog(kLineFailure)) ZOLOG(64, kOperation, "answer too long, dropped");
     } else {
-        device = std::make_unique<SVelmoraDevice>();
+        auto device = std::make_unique<SVelmoraDevice>();
         int read;
-        if (prepared != nullptr && prepared->text == m_answer) {
+        if (readAhead) {
             read = JudgeSearchAnswer(&prepared->read, localAddress, device.get());
             ++m_stats.readAhead;
         } else {
@@ -111,10 +126,15 @@ std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
         }
         if (read == kSearchAnswerOk) {
             ZOSmartLock lock(&store.Mutex());
-            if (store.FindByMac(device->netWorkMacAddress) != nullptr) {
-                device.reset();  // known already: the stored record and its number stay
-                ++m_stats.duplicates;
-            } else if (store.Full()) {
+            device->number = store.NextNumber();
+            SVelmoraDevice* record = device.get();
+            const int appended = store.Append(std::move(device));
+            if (appended == kDeviceStoreAppended) {
+                stored = record;
+                ++m_stats.devices;
+            } else if (appended == kDeviceStoreDuplicate) {
+                ++m_stats.duplicates;  // known already: the stored record and its number stay
+            } else {
                 if (m_droppedFull++ == 0) {
                     ZOLOG(64, kOperation,
                           "device store full at %zu devices, further answers of this search "
@@ -122,17 +142,11 @@ std::unique_ptr<SVelmoraDevice> CDeviceDiscovery::OnSearchDatagram(
                           store.MaxDevices());
                 }
                 ++m_stats.fullStore;
-                device.reset();
-            } else {
-                device->number = store.NextNumber();
-                ++m_stats.devices;
             }
-        } else {
-            device.reset();
         }
     }
     if (entryExit) ZOLOG(32, kOperation, "InsertDevice after");
-    return device;
+    return stored;
 }
 
 int SearchRoundStartMs(std::size_t round, int waitMs) {

@@ -56,14 +56,20 @@ struct SDiscoveryStats {
 // A search answer joined and read ahead, on the socket's preparing threads (CSearchPreparer).
 struct SPreparedSearchAnswer : DatagramWork {
     std::string text;  // the whole answer text this datagram completed there
+    // The text is this datagram's body alone: nothing of its sender was pending there.
+    bool whole = false;
     SSearchAnswerRead read;
 };
 
 // Reads search answers ahead of the UI thread: the socket's preparer (BroadcastSocket::
 // SetPreparer) for the window. Order joins fragments per sender as the handler does, with a
-// joiner of its own; Prepare reads each completed text. The handler uses what was read when its
-// own joined text is the same, and reads the text itself otherwise (so the outcome never depends
-// on it). Clear may be called from any thread.
+// joiner of its own; Prepare reads each completed text. An answer of one datagram whose sender
+// has nothing pending on either side is taken by the handler as it was joined and read here
+// (both joins are that one body). An answer of several datagrams is joined by the handler too:
+// the socket may hand it a datagram without work (the preparing threads behind on a loaded
+// machine), and then only its own join holds every fragment; it uses what was read here when its
+// text is the same, and reads the text itself otherwise, so the outcome never depends on it.
+// Clear may be called from any thread.
 class CSearchPreparer : public DatagramPreparer {
 public:
     CSearchPreparer() : CSearchPreparer(SDiscoveryLimits{}) {}
@@ -91,18 +97,17 @@ public:
     // One search datagram body from sender (address, port). Writes the handler's log lines
     // ("InsertDevice before", "parse msg fail", "invalid msg", the answer text, "InsertDevice
     // after") under the operation name "CVelmora::ParseSearchCmd", so a caller adds none.
-    // Returns the new record, numbered store size + 1 under the store's mutex, when this
-    // datagram completed a valid answer for localAddress from a MAC address the store does not
-    // hold yet, and the store has room; null otherwise. This is the one place where duplicates
-    // and the store's size are checked: the caller appends the record it gets (under the store's
-    // mutex, before the next datagram) and can rely on Append taking it.
-    // prepared, when given, is what CSearchPreparer made of this datagram: its reading is used
-    // (and moved from) when its text is the answer joined here.
-    std::unique_ptr<SVelmoraDevice> OnSearchDatagram(uint32_t senderAddress, uint16_t senderPort,
-                                                     std::string_view body, bool isFinal,
-                                                     std::string_view localAddress,
-                                                     const CDeviceStore& store,
-                                                     SPreparedSearchAnswer* prepared = nullptr);
+    // When this datagram completed a valid answer for localAddress, the record is numbered
+    // store size + 1 and appended to the store, both under the store's mutex; the store's one
+    // look-up by MAC refuses a MAC it holds (a duplicate: the stored record and its number
+    // stay), and a full store refuses every newcomer. Returns the stored record when it was
+    // appended (owned by the store), null otherwise; the caller only shows it.
+    // prepared, when given, is what CSearchPreparer made of this datagram: its join and reading
+    // are used (and moved from) as the class comment above it says.
+    SVelmoraDevice* OnSearchDatagram(uint32_t senderAddress, uint16_t senderPort,
+                                     std::string_view body, bool isFinal,
+                                     std::string_view localAddress, CDeviceStore& store,
+                                     SPreparedSearchAnswer* prepared = nullptr);
 
     // A new search starts: forgets half-received answers, logs how many lines the last search
     // held back, and starts the log bounds and the full-store line afresh.

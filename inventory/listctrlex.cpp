@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,6 +28,9 @@ const QColor kButtonFace(1, 185, 209);
 const QColor kButtonBorder(192, 192, 192);
 const QColor kHeaderGap(214, 218, 228);
 constexpr double kHeaderHeightFactor = 1.2;
+// Header properties: the column sorted by and whether descending (absent: no sort).
+constexpr const char* kSortedColumn = "zoSortedColumn";
+constexpr const char* kSortedDescending = "zoSortedDescending";
 
 struct ColumnInfo {
     const char* title;
@@ -47,29 +51,54 @@ const QFont& ButtonFont() {
     return font;
 }
 
-// The five row buttons every device row carries.
+// The five row buttons every device row carries, in the interface's language (made again when
+// the language changed since).
 struct ButtonSet {
     QStringList texts;
     std::vector<unsigned> messages;
 };
 
 std::shared_ptr<const ButtonSet> DeviceButtons() {
-    static const std::shared_ptr<const ButtonSet> set = [] {
+    static std::shared_ptr<const ButtonSet> set;
+    const QStringList texts = {zo::Tr("设置"), zo::Tr("详情"), zo::Tr("升级"), zo::Tr("参数"),
+                               zo::Tr("日志")};
+    if (!set || set->texts != texts) {
         auto s = std::make_shared<ButtonSet>();
-        s->texts = {zo::Tr("设置"), zo::Tr("详情"), zo::Tr("升级"), zo::Tr("参数"),
-                    zo::Tr("日志")};
+        s->texts = texts;
         s->messages = {kMsgItemDeviceOps, kMsgItemDeviceInfo, kMsgItemDeviceAPK,
                        kMsgItemDeviceThreshold, kMsgItemDownloadLogger};
-        return std::shared_ptr<const ButtonSet>(std::move(s));
-    }();
+        set = std::move(s);
+    }
     return set;
 }
 
-// Button i of n in a cell: the cell shrunk by 4 on every side, n equal parts 3 pixels apart.
-QRect ButtonRect(const QRect& cell, int i, int n) {
+// Room a row button's caption needs: its text and 3 pixels on each side.
+int ButtonCaptionWidth(const QString& caption) {
+    return QFontMetrics(ButtonFont()).horizontalAdvance(caption) + 6;
+}
+
+// Button i of a cell's buttons: the cell shrunk by 4 on every side, n parts 3 pixels apart. The
+// parts are equal while each holds its caption; otherwise each gets its caption's width and an
+// equal share of what is left, so longer captions (a translation) still fit the column.
+QRect ButtonRect(const QRect& cell, int i, const QStringList& captions) {
+    const int n = static_cast<int>(captions.size());
     const QRect inner = cell.adjusted(4, 4, -4, -4);
-    const int width = (inner.width() - 3 * n + 3) / n;
-    return QRect(inner.left() + i * (width + 3), inner.top(), width, inner.height());
+    const int room = inner.width() - 3 * n + 3;
+    const int equal = room / n;
+    int needed = 0;
+    bool equalHolds = true;
+    for (const QString& c : captions) {
+        const int w = ButtonCaptionWidth(c);
+        needed += w;
+        equalHolds = equalHolds && w <= equal;
+    }
+    if (equalHolds || needed > room) {
+        return QRect(inner.left() + i * (equal + 3), inner.top(), equal, inner.height());
+    }
+    const int spare = room - needed;
+    int left = inner.left();
+    for (int k = 0; k < i; ++k) left += ButtonCaptionWidth(captions[k]) + spare / n + 3;
+    return QRect(left, inner.top(), ButtonCaptionWidth(captions[i]) + spare / n, inner.height());
 }
 
 // The check box follows its cell: 30 pixels wide from the cell's left, shrunk by 2.
@@ -159,8 +188,16 @@ public:
         return found == macIndex.end() ? -1 : found->second;
     }
 
+    void CountChecks() {
+        checkedCount = 0;
+        for (const ListRow& r : rows) {
+            if (r.checkColumn >= 0 && r.checked) ++checkedCount;
+        }
+    }
+
     std::vector<ListRow> rows;
     std::vector<QString> titles;
+    int checkedCount = 0;  // rows with a check box that is ticked
 
 private:
     mutable std::unordered_map<std::string, int> macIndex;
@@ -191,7 +228,7 @@ public:
             const int n = static_cast<int>(r.buttons->texts.size());
             for (int i = 0; i < n; ++i) {
                 const bool down = m_list->m_pressed.row == row && m_list->m_pressed.button == i;
-                PaintButton(painter, ButtonRect(cell, i, n), r.buttons->texts[i], down);
+                PaintButton(painter, ButtonRect(cell, i, r.buttons->texts), r.buttons->texts[i], down);
             }
             return;
         }
@@ -258,7 +295,7 @@ private:
 
 CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setFont(ListFont());
-    setSectionsClickable(false);
+    setSectionsClickable(true);
     setSectionsMovable(false);
     setHighlightSections(false);
     setSectionResizeMode(QHeaderView::Fixed);
@@ -267,7 +304,8 @@ CHeaderControl::CHeaderControl(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     // wide as the style's smallest section for the header's font.
     setMinimumSectionSize(1);
     setDefaultAlignment(Qt::AlignCenter);
-    setEnabled(false);  // columns can be neither resized nor clicked
+    // The owner sets the arrow once it has sorted; the header never turns it by itself.
+    setSortIndicatorShown(false);
 }
 
 QSize CHeaderControl::sizeHint() const {
@@ -286,6 +324,22 @@ void CHeaderControl::paintSection(QPainter* painter, const QRect& rect, int logi
     const QString text =
         model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     painter->drawText(rect.adjusted(1, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+    if (property(kSortedColumn).isValid() && property(kSortedColumn).toInt() == logicalIndex) {
+        // A small triangle at the right of the caption: up ascending, down descending.
+        const bool descending = property(kSortedDescending).toBool();
+        const int cx = rect.right() - 8;
+        const int cy = rect.center().y();
+        QPolygon arrow;
+        if (descending) {
+            arrow << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
+        } else {
+            arrow << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 3);
+        }
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(90, 90, 90));
+        painter->drawPolygon(arrow);
+    }
     painter->restore();
 }
 
@@ -295,6 +349,9 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     : QTableView(parent), m_model(new CDeviceListModel(this)) {
     setModel(m_model);
     setHorizontalHeader(new CHeaderControl(this));
+    QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (SortKeyOfColumn(column) != DeviceSortKey::None) Q_EMIT sortRequested(column);
+    });
     setItemDelegate(new CListItemDelegate(this));
     setFont(ListFont());
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -337,6 +394,8 @@ int CListCtrlEx::InsertColumn(int column, const QString& title, int width) {
         if (row.buttonColumn >= column) ++row.buttonColumn;
     }
     m_model->endInsertColumns();
+    m_wantedWidths.insert(m_wantedWidths.begin() + column, width);
+    m_leastWidths.insert(m_leastWidths.begin() + column, width);
     horizontalHeader()->resizeSection(column, width);
     return column;
 }
@@ -352,24 +411,94 @@ QString CListCtrlEx::GetColumnTitle(int column) const {
 
 void CListCtrlEx::InsertDeviceColumns() {
     // The table's widths hold the Chinese texts; translated ones may need more: the row
-    // buttons their widest caption, the status column its longer results.
-    const QFontMetrics buttons(ButtonFont());
+    // buttons their captions, the status column its longer results. Where the list is too narrow
+    // for all the widths (a translation, a smaller window) the columns of the devices' values give
+    // way first, down to what their titles and common values need; a value cut there shows whole
+    // as its tooltip.
     const auto& captions = DeviceButtons()->texts;
-    int widest = 0;
-    for (const QString& caption : captions) widest = std::max(widest, buttons.horizontalAdvance(caption));
     const int n = static_cast<int>(captions.size());
-    const int actionsWidth = 8 + n * (widest + 6) + 3 * (n - 1);
+    int widest = 0;
+    int together = 0;
+    for (const QString& caption : captions) {
+        widest = std::max(widest, ButtonCaptionWidth(caption));
+        together += ButtonCaptionWidth(caption);
+    }
+    const int actionsEqual = 8 + n * widest + 3 * (n - 1);
+    const int actionsLeast = 8 + together + 3 * (n - 1);
     const QFontMetrics list(ListFont());
+    const auto need = [&list](const QString& text) { return list.horizontalAdvance(text) + 12; };
     int statusWidth = 0;
     for (const char* status : {"在线", "密码错误", "用户名错误", "升级失败", "发送失败", "下载超时"}) {
-        statusWidth = std::max(statusWidth, list.horizontalAdvance(zo::Tr(status)) + 12);
+        statusWidth = std::max(statusWidth, need(zo::Tr(status)));
     }
     for (int c = 0; c < kDeviceListColumns; ++c) {
+        const QString title = zo::Tr(kDeviceColumns[c].title);
         int width = kDeviceColumns[c].width;
-        if (c == kColumnOperations) width = std::max(width, actionsWidth);
-        if (c == kColumnStatus) width = std::max(width, statusWidth);
-        InsertColumn(GetColumnCount(), zo::Tr(kDeviceColumns[c].title), width);
+        int least = width;
+        switch (c) {
+            case kColumnSerial:
+            case kColumnModel:
+            case kColumnSoftVersion:
+                least = std::max(need(title), width * 3 / 5);
+                break;
+            case kColumnMac:
+                least = std::max(need(title), need(QStringLiteral("00:00:00:00:00:00")));
+                break;
+            case kColumnIp:
+                least = std::max(need(title), need(QStringLiteral("255.255.255.255")));
+                break;
+            case kColumnPort:
+                least = std::max(need(title), need(QStringLiteral("9090")));
+                break;
+            case kColumnOperations:
+                width = std::max(width, actionsEqual);
+                least = std::max(kDeviceColumns[c].width, actionsLeast);
+                break;
+            case kColumnStatus:
+                width = least = std::max({width, statusWidth, need(title)});
+                break;
+            default:
+                break;
+        }
+        const int column = InsertColumn(GetColumnCount(), title, width);
+        if (column >= 0) m_leastWidths[static_cast<std::size_t>(column)] = std::min(least, width);
     }
+    FitColumns();
+}
+
+int CListCtrlEx::LeastColumnsWidth() const {
+    int total = 0;
+    for (int w : m_leastWidths) total += w;
+    return total;
+}
+
+void CListCtrlEx::FitColumns() {
+    const int count = GetColumnCount();
+    if (count == 0) return;
+    int total = 0;
+    int slack = 0;
+    for (int c = 0; c < count; ++c) {
+        total += m_wantedWidths[static_cast<std::size_t>(c)];
+        slack += m_wantedWidths[static_cast<std::size_t>(c)] - m_leastWidths[static_cast<std::size_t>(c)];
+    }
+    const int deficit = std::min(std::max(0, total - viewport()->width()), slack);
+    // Each column gives way in proportion to its slack; the running sums keep the total exact.
+    int slackSoFar = 0;
+    int givenSoFar = 0;
+    for (int c = 0; c < count; ++c) {
+        const int wanted = m_wantedWidths[static_cast<std::size_t>(c)];
+        slackSoFar += wanted - m_leastWidths[static_cast<std::size_t>(c)];
+        const int given =
+            slack > 0 ? static_cast<int>(static_cast<long long>(deficit) * slackSoFar / slack) : 0;
+        const int width = wanted - (given - givenSoFar);
+        givenSoFar = given;
+        if (horizontalHeader()->sectionSize(c) != width) horizontalHeader()->resizeSection(c, width);
+    }
+}
+
+bool CListCtrlEx::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) FitColumns();
+    return QTableView::viewportEvent(event);
 }
 
 int CListCtrlEx::InsertItem(int row, const QString& text) {
@@ -382,6 +511,7 @@ int CListCtrlEx::InsertItem(int row, const QString& text) {
     m_model->rows.insert(m_model->rows.begin() + row, std::move(fresh));
     m_model->MacIndexDirty();
     m_model->endInsertRows();
+    Q_EMIT checksChanged();
     return row;
 }
 
@@ -419,9 +549,12 @@ bool CListCtrlEx::DeleteItem(int row) {
     if (row < 0 || row >= GetItemCount()) return false;
     if (m_pressed.row == row) m_pressed = Hit{};
     m_model->beginRemoveRows(QModelIndex(), row, row);
+    const ListRow& gone = m_model->rows[row];
+    if (gone.checkColumn >= 0 && gone.checked) --m_model->checkedCount;
     m_model->rows.erase(m_model->rows.begin() + row);
     m_model->MacIndexDirty();
     m_model->endRemoveRows();
+    Q_EMIT checksChanged();
     return true;
 }
 
@@ -430,17 +563,21 @@ void CListCtrlEx::DeleteAllItems() {
     m_pressed = Hit{};
     m_model->beginResetModel();
     m_model->rows.clear();
+    m_model->checkedCount = 0;
     m_model->MacIndexDirty();
     m_model->endResetModel();
+    Q_EMIT checksChanged();
 }
 
 bool CListCtrlEx::SetItemCheckBox(int row, int column, unsigned message) {
     if (!m_model->Valid(row, column)) return false;
     ListRow& r = m_model->rows[row];
+    if (r.checkColumn >= 0 && r.checked) --m_model->checkedCount;
     r.checkColumn = column;
     r.checkMessage = message;
     r.checked = false;
     m_model->ChangedCell(row, column);
+    Q_EMIT checksChanged();
     return true;
 }
 
@@ -470,16 +607,30 @@ bool CListCtrlEx::SetItemCheck(int row, bool state) {
     if (r.checkColumn < 0) return false;
     if (r.checked != state) {
         r.checked = state;
+        m_model->checkedCount += state ? 1 : -1;
         m_model->ChangedCell(row, r.checkColumn);
+        Q_EMIT checksChanged();
     }
     return true;
 }
 
 bool CListCtrlEx::AnyItemChecked() const {
-    for (const ListRow& r : m_model->rows) {
-        if (r.checkColumn >= 0 && r.checked) return true;
+    return m_model->checkedCount > 0;
+}
+
+int CListCtrlEx::CheckedCount() const {
+    return m_model->checkedCount;
+}
+
+void CListCtrlEx::SetAllItemChecks(bool state) {
+    if (GetItemCount() == 0) return;
+    for (ListRow& r : m_model->rows) {
+        if (r.checkColumn >= 0) r.checked = state;
     }
-    return false;
+    m_model->CountChecks();
+    Q_EMIT m_model->dataChanged(m_model->index(0, 0),
+                                m_model->index(GetItemCount() - 1, GetColumnCount() - 1));
+    Q_EMIT checksChanged();
 }
 
 std::vector<SVelmoraDevice*> CListCtrlEx::GetCheckedDevices() const {
@@ -522,19 +673,98 @@ int CListCtrlEx::AppendDeviceRow(const DeviceRowSpec& spec) {
     m_model->rows.push_back(DeviceRow(spec, m_model->titles.size()));
     m_model->MacIndexDirty();
     m_model->endInsertRows();
+    Q_EMIT checksChanged();
     return row;
 }
 
-void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows) {
+void CListCtrlEx::SetDeviceRows(const std::vector<DeviceRowSpec>& rows, bool keepState) {
+    struct Kept {
+        bool checked;
+        QString status;
+    };
+    std::unordered_map<const SVelmoraDevice*, Kept> kept;
+    if (keepState) {
+        for (const ListRow& r : m_model->rows) {
+            if (r.data == nullptr) continue;
+            kept.try_emplace(r.data, Kept{r.checkColumn >= 0 && r.checked,
+                                          kColumnStatus < static_cast<int>(r.texts.size())
+                                              ? r.texts[kColumnStatus]
+                                              : QString()});
+        }
+    }
     m_pressed = Hit{};
     m_model->beginResetModel();
     m_model->rows.clear();
     m_model->rows.reserve(rows.size());
     for (const DeviceRowSpec& spec : rows) {
-        m_model->rows.push_back(DeviceRow(spec, m_model->titles.size()));
+        ListRow row = DeviceRow(spec, m_model->titles.size());
+        if (auto found = kept.find(spec.device); found != kept.end()) {
+            row.checked = found->second.checked;
+            row.texts[kColumnStatus] = found->second.status;
+        }
+        m_model->rows.push_back(std::move(row));
     }
+    m_model->CountChecks();
     m_model->MacIndexDirty();
     m_model->endResetModel();
+    Q_EMIT checksChanged();
+}
+
+DeviceSortKey CListCtrlEx::SortKeyOfColumn(int column) {
+    switch (column) {
+        case kColumnNumber:
+            return DeviceSortKey::Number;
+        case kColumnSerial:
+            return DeviceSortKey::Serial;
+        case kColumnModel:
+            return DeviceSortKey::Model;
+        case kColumnSoftVersion:
+            return DeviceSortKey::Version;
+        case kColumnMac:
+            return DeviceSortKey::Mac;
+        case kColumnIp:
+            return DeviceSortKey::Ip;
+        default:
+            return DeviceSortKey::None;
+    }
+}
+
+void CListCtrlEx::ShowSortOrder(const DeviceSort& sort) {
+    QHeaderView* header = horizontalHeader();
+    int column = -1;
+    for (int c = 0; c < kDeviceListColumns && sort.Active(); ++c) {
+        if (SortKeyOfColumn(c) == sort.key) column = c;
+    }
+    header->setProperty(kSortedColumn, column >= 0 ? QVariant(column) : QVariant());
+    header->setProperty(kSortedDescending, sort.descending);
+    header->viewport()->update();
+}
+
+void CListCtrlEx::SortRows(const DeviceSort& sort, bool renumber) {
+    ShowSortOrder(sort);
+    if (!sort.Active() && !renumber) return;
+    m_pressed = Hit{};
+    Q_EMIT m_model->layoutAboutToBeChanged();
+    if (sort.Active()) {
+        std::stable_sort(m_model->rows.begin(), m_model->rows.end(),
+                         [&sort](const ListRow& x, const ListRow& y) {
+                             if (x.data == nullptr || y.data == nullptr) {
+                                 return x.data != nullptr && y.data == nullptr;
+                             }
+                             const int c = CompareDevices(*x.data, *y.data, sort.key);
+                             return sort.descending ? c > 0 : c < 0;
+                         });
+    }
+    if (renumber) {
+        for (std::size_t i = 0; i < m_model->rows.size(); ++i) {
+            ListRow& r = m_model->rows[i];
+            if (static_cast<int>(r.texts.size()) > kColumnNumber) {
+                r.texts[kColumnNumber] = QString::number(i + 1);
+            }
+        }
+    }
+    m_model->MacIndexDirty();
+    Q_EMIT m_model->layoutChanged();
 }
 
 int CListCtrlEx::FindRowByMac(std::string_view mac) const {
@@ -561,7 +791,8 @@ QRect CListCtrlEx::ItemButtonRect(int row, int index) const {
     if (r.buttonColumn < 0 || !r.buttons) return QRect();
     const int n = static_cast<int>(r.buttons->texts.size());
     if (index < 0 || index >= n) return QRect();
-    return ButtonRect(FullCell(visualRect(m_model->index(row, r.buttonColumn))), index, n);
+    return ButtonRect(FullCell(visualRect(m_model->index(row, r.buttonColumn))), index,
+                      r.buttons->texts);
 }
 
 QRect CListCtrlEx::TextArea(const QRect& cell) {
@@ -609,7 +840,9 @@ CListCtrlEx::Hit CListCtrlEx::HitTest(const QPoint& pos) const {
 void CListCtrlEx::ToggleCheck(int row) {
     ListRow& r = m_model->rows[row];
     r.checked = !r.checked;
+    m_model->checkedCount += r.checked ? 1 : -1;
     m_model->ChangedCell(row, r.checkColumn);
+    Q_EMIT checksChanged();
     const unsigned message = r.checkMessage;
     const bool state = r.checked;
     Q_EMIT itemMessage(message, state ? 1u : 0u, 0);  // may rebuild the rows: touch none after
@@ -671,11 +904,76 @@ void CListCtrlEx::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
     const int row = currentIndex().row();
-    if (event->key() == Qt::Key_Space && row >= 0 && row < GetItemCount() &&
-        m_model->rows[row].checkColumn >= 0) {
+    const bool onRow = row >= 0 && row < GetItemCount();
+    if (event->key() == Qt::Key_Space && onRow && m_model->rows[row].checkColumn >= 0) {
         ToggleCheck(row);
         event->accept();
         return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Enter opens the row's details, as a double click on an entry does in a list of things.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
+        onRow) {
+        const ListRow& r = m_model->rows[row];
+        if (r.buttons) {
+            for (std::size_t i = 0; i < r.buttons->messages.size(); ++i) {
+                if (r.buttons->messages[i] != kMsgItemDeviceInfo) continue;
+                event->accept();
+                Q_EMIT itemMessage(kMsgItemDeviceInfo, static_cast<quintptr>(row), r.buttonColumn);
+                return;
+            }
+        }
+    }
+    // The keyboard's way to the row buttons; the window system may not make these a context menu
+    // event of their own.
+    if ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+        (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        event->accept();
+        if (onRow) {
+            const QRect at = visualRect(m_model->index(row, kColumnNumber));
+            OpenRowMenu(row, at.isValid() ? at.center() : QPoint(0, 0));
+        }
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void CListCtrlEx::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    int row = -1;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        row = rowAt(event->pos().y());
+    } else {
+        row = currentIndex().row();
+        const QRect cell = visualRect(m_model->index(row, kColumnNumber));
+        if (cell.isValid()) at = cell.center();
+    }
+    if (row < 0 || row >= GetItemCount()) return;
+    setCurrentIndex(m_model->index(row, kColumnNumber));
+    OpenRowMenu(row, at);
+}
+
+bool CListCtrlEx::OpenRowMenu(int row, const QPoint& pos) {
+    if (row < 0 || row >= GetItemCount()) return false;
+    const ListRow& r = m_model->rows[row];
+    if (!r.buttons) return false;
+    if (m_rowMenu) m_rowMenu->deleteLater();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(GetItemText(row, kColumnSerial));
+    m_rowMenu = menu;
+    const std::shared_ptr<const ButtonSet> buttons = r.buttons;
+    const int column = r.buttonColumn;
+    for (std::size_t i = 0; i < buttons->messages.size(); ++i) {
+        QAction* action = menu->addAction(buttons->texts[static_cast<qsizetype>(i)]);
+        const unsigned message = buttons->messages[i];
+        // The menu has closed by then; the row is still the one it was opened on (rows are
+        // rebuilt only by the operator's own commands).
+        QObject::connect(action, &QAction::triggered, this, [this, message, row, column] {
+            if (row < GetItemCount()) Q_EMIT itemMessage(message, static_cast<quintptr>(row), column);
+        });
+    }
+    menu->popup(viewport()->mapToGlobal(pos));
+    return true;
 }

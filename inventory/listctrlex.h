@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "inventory/devicefilter.h"
+#include "inventory/devicesort.h"
 
 struct SVelmoraDevice;
 
@@ -38,8 +41,9 @@ enum DeviceListColumn : int {
     kDeviceListColumns = 10,
 };
 
-// The header of the list: light blue-grey sections, 1.2 times the standard height, not clickable
-// and not resizable.
+// The header of the list: light blue-grey sections, 1.2 times the standard height, not resizable.
+// A click on a column the list can be sorted by asks for that order (the owner decides); the
+// column sorted by shows an arrow.
 class CHeaderControl : public QHeaderView {
 public:
     explicit CHeaderControl(QWidget* parent = nullptr);
@@ -67,6 +71,8 @@ public:
     QString GetColumnTitle(int column) const;
     // The ten columns of the device list with their titles and widths.
     void InsertDeviceColumns();
+    // The width all columns take at the least: a list whose viewport is narrower scrolls.
+    int LeastColumnsWidth() const;
 
     // Rows, as for a report list. InsertItem returns the new row's index or -1.
     int InsertItem(int row, const QString& text);
@@ -90,6 +96,10 @@ public:
     // Sets the state without sending the check box's message.
     bool SetItemCheck(int row, bool state);
     bool AnyItemChecked() const;
+    // Rows whose check box is ticked.
+    int CheckedCount() const;
+    // Every row's check box set to state at once, without sending their messages.
+    void SetAllItemChecks(bool state);
     // Records of the checked rows that have one, in row order.
     std::vector<SVelmoraDevice*> GetCheckedDevices() const;
 
@@ -98,7 +108,16 @@ public:
     // row.
     int AppendDeviceRow(const DeviceRowSpec& spec);
     // Replaces every row by the given ones in one step (pages, filter results, the reset view).
-    void SetDeviceRows(const std::vector<DeviceRowSpec>& rows);
+    // With keepState, a record that had a row keeps its tick and its status text.
+    void SetDeviceRows(const std::vector<DeviceRowSpec>& rows, bool keepState = false);
+
+    // Puts the rows in the order of sort, each keeping its tick, status and buttons; with
+    // renumber column 1 shows the new positions from 1. Shows the order in the header.
+    void SortRows(const DeviceSort& sort, bool renumber);
+    // The header's arrow alone (no rows move): none when sort is not active.
+    void ShowSortOrder(const DeviceSort& sort);
+    // The sort key of a column; None for a column the list is not sorted by.
+    static DeviceSortKey SortKeyOfColumn(int column);
 
     // The first row whose record's MAC equals mac exactly, or -1 / null. Hash lookup.
     int FindRowByMac(std::string_view mac) const;
@@ -117,9 +136,19 @@ public:
     QString ItemToolTip(int row, int column) const;
     static QString ElidedCellText(const QString& text, int width);
 
+    // The menu of a row's buttons (right click, the Menu key, Shift+F10), while it is open; null
+    // otherwise. Its actions send what the row's buttons send.
+    QMenu* RowMenu() const { return m_rowMenu; }
+    // Opens it for row at pos (viewport coordinates); false for a row without buttons.
+    bool OpenRowMenu(int row, const QPoint& pos);
+
 Q_SIGNALS:
     // Sent synchronously (direct connection) from the click's handler.
     void itemMessage(unsigned message, quintptr wParam, qintptr lParam);
+    // A tick changed or rows came or went: CheckedCount() or GetItemCount() may differ.
+    void checksChanged();
+    // The operator clicked the header of a column the list can be sorted by.
+    void sortRequested(int column);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -127,6 +156,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Hit {
@@ -137,9 +168,14 @@ private:
     QRect FullCell(const QRect& visual) const;
     static QRect TextArea(const QRect& cell);  // where a cell's text is centred
     void ToggleCheck(int row);
+    // Column widths as inserted, narrowed towards their least where the viewport is too narrow.
+    void FitColumns();
 
     CDeviceListModel* m_model;
     int m_rowHeight = 25;
     Hit m_pressed;
+    QPointer<QMenu> m_rowMenu;
+    std::vector<int> m_wantedWidths;  // by column: as inserted
+    std::vector<int> m_leastWidths;   // by column: what a narrow list may give it
     friend class CListItemDelegate;
 };

@@ -47,6 +47,10 @@ public:
     void Clear();
 
     std::size_t PendingSenders() const { return m_index.size(); }
+    // Whether the sender has a text pending, or is dropping the rest of an oversized one.
+    bool HasPending(uint32_t senderAddress, uint16_t senderPort) const {
+        return m_index.count(Key(senderAddress, senderPort)) != 0;
+    }
     // Text bytes pending for one sender.
     std::size_t PendingBytes(uint32_t senderAddress, uint16_t senderPort) const;
     // What the pending senders cost against the total bound: texts plus kSenderCost each.

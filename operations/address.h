@@ -5,7 +5,12 @@
 #include "operations/addressrequest.h"
 
 class IOperationHost;
+struct AddressChangeSent;
 struct SVelmoraDevice;
+
+// What a device asked to take setting (with this address when static) will show once it
+// confirms, for its row.
+AddressChangeSent AddressChangeOf(const AddressSetting& setting, const Ipv4Octets& address);
 
 // One address change request for device: DHCP, or static with the start address counted up by
 // index. 0 when sent; -1 for a null argument, a missing socket buffer, an address past .255 or a
@@ -28,3 +33,6 @@ int ChangeCheckedAddresses(IOperationHost& host);
 // cancelled or refused.
 int ChangeDeviceAddress(IOperationHost& host, const char* userName, const char* userPassword,
                         const SVelmoraDevice& device);
+
+// The devices' replies (command 3) into their rows, with the handler's log lines.
+void ParseResetAddrReply(IOperationHost& host, const char* body, int isFinal);

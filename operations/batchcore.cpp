@@ -1,6 +1,7 @@
 // The batch core: requests out, answers matched, repeats, one outcome per target.
 #include "operations/batchcore.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "inventory/deviceresult.h"
@@ -222,17 +223,29 @@ bool CBatchCore::OnSearchFound(const SVelmoraDevice& found) {
     return true;
 }
 
+bool CBatchCore::HasTryLeft(std::size_t index, int retries) const {
+    const SBatchTargetState& state = m_states[index];
+    if (m_operation.repeat.repeat == BatchRepeat::Never || state.outcome != BatchOutcome::Open)
+        return false;
+    // A check in progress is repeated as a check; the change itself is not sent again.
+    const bool check = state.verifying;
+    const int tries = check ? m_verifyTries[index] : state.tries;
+    const int bound = check || m_operation.repeat.maxRepeats < 0
+                          ? retries
+                          : std::min(retries, m_operation.repeat.maxRepeats);
+    return tries > 0 && tries <= bound;  // sent, and a repeat left
+}
+
+std::size_t CBatchCore::Repeatable(int retries) const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < m_states.size(); ++i) count += HasTryLeft(i, retries);
+    return count;
+}
+
 std::size_t CBatchCore::Retry() {
-    if (m_operation.repeat.repeat == BatchRepeat::Never) return 0;
     std::size_t sent = 0;
     for (std::size_t i = 0; i < m_states.size(); ++i) {
-        SBatchTargetState& state = m_states[i];
-        if (state.outcome != BatchOutcome::Open) continue;
-        // A check in progress is repeated as a check; the change itself is not sent again.
-        const bool check = state.verifying;
-        const int tries = check ? m_verifyTries[i] : state.tries;
-        if (tries == 0 || tries > m_retries) continue;  // never sent, or no repeat left
-        if (SendOne(i, check)) ++sent;
+        if (HasTryLeft(i, m_retries) && SendOne(i, m_states[i].verifying)) ++sent;
     }
     return sent;
 }

@@ -76,6 +76,10 @@ struct SBatchRepeatPolicy {
     // An unanswered request may still have acted: after the last try a device seen in the
     // search is told kSentNoAnswerText, not kNoAnswerText.
     bool mayActUnanswered = false;
+    // The most repeats of the change itself whatever the driver allows (-1: no bound of its
+    // own). A restart whose answer was lost has still restarted the device: bounded at one
+    // repeat, no device is restarted more than twice by one batch.
+    int maxRepeats = -1;
 };
 
 // The harmless request of BatchRepeat::VerifyByRequest.
@@ -171,6 +175,9 @@ public:
     // Sends the open targets' request again (or their verification) while they have tries
     // left. Returns the number that left; 0 means nothing more can be asked.
     std::size_t Retry();
+    // How many open targets a Retry() with this many repeats allowed would ask again (the
+    // window offers a repeat only when there is one to make).
+    std::size_t Repeatable(int retries) const;
     // The wait for the answers of a repeat, given the ordinary one.
     int RetryWaitMs(int waitMs) const;
     // Closes every open target as NoAnswer (after the last wait).
@@ -189,6 +196,7 @@ public:
 
 private:
     std::size_t Find(const std::string& mac) const;
+    bool HasTryLeft(std::size_t index, int retries) const;
     bool SendOne(std::size_t index, bool verification);
     void Close(std::size_t index, BatchOutcome outcome, const SBatchAnswer* answer);
     void ReportProgress();

@@ -12,14 +12,12 @@
 #include "inventory/devicecsv.h"
 #include "inventory/exportwnd.h"
 #include "operations/operationhost.h"
+#include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/language.h"
 #include "platform/uiseam.h"
 
-namespace {
-
-// Why the file could not be written, in the operator's terms where the cause is a common one.
-QString FailureReason(int error) {
+QString WriteFailureReason(int error) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
@@ -38,13 +36,11 @@ QString FailureReason(int error) {
     }
 }
 
-}  // namespace
-
 int ExportDevicesCsv(IOperationHost& host) {
     // The button's lines have always carried the configuration export's name.
     ZOLOG_SCOPE_NAMED(scope, "CVelmora::OnBnClickedButton_CSV", "OnBnClickedButton_Export");
     int result = 0;
-    QString captionAndFolder = zo::Tr("导出CSV");
+    QString captionAndFolder = zo::Tr("导出CSV") + DeviceCountSuffix(CheckedDeviceCount(host));
     CExportWnd dialog(&captionAndFolder, host.DialogParent());
     if (dialog.DoModal() != zo::IDOK) {
         ZOLOG(64, "CVelmora::OnBnClickedButton_CSV", "export cancel");
@@ -63,7 +59,7 @@ int ExportDevicesCsv(IOperationHost& host) {
             zo::MessageBox(
                 host.DialogParent(),
                 zo::Tr("CSV文件写入失败，未保存：\n%1\n%2")
-                    .arg(QFile::decodeName(DeviceCsvPath(folder).c_str()), FailureReason(result)),
+                    .arg(QFile::decodeName(DeviceCsvPath(folder).c_str()), WriteFailureReason(result)),
                 QString::fromUtf8("提示"), zo::MB_ICONERROR);
         }
     }

@@ -1,6 +1,7 @@
 // The details dialog.
 #include "operations/deviceinfo.h"
 
+#include <QLabel>
 #include <QPalette>
 
 #include "inventory/device.h"
@@ -65,9 +66,13 @@ bool CDeviceInfo::OnInitDialog() {
         const bool isHeading =
             table[i].id == IDC_HEADING_BASIC || table[i].id == IDC_HEADING_NETWORK;
         w->setFont(isHeading ? heading : text);
-        // A value is named by the label on its left, so a screen reader says what it is.
+        // A value is read as itself; the caption on its left is its label (and description), so
+        // a screen reader says what it is without reading the caption in place of the value.
         if (i > 0 && table[i].x == kValueX) {
-            w->setAccessibleName(QString::fromUtf8(table[i - 1].text));
+            QString caption = QString::fromUtf8(table[i - 1].text).trimmed();
+            while (caption.endsWith(QLatin1Char(':')) || caption.endsWith(QChar(0xFF1A))) caption.chop(1);
+            w->setAccessibleDescription(caption);
+            if (auto* label = qobject_cast<QLabel*>(GetDlgItem(table[i - 1].id))) label->setBuddy(w);
         }
     }
     if (m_device) {

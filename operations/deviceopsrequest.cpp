@@ -27,9 +27,9 @@ int CheckDeviceOpsInput(const std::string& userName, const std::string& password
 const char* DeviceOpsErrorText(int result) {
     switch (result) {
         case kDeviceOpsNoUserName:
-            return "账户名不能为空";
+            return "请输入设备用户名";
         case kDeviceOpsNoPassword:
-            return "密码不能为空";
+            return "请输入设备密码";
         case kDeviceOpsBadAccount:
             return "设备操作账户错误";
         case kDeviceOpsBadPassword:

@@ -30,8 +30,8 @@ bool IsDeviceOpsOperation(std::uint8_t operation);
 // kDeviceOpsNoUserName / kDeviceOpsNoPassword through DeviceOpsErrorText.
 enum DeviceOpsResult : int {
     kDeviceOpsOk = 0,
-    kDeviceOpsNoUserName = 1,   // dialog: "账户名不能为空"
-    kDeviceOpsNoPassword = 2,   // dialog: "密码不能为空"
+    kDeviceOpsNoUserName = 1,   // dialog: "请输入设备用户名"
+    kDeviceOpsNoPassword = 2,   // dialog: "请输入设备密码"
     kDeviceOpsBadAccount = 3,   // after the dialog: "设备操作账户错误"
     kDeviceOpsBadPassword = 4,  // after the dialog: "设备操作密码错误"
 };

@@ -10,6 +10,7 @@
 
 #include "inventory/device.h"
 #include "link/broadcast.h"
+#include "operations/devicerequest.h"
 #include "operations/importconfig.h"
 #include "operations/importwnd.h"
 #include "operations/operationhost.h"
@@ -28,7 +29,7 @@ int CExportImport::Export() {
                                      sizeof address);
     if (result != 0) return result;
     std::string path;
-    result = AskForDeviceFolder(m_host, "配置导出", kName, &path);
+    result = AskForDeviceFolder(m_host, "配置导出", kName, &path, CheckedDeviceCount(m_host));
     if (result != 0) return result;
     m_host.ExportFolder() = path;
     m_collector.Clear();  // half-received answers of an earlier export mean nothing now
@@ -86,18 +87,25 @@ void CExportImport::OnExportReply(const char* body, int isFinal, const sockaddr_
         m_host.SetStatusByMac(outcome.mac, text);
 }
 
-int CExportImport::Import() {
+int CExportImport::Import() { return ImportCheckedDevices(m_host); }
+
+void ParseImportThresholdReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseImportThresholdCmd", nullptr, DeviceCommand::ImportConfig, body);
+}
+
+int ImportCheckedDevices(IOperationHost& host) {
     static const char* const kName = "CVelmora::OnBnClickedButton_Import";
     ZOLOG(32, kName, "OnBnClickedButton_Import before");
     char user[128] = {}, password[128] = {}, address[64] = {};
-    int result = m_host.GetUserInfor(user, sizeof user, password, sizeof password, address,
+    int result = host.GetUserInfor(user, sizeof user, password, sizeof password, address,
                                      sizeof address);
     if (result != 0) return result;
     QString chosen;
-    CImportWnd dialog(&chosen, m_host.DialogParent());
+    CImportWnd dialog(&chosen, host.DialogParent());
+    dialog.SetDeviceCount(CheckedDeviceCount(host));
     if (dialog.DoModal() != zo::IDOK) return 1;
     if (chosen.isEmpty()) {
-        ShowOperationError(m_host, "文件不能为空");
+        ShowOperationError(host, "文件不能为空");
         return -2;
     }
     const std::string path = QFile::encodeName(chosen).toStdString();
@@ -105,7 +113,7 @@ int CExportImport::Import() {
     result = LoadImportFile(path, &text);
     if (result == kImportTooLarge) {
         ZOLOG(64, kName, "%s too large", path.c_str());
-        ShowOperationError(m_host, kImportTooLargeMessage);
+        ShowOperationError(host, kImportTooLargeMessage);
         return result;
     }
     if (result == -2) {
@@ -114,12 +122,12 @@ int CExportImport::Import() {
     }
     if (result != 0) {
         ZOLOG(64, kName, "open %s fail", path.c_str());
-        ShowOperationError(m_host, "打开配置文件失败");
+        ShowOperationError(host, "打开配置文件失败");
         return result;
     }
     const OperationIdentity identity{user, password, address};
     std::vector<ImportTarget> targets;
-    for (const CheckedRow& row : m_host.CheckedRows()) {
+    for (const CheckedRow& row : host.CheckedRows()) {
         if (row.device != nullptr)
             targets.push_back({row.device->netWorkMacAddress, row.device->productModel});
     }
@@ -127,21 +135,21 @@ int CExportImport::Import() {
     result = CheckImportFits(identity, targets, text);
     if (result != 0) {
         ZOLOG(64, kName, "%s does not fit a request, ERROR:%d", path.c_str(), result);
-        ShowOperationError(m_host, kImportTooLargeMessage);
+        ShowOperationError(host, kImportTooLargeMessage);
         return result;
     }
-    m_host.EnableControls(false);
-    SockBuffer* buffer = m_host.Buffer();
+    host.EnableControls(false);
+    SockBuffer* buffer = host.Buffer();
     for (const ImportTarget& target : targets) {
         int sent = BuildImportRequest(buffer, identity, target, text);
-        if (sent == 0) sent = m_host.Socket().SendTo(buffer, zolink::kDevicePort);
+        if (sent == 0) sent = host.Socket().SendTo(buffer, zolink::kDevicePort);
         if (sent != 0) {
             ZOLOG(64, kName, "SendTo fail, ERROR:%d", sent);
-            m_host.SetStatusByMac(target.mac, kSendFailedText);
+            host.SetStatusByMac(target.mac, kSendFailedText);
             result = sent;
         }
     }
-    m_host.EnableControls(true);
+    host.EnableControls(true);
     ZOLOG(result == 0 ? 32 : 64, kName, "OnBnClickedButton_Import after, ERROR:%d", result);
     return result;
 }

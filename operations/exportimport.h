@@ -9,6 +9,13 @@
 
 class IOperationHost;
 
+// The configuration import of the checked devices: the file chosen, checked to fit every
+// request, then sent. 0 when every request went out, 1 when the operator cancelled, otherwise
+// why (shown to the operator or logged).
+int ImportCheckedDevices(IOperationHost& host);
+// The devices' replies (command 6) into their rows, with the handler's log lines.
+void ParseImportThresholdReply(IOperationHost& host, const char* body, int isFinal);
+
 class CExportImport {
 public:
     explicit CExportImport(IOperationHost& host) : m_host(host) {}
@@ -19,7 +26,7 @@ public:
     // One fragment of an export answer from `from`; the sender's whole answer becomes its file,
     // named within the last export's batch, and its row says how that went.
     void OnExportReply(const char* body, int isFinal, const sockaddr_in& from);
-    // The file chosen, checked to fit every request, then sent. Same results as Export.
+    // ImportCheckedDevices with this object's host.
     int Import();
 
 private:

@@ -1,6 +1,8 @@
 // The import dialog.
 #include "operations/importwnd.h"
 
+#include "operations/operationprompt.h"
+
 #include "platform/fonts.h"
 #include "platform/uiseam.h"
 #include "platform/language.h"
@@ -32,6 +34,7 @@ CImportWnd::CImportWnd(QString* path, QWidget* parent) : ZoDialog(kTemplate, par
 
 bool CImportWnd::OnInitDialog() {
     if (parentWidget()) setWindowIcon(parentWidget()->windowIcon());
+    if (m_count > 0) setWindowTitle(windowTitle() + DeviceCountSuffix(m_count));
     const QFont font = zo::MakeFont("新宋体", 90);
     for (int id : {static_cast<int>(IDC_LABEL_PATH), static_cast<int>(IDC_BROWSE)}) {
         if (QWidget* w = GetDlgItem(id)) w->setFont(font);

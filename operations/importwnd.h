@@ -18,9 +18,13 @@ public:
     // typed into the edit is not taken, so it stays empty unless the operator browsed.
     explicit CImportWnd(QString* path, QWidget* parent = nullptr);
 
+    // The number of devices the import is for, shown in the title (0: not shown).
+    void SetDeviceCount(int count) { m_count = count; }
+
 protected:
     bool OnInitDialog() override;
 
 private:
+    int m_count = 0;
     QString* m_path;
 };

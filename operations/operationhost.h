@@ -13,6 +13,7 @@
 
 class BroadcastSocket;
 class CDeviceStore;
+class CWindowBatches;
 class QWidget;
 struct SVelmoraDevice;
 
@@ -21,6 +22,16 @@ struct SVelmoraDevice;
 struct CheckedRow {
     int row;
     SVelmoraDevice* device;
+};
+
+// What an address change asked of one device: DHCP, or these static settings (dotted texts).
+struct AddressChangeSent {
+    bool dhcp = false;
+    std::string address;
+    std::string mask;
+    std::string gateway;
+    std::string dns1;
+    std::string dns2;
 };
 
 class IOperationHost {
@@ -34,6 +45,8 @@ public:
                              std::size_t passwordSize, char* address, std::size_t addressSize) = 0;
     // The selected local address alone (no message shown). 0 on success.
     virtual int GetLocalAddress(char* buffer, std::size_t size) = 0;
+    // The address the devices' answers to this PC carry as pcServerIp (the one selected).
+    virtual std::string ReplyAddress() const = 0;
     // The main window's user name or password edit alone (no message shown). 0 on success, -2
     // when the edit is empty, -1 when the text does not fit.
     virtual int GetEditUserName(char* buffer, std::size_t size) = 0;
@@ -84,6 +97,8 @@ public:
     // success.
     virtual int StartWindowTimer(int id, int periodMs) = 0;
     virtual void StopWindowTimer(int id) = 0;
+    // The batches running on the batch core (their replies and their waits' ticks go there).
+    virtual CWindowBatches& Batches() = 0;
     // The single-device upgrade started from the device settings dialog (the row's device, the
     // account typed there). 0 when the worker was started or the operator cancelled, -1 for an
     // empty path.
@@ -94,4 +109,14 @@ public:
     // sent.
     virtual int RequestParametersAs(int row, const std::string& userName,
                                     const std::string& password) = 0;
+
+    // An address change request went out to the device with this MAC: once it answers success
+    // the host may show the settings it now has. Hosts that show nothing ignore it.
+    virtual void NoteAddressChange(const std::string& mac, const AddressChangeSent& change) {
+        (void)mac;
+        (void)change;
+    }
+    // A result reply of an address change, after its row was written: a host that noted the
+    // change shows the device's new settings once it answered success.
+    virtual void OnAddressReply(const char* body) { (void)body; }
 };

@@ -11,7 +11,20 @@
 #include "operations/operationhost.h"
 #include "operations/safefilename.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 #include "platform/uiseam.h"
+
+QString DeviceCountSuffix(int count) {
+    return zo::Tr("（%1 台设备）").arg(count);
+}
+
+int CheckedDeviceCount(const IOperationHost& host) {
+    int count = 0;
+    for (const CheckedRow& row : host.CheckedRows()) {
+        if (row.device != nullptr) ++count;
+    }
+    return count;
+}
 
 void ShowOperationError(IOperationHost& host, const char* text) {
     zo::MessageBox(host.DialogParent(), QString::fromUtf8(text), QString::fromUtf8("提示"),
@@ -19,8 +32,9 @@ void ShowOperationError(IOperationHost& host, const char* text) {
 }
 
 int AskForDeviceFolder(IOperationHost& host, const char* caption, const char* logName,
-                       std::string* path) {
-    QString folder = QString::fromUtf8(caption);
+                       std::string* path, int count) {
+    QString folder = zo::Tr(caption);
+    if (count > 0) folder += DeviceCountSuffix(count);
     CExportWnd dialog(&folder, host.DialogParent());
     if (dialog.DoModal() != zo::IDOK) return 1;
     if (folder.isEmpty()) {

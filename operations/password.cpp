@@ -6,10 +6,10 @@
 #include <QString>
 
 #include "inventory/device.h"
+#include "operations/devicerequest.h"
 #include "operations/operationhost.h"
 #include "operations/passwordrequest.h"
 #include "operations/passwordwnd.h"
-#include "operations/restart.h"
 #include "operations/operationprompt.h"
 #include "platform/dialog.h"
 #include "platform/text.h"
@@ -94,4 +94,8 @@ int ChangeDevicePassword(IOperationHost& host, const SVelmoraDevice& device) {
     std::string newPassword;
     if (!AskPasswords(host, 1, &oldPassword, &newPassword)) return 1;
     return ResetPassword(host, oldPassword.c_str(), newPassword.c_str(), &device);
+}
+
+void ParseResetPasswordReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseResetPasswordCmd", nullptr, DeviceCommand::ResetPassword, body);
 }

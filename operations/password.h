@@ -21,3 +21,6 @@ int ChangeCheckedPasswords(IOperationHost& host);
 
 // The dialog for one device, then ResetPassword. 1 when cancelled.
 int ChangeDevicePassword(IOperationHost& host, const SVelmoraDevice& device);
+
+// The devices' replies (command 5) into their rows, with the handler's log lines.
+void ParseResetPasswordReply(IOperationHost& host, const char* body, int isFinal);

@@ -7,20 +7,20 @@
 
 #include "inventory/device.h"
 #include "link/broadcast.h"
+#include "operations/devicerequest.h"
 #include "operations/identityrequest.h"
+#include "operations/windowbatch.h"
 #include "operations/operationhost.h"
+#include "operations/operationprompt.h"
 #include "operations/operationresult.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 #include "platform/uiseam.h"
 
-int SendDeviceRequest(IOperationHost& host, const SVelmoraDevice& device, int build) {
-    const int result =
-        build == 0 ? host.Socket().SendTo(host.Buffer(), zolink::kDevicePort) : build;
-    if (result != 0) host.SetStatusByMac(device.netWorkMacAddress, kSendFailedText);
-    return result;
-}
-
 namespace {
+
+// A restarted device answers again after some seconds.
+constexpr int kRestartRetryWaitMs = 8000;
 
 struct IdentityOperation {
     DeviceCommand command;
@@ -68,7 +68,8 @@ int SendIdentityRequest(const IdentityOperation& op, IOperationHost& host, const
 int RunIdentityBatch(const IdentityOperation& op, IOperationHost& host) {
     ZOLOG_SCOPE(scope, op.batchFunction);
     int result = 0;
-    if (zo::MessageBox(host.DialogParent(), QString::fromUtf8(op.question),
+    if (zo::MessageBox(host.DialogParent(),
+                       zo::Tr(op.question) + DeviceCountSuffix(CheckedDeviceCount(host)),
                        QString::fromUtf8("提示"),
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         // The controls come back as the selection allows, also when nothing was done.
@@ -94,14 +95,34 @@ int RunIdentityBatch(const IdentityOperation& op, IOperationHost& host) {
     }
     ClearSockBuffer(host.Buffer());
     if (op.disablesControls) host.EnableControls(false);
+    std::vector<const SVelmoraDevice*> targets;
     for (const CheckedRow& row : host.CheckedRows()) {
         if (row.device == nullptr) {
             ZOLOG(64, op.batchFunction, "%d row device error", row.row);
             continue;
         }
-        // A failed send does not stop the batch; its row says so.
-        result = SendIdentityRequest(op, host, userName, password, row.device);
+        targets.push_back(row.device);
     }
+    // The local address as each request of the single-device path reads it.
+    char local[64] = {};
+    const int localRead = host.GetLocalAddress(local, sizeof local);
+    SBatchOperation batch;
+    batch.command = op.command;
+    const OperationIdentity identity{userName, password, local};
+    batch.build = [&op, identity, localRead](SockBuffer* buffer, const SVelmoraDevice& device,
+                                             std::size_t, int) {
+        if (localRead != 0) return localRead;
+        return BuildIdentityRequest(buffer, op.command, identity, device.netWorkMacAddress);
+    };
+    // The same request again does no harm; a restarting device is silent a while, so a repeat
+    // waits longer, and an unanswered one may still have restarted.
+    batch.repeat.repeat = BatchRepeat::Safe;
+    batch.repeat.retryWaitMs = kRestartRetryWaitMs;
+    batch.repeat.mayActUnanswered = true;
+    // An unanswered restart may have restarted the device: one repeat at most.
+    batch.repeat.maxRepeats = 1;
+    // A failed send does not stop the batch; its row says so.
+    result = host.Batches().Start(targets, std::move(batch), op.function);
     if (op.disablesControls) host.EnableControls(true);
     scope.SetResult(result);
     return result;
@@ -125,4 +146,13 @@ int RestartCheckedDevices(IOperationHost& host) {
 
 int RecoverCheckedDevices(IOperationHost& host) {
     return RunIdentityBatch(kRestore, host);
+}
+
+void ParseReStartReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseReStartCmd", nullptr, DeviceCommand::Restart, body);
+}
+
+void ParseRecoveReply(IOperationHost& host, const char* body, int) {
+    // Its closing line carries the name of the restore operation.
+    HandleResultReply(host, "ParseRecoveCmd", "ParseRecoveryDevice", DeviceCommand::RestoreDefaults, body);
 }

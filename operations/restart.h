@@ -9,11 +9,6 @@
 class IOperationHost;
 struct SVelmoraDevice;
 
-// Sends the datagram the host's buffer holds when build is 0. A request that could not be built
-// or sent marks the device's row "发送失败" at once, so no stale status passes for its result.
-// Returns build when it failed, else the send's result.
-int SendDeviceRequest(IOperationHost& host, const SVelmoraDevice& device, int build);
-
 // One restart (restore) request for device with these narrow credentials and the local address
 // read now. 0 when sent; -1 for a null argument, a missing socket buffer or a request that does
 // not fit; otherwise the error of the local address read or of the send.
@@ -26,3 +21,7 @@ int RecoveDevice(IOperationHost& host, const char* userName, const char* userPas
 // said No, or the credential read's error.
 int RestartCheckedDevices(IOperationHost& host);
 int RecoverCheckedDevices(IOperationHost& host);
+
+// The devices' replies (commands 2 and 1) into their rows, with their handlers' log lines.
+void ParseReStartReply(IOperationHost& host, const char* body, int isFinal);
+void ParseRecoveReply(IOperationHost& host, const char* body, int isFinal);

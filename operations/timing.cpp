@@ -4,11 +4,14 @@
 #include <zolog/zologmacro.h>
 
 #include "inventory/device.h"
+#include "operations/devicerequest.h"
 #include "operations/operationhost.h"
-#include "operations/restart.h"
+#include "operations/operationprompt.h"
 #include "operations/timingrequest.h"
 #include "operations/timingwnd.h"
+#include "operations/windowbatch.h"
 #include "platform/dialog.h"
+#include "platform/language.h"
 
 int SynchroniseCheckedDevices(IOperationHost& host) {
     ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Timing");
@@ -20,20 +23,33 @@ int SynchroniseCheckedDevices(IOperationHost& host) {
     TimingSetting setting;
     if (result == 0) {
         CTimingWnd dialog(&setting, host.DialogParent());
+        dialog.SetDeviceCount(CheckedDeviceCount(host));
         if (dialog.DoModal() != zo::IDOK) result = 1;
     }
     if (result == 0) {
         host.EnableControls(false);
         const OperationIdentity identity{userName, password, address};
-        for (const CheckedRow& row : host.CheckedRows()) {
-            if (row.device == nullptr) continue;
-            const int build = host.Buffer() != nullptr ? BuildTimingRequest(host.Buffer(), identity,
-                                                                            *row.device, setting)
-                                                       : -1;
-            result = SendDeviceRequest(host, *row.device, build);
-        }
+        std::vector<const SVelmoraDevice*> targets;
+        for (const CheckedRow& row : host.CheckedRows()) targets.push_back(row.device);
+        SBatchOperation batch;
+        batch.command = DeviceCommand::Timing;
+        const bool buffered = host.Buffer() != nullptr;
+        batch.build = [identity, setting, buffered](SockBuffer* buffer,
+                                                    const SVelmoraDevice& device, std::size_t,
+                                                    int) {
+            return buffered ? BuildTimingRequest(buffer, identity, device, setting) : -1;
+        };
+        // Setting the clock again sets it again (a repeat carries the time of its first request
+        // only with ntp off: the dialog's time, as the operator chose it).
+        batch.repeat.repeat = BatchRepeat::Safe;
+        batch.repeat.mayActUnanswered = true;
+        result = host.Batches().Start(targets, std::move(batch), nullptr);
     }
     host.EnableControls(true);
     scope.SetResult(result);
     return result;
+}
+
+void ParseTimingReply(IOperationHost& host, const char* body, int) {
+    HandleResultReply(host, "ParseTimingCmd", nullptr, DeviceCommand::Timing, body);
 }

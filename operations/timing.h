@@ -7,3 +7,6 @@ class IOperationHost;
 // read once. The last request's result (0 when nothing was sent), 1 when cancelled, or the
 // credential read's error.
 int SynchroniseCheckedDevices(IOperationHost& host);
+
+// The devices' replies (command 7) into their rows, with the handler's log lines.
+void ParseTimingReply(IOperationHost& host, const char* body, int isFinal);

@@ -1,6 +1,8 @@
 // The time dialog.
 #include "operations/timingwnd.h"
 
+#include "operations/operationprompt.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 
@@ -8,6 +10,9 @@
 #include "platform/skin.h"
 #include "platform/uiseam.h"
 #include "platform/language.h"
+#include "platform/textfit.h"
+
+#include <algorithm>
 
 namespace {
 using zo::ControlSpec;
@@ -78,6 +83,18 @@ bool CTimingWnd::OnInitDialog() {
         SetManual(true);
     });
     BindCommand(IDC_PC_TIME, zo::Notify::Clicked, [this] { OnPcTime(); });
+    // The PC-time button ends at the window's edge: a longer caption (a translation) widens the
+    // window for it, with the OK button kept in the middle.
+    if (QWidget* pc = GetDlgItem(IDC_PC_TIME)) {
+        const int missing = zo::CaptionWidth(pc) - pc->width();
+        if (missing > 0) {
+            pc->resize(pc->width() + missing, pc->height());
+            const int wide =
+                std::max(width(), pc->geometry().right() + 1 + MapDialogRect(0, 0, 5, 0).width());
+            setFixedSize(wide, height());
+            if (QWidget* ok = GetDlgItem(zo::IDOK)) ok->move((wide - ok->width()) / 2, ok->y());
+        }
+    }
     return true;
 }
 
@@ -92,10 +109,9 @@ void CTimingWnd::OnPcTime() {
 }
 
 void CTimingWnd::OnOK() {
-    // An application message box: captioned with the program's name.
-    QString caption = QCoreApplication::applicationName();
-    if (caption.isEmpty()) caption = QStringLiteral("ZOBatchConfiguration");
-    if (zo::MessageBox(this, zo::Tr("是否同步当前时间"), caption,
+    QString question = zo::Tr("是否同步当前时间");
+    if (m_count > 0) question += DeviceCountSuffix(m_count);
+    if (zo::MessageBox(this, question, zo::Tr("提示"),
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         EndDialog(zo::IDCANCEL);
         return;

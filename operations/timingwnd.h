@@ -21,11 +21,15 @@ public:
     // setting (not owned, outlives the dialog) is filled when DoModal returns IDOK.
     explicit CTimingWnd(TimingSetting* setting, QWidget* parent = nullptr);
 
+    // The number of devices to synchronise, named in the confirmation (0: not named).
+    void SetDeviceCount(int count) { m_count = count; }
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
 
 private:
+    int m_count = 0;
     void SetManual(bool manual);
     void OnPcTime();
 

@@ -1,6 +1,8 @@
 // The upgrade dialog.
 #include "operations/updateapkwnd.h"
 
+#include "operations/operationprompt.h"
+
 #include <QCoreApplication>
 
 #include "platform/fonts.h"
@@ -53,10 +55,9 @@ bool CUpdateAPKWnd::OnInitDialog() {
 }
 
 void CUpdateAPKWnd::OnOK() {
-    // An application message box: captioned with the program's name.
-    QString caption = QCoreApplication::applicationName();
-    if (caption.isEmpty()) caption = QStringLiteral("ZOBatchConfiguration");
-    if (zo::MessageBox(this, zo::Tr("确认升级！"), caption,
+    QString question = zo::Tr("确认升级！");
+    if (m_count > 0) question += DeviceCountSuffix(m_count);
+    if (zo::MessageBox(this, question, zo::Tr("提示"),
                        zo::MB_YESNO | zo::MB_ICONQUESTION) != zo::IDYES) {
         EndDialog(zo::IDCANCEL);
         return;

@@ -20,10 +20,14 @@ public:
     // which it does only once the operator confirmed "确认升级！" (the text may be empty).
     explicit CUpdateAPKWnd(QString* path, QWidget* parent = nullptr);
 
+    // The number of devices to upgrade, named in the confirmation (0: not named).
+    void SetDeviceCount(int count) { m_count = count; }
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
 
 private:
+    int m_count = 0;
     QString* m_path;
 };

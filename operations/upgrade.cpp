@@ -71,9 +71,13 @@ int CUpgradeJob::StartBatch() {
     static const char* const kName = "CVelmora::OnBnClickedButton_UpdateAPK";
     ZOLOG_SCOPE(scope, kName);
     char user[128] = {}, password[128] = {}, address[64] = {};
-    if (m_host.GetEditUserName(user, sizeof user) != 0 ||
-        m_host.GetEditPassword(password, sizeof password) != 0) {
-        ShowOperationError(m_host, "用户名或密码不能为空");
+    if (m_host.GetEditUserName(user, sizeof user) != 0) {
+        ShowOperationError(m_host, "请输入设备用户名");
+        scope.SetResult(-2);
+        return -2;
+    }
+    if (m_host.GetEditPassword(password, sizeof password) != 0) {
+        ShowOperationError(m_host, "请输入设备密码");
         scope.SetResult(-2);
         return -2;
     }
@@ -84,6 +88,7 @@ int CUpgradeJob::StartBatch() {
     }
     QString path;
     CUpdateAPKWnd dialog(&path, m_host.DialogParent());
+    dialog.SetDeviceCount(CheckedDeviceCount(m_host));
     if (dialog.DoModal() != zo::IDOK) {
         scope.SetResult(1);
         return 1;
@@ -138,6 +143,7 @@ int CUpgradeJob::StartSingle(const SVelmoraDevice* device, int row, const char* 
     }
     QString path;
     CUpdateAPKWnd dialog(&path, m_host.DialogParent());
+    dialog.SetDeviceCount(1);
     if (dialog.DoModal() != zo::IDOK) {
         scope.SetResult(0);
         return 0;

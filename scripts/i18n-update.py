@@ -3,7 +3,8 @@
 
 The windows hold their texts in control tables and pass core texts through zo::Tr(), which
 lupdate cannot follow, so the sources are every string literal with a Chinese character in the
-interface folders. One context holds them all (zo::kTrContext).
+interface folders and in zobatch's (which prints the same catalogue's English, see
+i18n-table.py). One context holds them all (zo::kTrContext).
 
   i18n-update.py            add new texts (unfinished), drop the ones no longer in the sources
   i18n-update.py --check    exit 1 when a text is missing, unfinished, or its placeholders differ
@@ -17,7 +18,7 @@ import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TS = os.path.join(ROOT, "res", "i18n", "zobatch_en.ts")
-FOLDERS = ["app", "inventory", "operations", "parameters", "platform"]
+FOLDERS = ["app", "cli", "inventory", "operations", "parameters", "platform"]
 CONTEXT = "ZOBatchConfiguration"
 
 CJK = re.compile("[\u3400-\u9fff\uf900-\ufaff\u3000-\u303f\uff00-\uffef]")

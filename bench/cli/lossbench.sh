@@ -92,9 +92,11 @@ if [ "$retry" = 1 ]; then
   unknown=$(grep -o '"status":"[^"]*"' "$work/restart.json" |
             grep -c -i -e 'no answer' -e '未应答' -e '无响应' || true)
   known=$((selected - unknown))
-  sent=$(grep -c -i 'restart' "$work/record" || true)
-  most=$(grep -i 'restart' "$work/record" | grep -o '[0-9A-F][0-9A-F]\(:[0-9A-F][0-9A-F]\)\{5\}' |
-         sort | uniq -c | sort -rn | awk 'NR==1{print $1}')
+  # Restart requests (command 2) as the simulator received them, and per device (by MAC).
+  grep -a '"header":{"command":2,' "$work/record" >"$work/restarts" || true
+  sent=$(wc -l <"$work/restarts")
+  most=$(grep -o 'netWorkMacAddress\\":\\"[0-9A-F:]*' "$work/restarts" | sort | uniq -c |
+         sort -rn | awk 'NR==1{print $1}')
   printf '%-6s %-5s %-8s %-12s %-12s %-14s %-14s %s\n' "$n" "$loss%" restart "$selected/$n" - \
     "$known/$selected" "$sent" "${most:-0}"
 fi

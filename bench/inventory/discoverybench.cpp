@@ -80,9 +80,7 @@ double Refresh(const std::vector<Datagram>& datagrams, const char* local, std::s
     discovery.Clear();
     const auto start = Clock::now();
     for (const Datagram& d : datagrams) {
-        std::unique_ptr<SVelmoraDevice> device =
-            discovery.OnSearchDatagram(d.address, 9090, d.body, d.isFinal, local, store);
-        if (device) store.Append(std::move(device));
+        discovery.OnSearchDatagram(d.address, 9090, d.body, d.isFinal, local, store);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     *stored = store.Size();
@@ -102,9 +100,8 @@ double RefreshThroughBuffer(const std::vector<Datagram>& datagrams, const char* 
     discovery.Clear();
     CReplyDispatcher dispatcher;
     dispatcher.Bind(0, [&](const ReplyDatagram& r) {
-        std::unique_ptr<SVelmoraDevice> device = discovery.OnSearchDatagram(
-            r.from.sin_addr.s_addr, r.from.sin_port, r.body, r.isFinal != 0, local, store);
-        if (device) store.Append(std::move(device));
+        discovery.OnSearchDatagram(r.from.sin_addr.s_addr, r.from.sin_port, r.body,
+                                   r.isFinal != 0, local, store);
     });
     const auto start = Clock::now();
     for (const Datagram& d : datagrams) {
@@ -163,10 +160,8 @@ double RefreshReadAhead(const std::vector<Datagram>& datagrams, const char* loca
     start = Clock::now();
     for (std::size_t i = 0; i < datagrams.size(); ++i) {
         const Datagram& d = datagrams[i];
-        std::unique_ptr<SVelmoraDevice> device = discovery.OnSearchDatagram(
-            d.address, 9090, d.body, d.isFinal, local, store,
-            static_cast<SPreparedSearchAnswer*>(works[i].get()));
-        if (device) store.Append(std::move(device));
+        discovery.OnSearchDatagram(d.address, 9090, d.body, d.isFinal, local, store,
+                                   static_cast<SPreparedSearchAnswer*>(works[i].get()));
         works[i].reset();  // the handler's caller frees the work, as the window does
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

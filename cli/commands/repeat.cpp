@@ -15,6 +15,9 @@ SBatchRepeatPolicy SafeRepeat() {
 SBatchRepeatPolicy RebootRepeat() {
     SBatchRepeatPolicy policy = SafeRepeat();
     policy.retryWaitMs = kRebootRetryWaitMs;
+    // A restart whose answer was lost did restart the device: one repeat at most, so no device
+    // restarts more than twice.
+    policy.maxRepeats = 1;
     return policy;
 }
 

@@ -53,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The window takes the body up to its first zero; nothing stale may lie behind it.
         const std::string_view body(r.body);
         if (body.size() > r.bodyLength) __builtin_trap();
-        std::unique_ptr<SVelmoraDevice> d = discovery.OnSearchDatagram(
+        const std::size_t storedBefore = store.Size();
+        const SVelmoraDevice* d = discovery.OnSearchDatagram(
             r.from.sin_addr.s_addr, r.from.sin_port, body, r.isFinal != 0, local, store);
-        std::unique_ptr<SVelmoraDevice> a = ahead.OnSearchDatagram(
+        const SVelmoraDevice* a = ahead.OnSearchDatagram(
             r.from.sin_addr.s_addr, r.from.sin_port, body, r.isFinal != 0, local, aheadStore,
             dynamic_cast<SPreparedSearchAnswer*>(r.work));
         // Read ahead or not, the same record.
@@ -64,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   d->deviceId != a->deviceId || d->netWorkType != a->netWorkType)) {
             __builtin_trap();
         }
-        // What the discovery hands out the store always takes.
-        if (d && store.Append(std::move(d)) != kDeviceStoreAppended) __builtin_trap();
-        if (a && aheadStore.Append(std::move(a)) != kDeviceStoreAppended) __builtin_trap();
+        // A record handed out is the one the store took, and only then did the store grow.
+        if (store.Size() != storedBefore + (d ? 1 : 0)) __builtin_trap();
+        if (d && store.FindByMac(d->netWorkMacAddress) != d) __builtin_trap();
+        if (a && aheadStore.FindByMac(a->netWorkMacAddress) != a) __builtin_trap();
         if (store.Size() > kMaxDevices) __builtin_trap();
     });
     for (std::uint8_t c = 1; c < CReplyDispatcher::kCommandCount; ++c) {

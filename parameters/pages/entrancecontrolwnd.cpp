@@ -112,6 +112,11 @@ bool CEntranceControlOutPut::OnInitDialog() {
              IDC_RESTORE_RS485, IDC_RESTORE_RELAY},
             zo::MakeFont("新宋体", 90));
     SetChoices(IDC_MODEL, {QStringLiteral("26"), QStringLiteral("34"), QStringLiteral("32")});
+    // The Wiegand captions are words of their own in any language: longer translations push the
+    // mode choice right instead of running into each other.
+    FlowRow({IDC_LABEL_DIRECTION, IDC_LABEL_DIRECTION2, IDC_LABEL_OUTPUT, IDC_LABEL_MODEL, IDC_MODEL,
+             IDC_HID},
+            MapDialogRect(0, 0, 4, 0).width());
     using zo::Notify;
     BindCommand(IDC_WIEGAND, Notify::Clicked, [this] { ShowWiegand(IsDlgButtonChecked(IDC_WIEGAND)); });
     BindCommand(IDC_RS485, Notify::Clicked, [this] { ShowRs485(IsDlgButtonChecked(IDC_RS485)); });
@@ -232,6 +237,9 @@ bool CEntranceControlInput::OnInitDialog() {
              IDC_LABEL_TIMEOUT, IDC_LABEL_CURRENT_LEVEL, IDC_LABEL_ALARM, IDC_LEVEL_LOW,
              IDC_LEVEL_HIGH, IDC_DOOR_DETECT, IDC_DISASSEMBLY, IDC_RESTORE_DOOR},
             zo::MakeFont("新宋体", 90));
+    // The two ends of the custom range share the caption above them.
+    if (QWidget* start = GetDlgItem(IDC_CARD_START)) start->setAccessibleName(zo::Tr("自定义卡号输出起始位"));
+    if (QWidget* end = GetDlgItem(IDC_CARD_END)) end->setAccessibleName(zo::Tr("自定义卡号输出结束位"));
     BindCommand(IDC_IN0, zo::Notify::SelChange, [this] { UpdateDoorSection(); });
     BindCommand(IDC_IN1, zo::Notify::SelChange, [this] { UpdateDoorSection(); });
     BindCommand(IDC_RESTORE_DOOR, zo::Notify::Clicked, [this] { RestoreDefaults(); });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "parameters/cp936text.h"
 #include "platform/fonts.h"
 #include "platform/text.h"
 #include "platform/uiseam.h"
@@ -11,6 +12,15 @@
 
 namespace {
 using zo::ControlSpec;
+
+// A device's text as the operator reads it. Panels keep what a PC sent them, in code page 936;
+// a text that is well-formed UTF-8 (plain ASCII, or a panel that answers in UTF-8) is read as
+// UTF-8.
+QString DeviceText(const std::string& bytes) {
+    return IsUtf8(bytes) ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                         : zo::FromAnsi(bytes);
+}
+
 using zo::Ctl;
 using W = CWorkParameterWnd;
 
@@ -84,7 +94,7 @@ void CWorkParameterWnd::Show(bool defaults) {
     auto text = [&](int id, const TextItem& item) {
         EnableDlgItem(id, item.present);
         if (item.present) {
-            SetDlgItemText(id, QString::fromUtf8(defaults ? item.defaultValue : item.value));
+            SetDlgItemText(id, DeviceText(defaults ? item.defaultValue : item.value));
         }
     };
     text(IDC_KEY, e.platform2key);
@@ -114,6 +124,8 @@ int CWorkParameterWnd::Save() {
     auto text = [&](int id, TextItem& item) {
         if (!item.present) return true;
         const QString typed = GetDlgItemText(id);
+        // Untouched, the device's own bytes go back as they came.
+        if (!item.value.empty() && typed == DeviceText(item.value)) return true;
         std::string narrow = zo::ToAnsi(typed);
         if (zo::FromAnsi(narrow) != typed) {
             // A character the code page lacks would reach the device as '?'.

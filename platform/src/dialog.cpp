@@ -4,6 +4,7 @@
 #include "platform/textfit.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "platform/accessible.h"
 #include "platform/fonts.h"
 #include "platform/ipaddress.h"
 #include "platform/skin.h"
@@ -96,9 +98,9 @@ bool IsNamingLabel(const ControlSpec& l) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
-// Text of the label that names row i of the table: the nearest preceding static text on the
-// same row to its left, else the previous row when that is a static text. Empty when none.
-QString LabelFor(const ControlSpec* table, std::size_t i) {
+// Row of the label that names row i of the table: the nearest preceding static text on the same
+// row to its left, else the previous row when that is a static text. -1 when none.
+int LabelRowFor(const ControlSpec* table, std::size_t i) {
     const ControlSpec& c = table[i];
     // A combo box's table height holds its drop-down list; its row is one edit line.
     const bool combo = c.kind == Ctl::ComboDropList || c.kind == Ctl::ComboDropDown;
@@ -107,12 +109,26 @@ QString LabelFor(const ControlSpec* table, std::size_t i) {
     for (std::size_t j = i; j-- > 0;) {
         const ControlSpec& l = table[j];
         if (!IsNamingLabel(l)) continue;
-        if (l.x < c.x && l.y < bottom && top < l.y + l.cy) return QString::fromUtf8(l.text);
+        if (l.x < c.x && l.y < bottom && top < l.y + l.cy) return static_cast<int>(j);
     }
-    if (i > 0 && IsNamingLabel(table[i - 1])) {
-        return QString::fromUtf8(table[i - 1].text);
+    if (i > 0 && IsNamingLabel(table[i - 1])) return static_cast<int>(i - 1);
+    // A label right above it, over the same columns (a list under its heading).
+    for (std::size_t j = i; j-- > 0;) {
+        const ControlSpec& l = table[j];
+        if (!IsNamingLabel(l)) continue;
+        const int gap = c.y - (l.y + l.cy);
+        if (gap >= 0 && gap <= 8 && l.x < c.x + c.cx && c.x < l.x + l.cx) return static_cast<int>(j);
     }
-    return QString();
+    return -1;
+}
+
+// A caption of dots alone ("...", "…"): a browse button, which says nothing by itself.
+bool IsEllipsisCaption(const char* text) {
+    if (!text || !*text) return false;
+    const QString t = QString::fromUtf8(text).trimmed();
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+        return c == QLatin1Char('.') || c == QChar(0x2026);
+    });
 }
 
 Qt::Alignment TextAlignment(unsigned style) {
@@ -174,6 +190,7 @@ QRect ZoDialog::MapDialogRect(const QRect& du) const {
 int ZoDialog::Create() {
     if (m_built) return 0;
     m_built = true;
+    InstallAccessibleFactories();
     setFont(MakeFont(m_template.fontFace ? m_template.fontFace : "MS Shell Dlg",
                      m_template.fontPoints * 10));
     const QRect client = MapDialogRect(0, 0, m_template.cx, m_template.cy);
@@ -289,6 +306,22 @@ void ZoDialog::FitCaptions() {
             if (label->heightForWidth(at.width()) > at.height()) label->setWordWrap(false);
         }
     }
+}
+
+void ZoDialog::FlowRow(std::initializer_list<int> ids, int gapPixels) {
+    std::vector<std::pair<QWidget*, QRect>> placed;
+    int right = -1;
+    for (int id : ids) {
+        QWidget* w = GetDlgItem(id);
+        if (!w) continue;
+        QRect at = w->geometry();
+        at.setWidth(std::max(at.width(), CaptionWidth(w)));
+        if (right >= 0 && at.left() < right + gapPixels) at.moveLeft(right + gapPixels);
+        right = at.right() + 1;
+        placed.emplace_back(w, at);
+    }
+    if (right > width()) return;
+    for (const auto& [w, at] : placed) w->setGeometry(at);
 }
 
 QWidget* ZoDialog::CreateControl(const ControlSpec&, QWidget*, const QRect&) {
@@ -443,11 +476,98 @@ void ZoDialog::WireNotifications(const ControlSpec& spec, QWidget* w) {
     }
 }
 
+namespace {
+
+// A radio group of a table, as a dialog manager keeps it: one Tab stop (the checked radio, or
+// the first one that can take the focus), the arrow keys move to the next or previous radio of
+// the group, round at the ends, and check it as a click would. The buttons also join a
+// QButtonGroup, so that they stay radio buttons to Qt and to screen readers; it is not exclusive:
+// the program sets single radios, as the dialog manager lets it.
+class RadioGroupKeys : public QObject {
+public:
+    explicit RadioGroupKeys(QWidget* dialog) : QObject(dialog), m_group(new QButtonGroup(this)) {
+        m_group->setExclusive(false);
+    }
+
+    void Add(QAbstractButton* radio) {
+        m_buttons.push_back(radio);
+        m_group->addButton(radio);
+        radio->installEventFilter(this);
+        QObject::connect(radio, &QAbstractButton::toggled, this, [this] { UpdateTabStop(); });
+        UpdateTabStop();
+    }
+
+    void UpdateTabStop() {
+        QAbstractButton* stop = nullptr;
+        for (QAbstractButton* b : m_buttons) {
+            if (b->isChecked() && Reachable(b)) {
+                stop = b;
+                break;
+            }
+        }
+        for (QAbstractButton* b : m_buttons) {
+            if (!stop && Reachable(b)) stop = b;
+        }
+        for (QAbstractButton* b : m_buttons) {
+            const Qt::FocusPolicy policy = b == stop ? Qt::StrongFocus : Qt::ClickFocus;
+            if (b->focusPolicy() != policy) b->setFocusPolicy(policy);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::EnabledChange:
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                UpdateTabStop();
+                break;
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                int step = 0;
+                if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
+                if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
+                if (step == 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
+                Move(static_cast<QAbstractButton*>(watched), step);
+                return true;
+            }
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool Reachable(const QAbstractButton* b) {
+        return b->isEnabled() && !b->isHidden();
+    }
+
+    void Move(QAbstractButton* from, int step) {
+        const auto at = std::find(m_buttons.begin(), m_buttons.end(), from);
+        if (at == m_buttons.end()) return;
+        const int n = static_cast<int>(m_buttons.size());
+        int i = static_cast<int>(at - m_buttons.begin());
+        for (int tries = 1; tries < n; ++tries) {
+            i = (i + step + n) % n;
+            QAbstractButton* next = m_buttons[static_cast<std::size_t>(i)];
+            if (!Reachable(next)) continue;
+            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (!next->isChecked()) next->click();
+            return;
+        }
+    }
+
+    QButtonGroup* m_group;
+    std::vector<QAbstractButton*> m_buttons;
+};
+
+}  // namespace
+
 void ZoDialog::JoinRadioGroup(QAbstractButton* radio) {
     const std::size_t group = m_radioGroups.size() - 1;
     m_radioGroups.back().push_back(radio);
     radio->setCheckable(true);
-    radio->setAutoExclusive(false);  // the group is the table's, not the parent's
+    while (m_radioKeys.size() < m_radioGroups.size()) m_radioKeys.push_back(new RadioGroupKeys(this));
     // Connected before the command, so a handler sees the group as the click left it.
     QObject::connect(radio, &QAbstractButton::clicked, this, [this, radio, group] {
         for (QAbstractButton* other : m_radioGroups[group]) {
@@ -455,6 +575,7 @@ void ZoDialog::JoinRadioGroup(QAbstractButton* radio) {
         }
         radio->setChecked(true);
     });
+    static_cast<RadioGroupKeys*>(m_radioKeys.back())->Add(radio);
 }
 
 int ZoDialog::DoModal() {
@@ -702,22 +823,41 @@ int ZoDialog::LoadSkinImages(const ControlSkin* skins, std::size_t count,
 // Accessible names and tab order
 
 void ZoDialog::NameAndOrder(const std::vector<std::pair<std::size_t, QWidget*>>& built) {
+    std::map<std::size_t, QWidget*> byRow(built.begin(), built.end());
+    const auto labelText = [this](int row) {
+        return row < 0 ? QString()
+                       : StripMnemonic(QString::fromUtf8(m_template.controls[row].text)).trimmed();
+    };
     QWidget* previous = nullptr;
     for (const auto& [index, w] : built) {
         const ControlSpec& spec = m_template.controls[index];
         if (w->accessibleName().isEmpty()) {
             QString name;
             if (TakesLabel(spec.kind)) {
-                name = LabelFor(m_template.controls, index);
+                const int row = LabelRowFor(m_template.controls, index);
+                name = labelText(row);
+                // The label points at what it names: screen readers relate the two.
+                auto found = row >= 0 ? byRow.find(static_cast<std::size_t>(row)) : byRow.end();
+                if (auto* label = found != byRow.end() ? qobject_cast<QLabel*>(found->second) : nullptr) {
+                    label->setBuddy(w);
+                }
+            } else if (IsButtonKind(spec.kind) && IsEllipsisCaption(spec.text)) {
+                // A browse button beside an edit: named for what it does, described by the
+                // edit's label.
+                name = Tr("浏览");
+                if (index > 0) {
+                    w->setAccessibleDescription(labelText(LabelRowFor(m_template.controls, index - 1)));
+                }
             } else if (IsButtonKind(spec.kind) && spec.text) {
                 // An image-only button is named by its caption all the same.
-                name = QString::fromUtf8(spec.text);
+                name = StripMnemonic(QString::fromUtf8(spec.text)).trimmed();
             }
-            name = StripMnemonic(name).trimmed();
             if (!name.isEmpty()) w->setAccessibleName(name);
         }
-        // Tab order is reading order: the table's.
-        if (w->focusPolicy() & Qt::TabFocus) {
+        if (auto* ip = dynamic_cast<CIpAddressCtrl*>(w)) ip->NameFields();
+        // Tab order is reading order: the table's (a radio that is not its group's Tab stop now
+        // may become it, so it takes its place too).
+        if (w->focusPolicy() != Qt::NoFocus) {
             if (previous) QWidget::setTabOrder(previous, w);
             previous = w;
         }

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QValidator>
 
+#include "platform/language.h"
+
 namespace zo {
 
 namespace {
@@ -152,6 +154,12 @@ CIpAddressCtrl::CIpAddressCtrl(QWidget* parent) : QFrame(parent) {
     }
     setFocusProxy(m_fields[0]);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void CIpAddressCtrl::NameFields() {
+    for (int i = 0; i < 4; ++i) {
+        m_fields[i]->setAccessibleName(Tr("%1，第 %2 段（共 4 段）").arg(accessibleName()).arg(i + 1));
+    }
 }
 
 IpOctetField* CIpAddressCtrl::Field(int index) const {

@@ -20,12 +20,26 @@ namespace {
 const QColor kFrameGrey(192, 192, 192);
 const QColor kDisabledText(172, 168, 153);
 
-void DrawFocusRect(QPainter& p, const QRect& r) {
-    QPen pen(Qt::black, 1, Qt::DotLine);
+// The dotted rectangle of a pressed, focused or hovered button, crisp (no antialiasing, which
+// would smear a 1-pixel dotted line into grey), in a colour that stands out on the face.
+void DrawFocusRect(QPainter& p, const QRect& r, const QColor& color = Qt::black) {
+    QPen pen(color, 1, Qt::DotLine);
     p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.restore();
+}
+
+// The keyboard focus, apart from hovering: a ring in the system's highlight colour around the
+// face, so that Tab shows where it is on any face colour.
+void DrawFocusRing(QPainter& p, const QWidget& w, const QRect& r, qreal radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(w.palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), radius, radius);
     p.restore();
 }
 
@@ -103,6 +117,7 @@ void CPicButton::paintEvent(QPaintEvent*) {
     p.setBrush(m_back);
     p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     if (isDown() || hasFocus() || m_hover) DrawFocusRect(p, r.adjusted(4, 4, -4, -4));
+    if (hasFocus()) DrawFocusRing(p, *this, r, 10);
 
     if (!m_image.isNull()) {
         const int side = r.height();
@@ -169,7 +184,10 @@ void ColorButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(m_face, 2));
     p.setBrush(m_face);
     p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), m_cornerW / 2.0, m_cornerH / 2.0);
-    if (isDown() || hasFocus() || m_hover) DrawFocusRect(p, r.adjusted(4, 4, -4, -4));
+    if (isDown() || hasFocus() || m_hover) {
+        DrawFocusRect(p, r.adjusted(4, 4, -4, -4), m_face.lightness() < 160 ? m_text : Qt::black);
+    }
+    if (hasFocus()) DrawFocusRing(p, *this, r, m_cornerW / 2.0);
     p.setFont(font());
     p.setPen(isEnabled() ? m_text : kDisabledText);
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());

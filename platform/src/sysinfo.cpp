@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace zo {
 
@@ -36,6 +39,67 @@ std::vector<std::string> LocalIPv4Addresses() {
     freeifaddrs(list);
     // No panel answers on loopback: offered beside a real address it only finds nothing.
     return normal.empty() ? loopback : normal;
+}
+
+bool LocalAddressNetwork(const std::string& address, std::string* netmask, std::string* gateway) {
+    in_addr wanted{};
+    if (inet_pton(AF_INET, address.c_str(), &wanted) != 1) return false;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    std::string interface;
+    std::string mask;
+    for (ifaddrs* it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !it->ifa_netmask) continue;
+        const auto* sin = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
+        if (sin->sin_addr.s_addr != wanted.s_addr) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* m = reinterpret_cast<const sockaddr_in*>(it->ifa_netmask);
+        if (!inet_ntop(AF_INET, &m->sin_addr, text, sizeof text)) continue;
+        interface = it->ifa_name ? it->ifa_name : "";
+        mask = text;
+        break;
+    }
+    freeifaddrs(list);
+    if (interface.empty()) return false;
+    if (netmask) *netmask = mask;
+    if (gateway) {
+        QFile routes(QStringLiteral("/proc/net/route"));
+        *gateway = routes.open(QIODevice::ReadOnly)
+                       ? DefaultGatewayIn(routes.readAll().toStdString(), interface)
+                       : std::string();
+    }
+    return true;
+}
+
+std::string DefaultGatewayIn(const std::string& routeTable, const std::string& interface) {
+    // Columns: Iface Destination Gateway Flags ...; addresses as the 32-bit number in memory
+    // order, printed in hexadecimal.
+    std::size_t at = 0;
+    while (at < routeTable.size()) {
+        std::size_t end = routeTable.find('\n', at);
+        if (end == std::string::npos) end = routeTable.size();
+        const std::string line = routeTable.substr(at, end - at);
+        at = end + 1;
+        char name[64] = {};
+        char destination[16] = {}, via[16] = {}, flags[16] = {};
+        if (std::sscanf(line.c_str(), "%63s %15s %15s %15s", name, destination, via, flags) != 4) {
+            continue;
+        }
+        constexpr unsigned kUp = 0x1, kGateway = 0x2;
+        char* rest = nullptr;
+        const unsigned long f = std::strtoul(flags, &rest, 16);
+        if (interface != name || std::strcmp(destination, "00000000") != 0 || !rest || *rest ||
+            (f & (kUp | kGateway)) != (kUp | kGateway)) {
+            continue;
+        }
+        const unsigned long value = std::strtoul(via, &rest, 16);
+        if (!rest || *rest || value == 0 || value > 0xFFFFFFFFul) continue;
+        in_addr a{};
+        a.s_addr = static_cast<in_addr_t>(value);
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &a, text, sizeof text)) return text;
+    }
+    return std::string();
 }
 
 namespace {

@@ -51,6 +51,10 @@ int CaptionWidth(const QWidget* w) {
         return TextAdvance(w, text) + 2 * l->margin() + 2 * l->frameWidth();
     }
     if (qobject_cast<const QGroupBox*>(w)) return TextAdvance(w, text) + 16;
+    if (auto* color = dynamic_cast<const ColorButton*>(w)) {
+        // The caption keeps clear of the rounded ends.
+        return TextAdvance(w, text) + std::max(6, color->CornerWidth() / 2);
+    }
     return TextAdvance(w, text) + 6;  // push buttons: a little room for the frame
 }
 

@@ -1,9 +1,11 @@
 // The operator seam: real message boxes, dialogs and choosers, or scripted answers for tests.
 #include "platform/uiseam.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 #include <deque>
 
 #include "platform/dialog.h"
@@ -20,6 +22,7 @@ struct SeamState {
     std::deque<QString> paths;
     std::vector<ShownMessage> shown;
     QStringList modalCaptions;
+    QStringList opened;
 };
 
 SeamState& State() {
@@ -145,6 +148,19 @@ void UiSeam::QueuePath(const QString& path) {
 const std::vector<ShownMessage>& UiSeam::Messages() {
     return State().shown;
 }
+bool OpenWithDesktop(const QString& path) {
+    SeamState& s = State();
+    if (s.scripted) {
+        s.opened << path;
+        return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QStringList UiSeam::OpenedPaths() {
+    return State().opened;
+}
+
 QStringList UiSeam::ModalCaptions() {
     return State().modalCaptions;
 }
@@ -161,6 +177,7 @@ void UiSeam::Reset() {
     s.dialogs.clear();
     s.paths.clear();
     s.shown.clear();
+    s.opened.clear();
     s.modalCaptions.clear();
 }
 

@@ -9,24 +9,39 @@
       <translation>Already running</translation>
     </message>
     <message>
+      <location filename="../../app/velmora.cpp" />
+      <source>提示</source>
+      <translation>Notice</translation>
+    </message>
+    <message>
       <location filename="../../app/velmoracredentials.cpp" />
       <source>读取IP地址错误</source>
       <translation>Cannot read the IP address</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>提示</source>
-      <translation>Notice</translation>
+      <source>请输入设备用户名</source>
+      <translation>Enter the devices' user name</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>用户名错误</source>
-      <translation>Wrong user name</translation>
+      <source>用户名过长</source>
+      <translation>The user name is too long</translation>
     </message>
     <message>
       <location filename="../../app/velmoracredentials.cpp" />
-      <source>密码错误</source>
-      <translation>Wrong password</translation>
+      <source>请输入设备密码</source>
+      <translation>Enter the devices' password</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoracredentials.cpp" />
+      <source>密码过长</source>
+      <translation>The password is too long</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmoraops.cpp" />
+      <source>已改为自动获取地址的设备请刷新以显示新地址</source>
+      <translation>Devices switched to DHCP show their new address after a refresh</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -150,6 +165,21 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>程序日志</source>
+      <translation>Program log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>按计划核对</source>
+      <translation>Check against plan</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>已选 0 台</source>
+      <translation>0 selected</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>设备列表</source>
       <translation>Device list</translation>
     </message>
@@ -162,6 +192,36 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>全选</source>
       <translation>Select all</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>勾选全部设备</source>
+      <translation>Tick all devices</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>勾选筛选结果</source>
+      <translation>Tick filter results</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>上一页</source>
+      <translation>Previous page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>下一页</source>
+      <translation>Next page</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开今天的日志</source>
+      <translation>Open today's log</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>打开日志文件夹</source>
+      <translation>Open the log folder</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -199,6 +259,11 @@
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
+      <source>第 %1 页</source>
+      <translation>Page %1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
       <source>3秒内无设备应答</source>
       <translation>No device answered within 3 s</translation>
     </message>
@@ -206,6 +271,27 @@
       <location filename="../../app/velmorawin.cpp" />
       <source>设备应答已结束</source>
       <translation>Device answers ended</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>今天的日志文件还没有写入：
+%1</source>
+      <translation>Today's log file has not been written yet:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件：
+%1</source>
+      <translation>Cannot open the log file:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>无法打开日志文件夹：
+%1</source>
+      <translation>Cannot open the log folder:
+%1</translation>
     </message>
     <message>
       <location filename="../../app/velmorawin.cpp" />
@@ -263,9 +349,59 @@
       <translation>Enter a search text</translation>
     </message>
     <message>
+      <location filename="../../app/velmorawin.cpp" />
+      <source>已选 %1 台</source>
+      <translation>%1 selected</translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.cpp" />
+      <source>错误码</source>
+      <translation>error code </translation>
+    </message>
+    <message>
+      <location filename="../../cli/batchoutput.h" />
+      <source>未发现</source>
+      <translation>Not found</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/log.cpp" />
+      <source>日志不完整</source>
+      <translation>Log incomplete</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>写入失败</source>
+      <translation>Write failed</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/params.cpp" />
+      <source>错误</source>
+      <translation>Error</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>升级后未找到</source>
+      <translation>Not found after the upgrade</translation>
+    </message>
+    <message>
+      <location filename="../../cli/commands/upgrade.cpp" />
+      <source>版本未变</source>
+      <translation>Version unchanged</translation>
+    </message>
+    <message>
       <location filename="../../inventory/deviceresult.cpp" />
       <source>成功</source>
       <translation>Success</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/deviceresult.cpp" />
+      <source>用户名错误</source>
+      <translation>Wrong user name</translation>
+    </message>
+    <message>
+      <location filename="../../inventory/deviceresult.cpp" />
+      <source>密码错误</source>
+      <translation>Wrong password</translation>
     </message>
     <message>
       <location filename="../../inventory/deviceresult.cpp" />
@@ -366,6 +502,41 @@
       <location filename="../../inventory/listctrlex.cpp" />
       <source>下载超时</source>
       <translation>Download timed out</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为自动获取地址（DHCP）</source>
+      <translation>Switch %1 device(s) to DHCP</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>确认修改IP！</source>
+      <translation>Change the IP addresses?</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为 %2</source>
+      <translation>%1 device will be set to %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>将把 %1 台设备设置为 %2 – %3</source>
+      <translation>%1 devices will be set to %2 – %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>无</source>
+      <translation>none</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>子网掩码 %1，网关 %2</source>
+      <translation>Netmask %1, gateway %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/address.cpp" />
+      <source>地址按设备在列表中的位置递增，未勾选行的地址空出不用</source>
+      <translation>Addresses count up with the devices' places in the list; those of unticked rows stay unused.</translation>
     </message>
     <message>
       <location filename="../../operations/address.cpp" />
@@ -510,6 +681,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>按计划</source>
+      <translation>By plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>起始地址:</source>
       <translation>Start address:</translation>
     </message>
@@ -535,8 +711,23 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>计划文件:</source>
+      <translation>Plan file:</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>选择文件</source>
+      <translation>Choose file</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>确认</source>
       <translation>OK</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>取消</source>
+      <translation>Cancel</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
@@ -545,23 +736,68 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
+      <source>标签</source>
+      <translation>Label</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>序列号</source>
+      <translation>Serial number</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>MAC地址</source>
+      <translation>MAC address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>当前地址</source>
+      <translation>Current address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>计划地址</source>
+      <translation>Planned address</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>说明</source>
+      <translation>Remark</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>计划中的设备</source>
+      <translation>Devices in the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>计划说明</source>
+      <translation>Plan notes</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
       <source>选择设备数量：%1</source>
       <translation>Devices selected: %1</translation>
     </message>
     <message>
       <location filename="../../operations/addresswnd.cpp" />
-      <source>确认修改IP！</source>
-      <translation>Change the IP addresses?</translation>
+      <source>请选择计划文件（CSV：每台设备的序列号或MAC地址与它的地址）</source>
+      <translation>Choose a plan file (CSV: each device's serial number or MAC address and its address)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>选择计划文件</source>
+      <translation>Choose a plan file</translation>
+    </message>
+    <message>
+      <location filename="../../operations/addresswnd.cpp" />
+      <source>CSV文件 (*.csv);;所有文件 (*)</source>
+      <translation>CSV files (*.csv);;All files (*)</translation>
     </message>
     <message>
       <location filename="../../operations/batchcore.cpp" />
       <source>已停止</source>
       <translation>Stopped</translation>
-    </message>
-    <message>
-      <location filename="../../operations/batchcore.cpp" />
-      <source>错误码</source>
-      <translation>error code </translation>
     </message>
     <message>
       <location filename="../../operations/batchcore.h" />
@@ -694,16 +930,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/deviceopsrequest.cpp" />
-      <source>账户名不能为空</source>
-      <translation>The user name must not be empty</translation>
-    </message>
-    <message>
-      <location filename="../../operations/deviceopsrequest.cpp" />
-      <source>密码不能为空</source>
-      <translation>The password must not be empty</translation>
-    </message>
-    <message>
-      <location filename="../../operations/deviceopsrequest.cpp" />
       <source>设备操作账户错误</source>
       <translation>Wrong device user name</translation>
     </message>
@@ -768,11 +994,6 @@ Change them anyway?</translation>
       <translation>Export failed</translation>
     </message>
     <message>
-      <location filename="../../operations/exportconfig.cpp" />
-      <source>写入失败</source>
-      <translation>Write failed</translation>
-    </message>
-    <message>
       <location filename="../../operations/exportimport.cpp" />
       <source>文件不能为空</source>
       <translation>The file must not be empty</translation>
@@ -834,6 +1055,11 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/operationprompt.cpp" />
+      <source>（%1 台设备）</source>
+      <translation> (devices: %1)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/operationprompt.cpp" />
       <source>文件保存路径不能为空</source>
       <translation>The save folder must not be empty</translation>
     </message>
@@ -888,6 +1114,77 @@ Change them anyway?</translation>
       <translation>Change the passwords?</translation>
     </message>
     <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>保存竣工记录</source>
+      <translation>Save as-built record</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>关闭</source>
+      <translation>Close</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>行</source>
+      <translation>Line</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>计划将修改</source>
+      <translation>The plan would change</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>计划文件：%1</source>
+      <translation>Plan file: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>计划 %1 行：符合计划 %2，与计划不同 %3，未发现 %4，DHCP未确认 %5，序列号与MAC不符 %6；不在计划中的设备 %7 台</source>
+      <translation>Plan rows %1: as planned %2, differs %3, missing %4, DHCP unconfirmed %5, SN and MAC mismatched %6; devices not in the plan: %7</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>现场与计划一致。</source>
+      <translation>The site matches the plan.</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>现场与计划不一致。</source>
+      <translation>The site does not match the plan.</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>核对结果</source>
+      <translation>Check results</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>不在计划中</source>
+      <translation>Not in the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>CSV文件 (*.csv)</source>
+      <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>竣工记录写入失败，未保存：
+%1
+%2</source>
+      <translation>The as-built record could not be written and was not saved:
+%1
+%2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/plancheckwnd.cpp" />
+      <source>竣工记录已保存：
+%1</source>
+      <translation>As-built record saved:
+%1</translation>
+    </message>
+    <message>
       <location filename="../../operations/restart.cpp" />
       <source>重启选择设备</source>
       <translation>Restart the selected devices?</translation>
@@ -899,11 +1196,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
-      <source>序列号</source>
-      <translation>Serial number</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
       <source>设备序列号</source>
       <translation>Device serial number</translation>
     </message>
@@ -911,11 +1203,6 @@ Change them anyway?</translation>
       <location filename="../../operations/siteplan.cpp" />
       <source>设备SN</source>
       <translation>Device SN</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
-      <source>MAC地址</source>
-      <translation>MAC address</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
@@ -984,11 +1271,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
-      <source>标签</source>
-      <translation>Label</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
       <source>名称</source>
       <translation>Name</translation>
     </message>
@@ -1031,11 +1313,6 @@ Change them anyway?</translation>
       <location filename="../../operations/siteplan.cpp" />
       <source>备注</source>
       <translation>Note</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
-      <source>说明</source>
-      <translation>Remark</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
@@ -1189,11 +1466,6 @@ Change them anyway?</translation>
     </message>
     <message>
       <location filename="../../operations/siteplan.cpp" />
-      <source>未发现</source>
-      <translation>Not found</translation>
-    </message>
-    <message>
-      <location filename="../../operations/siteplan.cpp" />
       <source>符合计划</source>
       <translation>As planned</translation>
     </message>
@@ -1211,6 +1483,137 @@ Change them anyway?</translation>
       <location filename="../../operations/siteplan.cpp" />
       <source>序列号与MAC不符</source>
       <translation>Serial number and MAC disagree</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>……另有 %1 项</source>
+      <translation>... and %1 more</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>自动获取（DHCP）</source>
+      <translation>Automatic (DHCP)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>无法读取计划文件：%1</source>
+      <translation>Cannot read the plan file: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件过大（%1 字节）</source>
+      <translation>The plan file is too large (%1 bytes)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行：%2</source>
+      <translation>Line %1: %2</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件有错误，不能按它修改：
+%1</source>
+      <translation>The plan file has errors; nothing can be changed by it:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行 %2（已发现，未勾选）</source>
+      <translation>Line %1 %2 (found, not ticked)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行 %2（未发现）</source>
+      <translation>Line %1 %2 (not found)</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>不修改：%1</source>
+      <translation>Not changed: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>将改为自动获取地址</source>
+      <translation>Will switch to DHCP</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>将修改：%1</source>
+      <translation>Will change: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划中没有地址，不修改</source>
+      <translation>No address in the plan, not changed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>已符合计划，不修改</source>
+      <translation>Already as planned, not changed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>勾选的 %1 台设备中，%2 台在计划中，%3 台将修改</source>
+      <translation>Of the %1 ticked devices, %2 are in the plan and %3 will be changed</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>不在计划中的勾选设备（不修改）：%1 台</source>
+      <translation>Ticked devices not in the plan (not changed): %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划中不在勾选设备里的行：%1 行</source>
+      <translation>Plan rows not among the ticked devices: %1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>地址冲突：</source>
+      <translation>Address conflicts:</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件有错误，未发送任何修改：
+%1</source>
+      <translation>The plan file has errors; no change was sent:
+%1</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>请选择计划文件</source>
+      <translation>Choose a plan file first</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>第%1行 %2：%3</source>
+      <translation>Line %1 %2: %3</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>勾选的设备中没有需要按计划修改的设备</source>
+      <translation>None of the ticked devices needs a change by the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>每台设备按计划文件 %1 中它的一行设置</source>
+      <translation>Each device as its row of the plan file %1 says</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>以下设备不修改：</source>
+      <translation>These devices are not changed:</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>还没有发现设备：请先刷新设备列表，再按计划核对</source>
+      <translation>No devices found yet: refresh the device list, then check against the plan</translation>
+    </message>
+    <message>
+      <location filename="../../operations/siteplanflow.cpp" />
+      <source>计划文件有错误：%1
+%2</source>
+      <translation>The plan file has errors: %1
+%2</translation>
     </message>
     <message>
       <location filename="../../operations/timingwnd.cpp" />
@@ -1281,11 +1684,6 @@ Change them anyway?</translation>
       <location filename="../../operations/updateapkwnd.cpp" />
       <source>确认升级！</source>
       <translation>Upgrade the devices?</translation>
-    </message>
-    <message>
-      <location filename="../../operations/upgrade.cpp" />
-      <source>用户名或密码不能为空</source>
-      <translation>The user name or password must not be empty</translation>
     </message>
     <message>
       <location filename="../../operations/upgrade.cpp" />
@@ -1380,9 +1778,9 @@ Change them anyway?</translation>
       <translation>No answer</translation>
     </message>
     <message>
-      <location filename="../../operations/upgradestream.cpp" />
-      <source>错误</source>
-      <translation>Error</translation>
+      <location filename="../../operations/windowbatch.cpp" />
+      <source>%1台设备未应答，是否重试？</source>
+      <translation>%1 devices did not answer. Ask them again?</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -1397,7 +1795,7 @@ Change them anyway?</translation>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
       <source>比对模式</source>
-      <translation>Compare mode</translation>
+      <translation>Comparison</translation>
     </message>
     <message>
       <location filename="../../parameters/deviceparameterwnd.cpp" />
@@ -1743,6 +2141,16 @@ Change them anyway?</translation>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
       <source>无效输入；最小值:%d；最大值:%d</source>
       <translation>Invalid input; minimum: %d; maximum: %d</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出起始位</source>
+      <translation>Custom card number output, first byte</translation>
+    </message>
+    <message>
+      <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
+      <source>自定义卡号输出结束位</source>
+      <translation>Custom card number output, last byte</translation>
     </message>
     <message>
       <location filename="../../parameters/pages/entrancecontrolwnd.cpp" />
@@ -2210,6 +2618,16 @@ Change them anyway?</translation>
       <translation>Wrong input</translation>
     </message>
     <message>
+      <location filename="../../platform/src/dialog.cpp" />
+      <source>浏览</source>
+      <translation>Browse</translation>
+    </message>
+    <message>
+      <location filename="../../platform/src/ipaddress.cpp" />
+      <source>%1，第 %2 段（共 4 段）</source>
+      <translation>%1, octet %2 of 4</translation>
+    </message>
+    <message>
       <location filename="../../platform/src/uiseam.cpp" />
       <source>是(&amp;Y)</source>
       <translation>&amp;Yes</translation>
@@ -2218,11 +2636,6 @@ Change them anyway?</translation>
       <location filename="../../platform/src/uiseam.cpp" />
       <source>否(&amp;N)</source>
       <translation>&amp;No</translation>
-    </message>
-    <message>
-      <location filename="../../platform/src/uiseam.cpp" />
-      <source>取消</source>
-      <translation>Cancel</translation>
     </message>
   </context>
 </TS>

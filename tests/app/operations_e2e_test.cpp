@@ -5,6 +5,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <algorithm>
 #include <QtTest>
 #include <cstdlib>
 #include <string>
@@ -22,6 +25,8 @@ using zo::ZoDialog;
 
 #define SCRIPT_COMPARE(actual, expected) \
     QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)
+#define SCRIPT_VERIFY(condition) \
+    QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__)
 
 namespace {
 
@@ -33,9 +38,10 @@ std::string Env(const char* name) {
 const QString kOk = QString::fromUtf8("成功");
 const QString kOnline = QString::fromUtf8("在线");
 
-// A script for the address dialog: static settings (or DHCP when start is null), confirmed.
-// Answers for message boxes that come later are queued after calling these.
-void QueueAddressDialog(const char* start, const char* mask, const char* gateway) {
+// A script for the address dialog: static settings (or DHCP when start is null), 确认 with
+// answer to whatever it asks, then 取消 if the dialog is still open.
+void QueueAddressDialog(const char* start, const char* mask, const char* gateway,
+                        int answer = zo::IDYES) {
     UiSeam::QueueDialog([=](ZoDialog& d) {
         if (start != nullptr) {
             d.ClickDlgItem(CAddressWnd::IDC_STATIC_MODE);
@@ -45,10 +51,11 @@ void QueueAddressDialog(const char* start, const char* mask, const char* gateway
             d.SetDlgItemText(CAddressWnd::IDC_DNS1, QStringLiteral("10.77.0.53"));
             d.SetDlgItemText(CAddressWnd::IDC_DNS2, QStringLiteral("8.8.8.8"));
         }
+        UiSeam::QueueAnswer(answer);
         d.ClickDlgItem(zo::IDOK);
+        if (!d.HasEnded()) d.ClickDlgItem(zo::IDCANCEL);
         return zo::IDCANCEL;
     });
-    UiSeam::QueueAnswer(zo::IDYES);  // the dialog's confirmation
 }
 
 void QueuePasswordDialog(const QString& oldPassword, const QString& newPassword) {
@@ -76,6 +83,8 @@ private Q_SLOTS:
     void passwordChange();
     void staticBatchThenDhcp();
     void overflowAndConflictSendNothing();
+    void sortedBatchFollowsTheList();
+    void addressesByPlan();
     void deviceSettingsDialog();
 
 private:
@@ -254,6 +263,13 @@ void OperationsE2eTest::staticBatchThenDhcp() {
     QCOMPARE(Device(2)["address"]["netWorkDns2"].asString(), std::string("8.8.8.8"));
     QCOMPARE(Device(1)["address"]["netWorkIpAddress"].asString(),
              m_w->List()->GetItemData(1)->netWorkIpAddress);
+    // The rows that confirmed show their new address, the records hold the new settings; the
+    // unticked row keeps its own.
+    const QStringList ips = Column(*m_w, kColumnIp);
+    QCOMPARE(ips[0], QStringLiteral("10.77.2.10"));
+    QCOMPARE(ips[2], QStringLiteral("10.77.2.12"));
+    QCOMPARE(ips[1].toStdString(), Device(1)["address"]["netWorkIpAddress"].asString());
+    QCOMPARE(m_w->List()->GetItemData(2)->netWorkGateway, std::string("10.77.0.1"));
 
     m_w->List()->SetItemCheck(1, true);
     ClearStatus();
@@ -262,6 +278,53 @@ void OperationsE2eTest::staticBatchThenDhcp() {
     QVERIFY(RowsShow(kOk));
     for (int row : {0, 1, 2}) QCOMPARE(Device(row)["address"]["dhcp"].asInt(), 1);
     QCOMPARE(Device(3)["address"]["dhcp"].asInt(), 0);
+    // Only a new search can tell the addresses the DHCP server gave.
+    QCOMPARE(m_w->GetDlgItemText(IDC_LISTEN_STATUS),
+             QString::fromUtf8("已改为自动获取地址的设备请刷新以显示新地址"));
+}
+
+// Sorted by IP descending (two clicks on its header), every device ticked in one step: the
+// consecutive addresses go out in the order shown, and the devices take them.
+void OperationsE2eTest::sortedBatchFollowsTheList() {
+    m_w->show();
+    QHeaderView* header = m_w->List()->horizontalHeader();
+    const QPoint ipHeader(header->sectionViewportPosition(kColumnIp) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, ipHeader);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, ipHeader);
+    QCOMPARE(m_w->ListSort().key, DeviceSortKey::Ip);
+    QVERIFY(m_w->ListSort().descending);
+    QStringList before = Column(*m_w, kColumnIp);
+    QStringList expected = before;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return SplitDottedAddress(a.toStdString()).Value() >
+               SplitDottedAddress(b.toStdString()).Value();
+    });
+    QCOMPARE(before, expected);
+    std::vector<std::string> macs;
+    for (int row = 0; row < 4; ++row) macs.push_back(m_w->List()->GetItemData(row)->netWorkMacAddress);
+
+    QVERIFY(m_w->ClickDlgItem(IDC_CHECK_ALL_DEVICES));
+    QCOMPARE(m_w->GetDlgItemText(IDC_SELECTED_COUNT), QString::fromUtf8("已选 4 台"));
+    ClearStatus();
+    QueueAddressDialog("10.77.6.1", "255.255.0.0", "10.77.0.1");
+    QVERIFY(m_w->ClickDlgItem(IDC_ADDRESS));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(*m_w, kColumnStatus), (QStringList{kOk, kOk, kOk, kOk}), 5000);
+    QCOMPARE(UiSeam::MessageTexts().back(),
+             QString::fromUtf8("将把 4 台设备设置为 10.77.6.1 – 10.77.6.4\n"
+                               "子网掩码 255.255.0.0，网关 10.77.0.1"));
+    // On the wire, in row order; and each device holds the address of its row.
+    const std::vector<Json::Value> sent = Received(3);
+    QCOMPARE(sent.size(), std::size_t{4});
+    for (int row = 0; row < 4; ++row) {
+        const std::string address = "10.77.6." + std::to_string(row + 1);
+        const std::string body = sent[row]["body"].asString();
+        QVERIFY2(body.find("\"netWorkMacAddress\":\"" + macs[row] + "\"") != std::string::npos,
+                 body.c_str());
+        QVERIFY2(body.find("\"wiredIpv4Address\":\"" + address + "\"") != std::string::npos,
+                 body.c_str());
+        QCOMPARE(Device(row)["address"]["netWorkIpAddress"].asString(), address);
+        QCOMPARE(m_w->List()->GetItemText(row, kColumnIp).toStdString(), address);
+    }
 }
 
 void OperationsE2eTest::overflowAndConflictSendNothing() {
@@ -273,8 +336,7 @@ void OperationsE2eTest::overflowAndConflictSendNothing() {
     Ipv4Octets held = SplitDottedAddress(m_w->List()->GetItemData(3)->netWorkIpAddress);
     held.o4 = static_cast<std::uint8_t>(held.o4 - 2);
     const std::string start = held.Text();
-    QueueAddressDialog(start.c_str(), "255.255.0.0", "10.77.0.1");
-    UiSeam::QueueAnswer(zo::IDNO);
+    QueueAddressDialog(start.c_str(), "255.255.0.0", "10.77.0.1", zo::IDNO);
     QVERIFY(m_w->ClickDlgItem(IDC_ADDRESS));
     const QString conflicts = UiSeam::MessageTexts().back();
     QVERIFY2(
@@ -288,6 +350,110 @@ void OperationsE2eTest::overflowAndConflictSendNothing() {
     QTRY_COMPARE(Received(2).size(), std::size_t{3});
     QCOMPARE(Received(3).size(), std::size_t{0});
     for (int row = 0; row < 4; ++row) QCOMPARE(Device(row)["address"]["dhcp"].asInt(), 0);
+}
+
+// "按计划" with a plan written as a spreadsheet saves it (byte order mark, semicolons, Chinese
+// headers, a MAC in dashes and lower case, no second DNS column): each ticked device the plan
+// names gets its own address, the ticked device outside the plan and the rows outside the batch
+// get nothing and are said.
+void OperationsE2eTest::addressesByPlan() {
+    const SVelmoraDevice* d0 = m_w->List()->GetItemData(0);
+    const SVelmoraDevice* d1 = m_w->List()->GetItemData(1);
+    const SVelmoraDevice* d2 = m_w->List()->GetItemData(2);
+    const SVelmoraDevice* d3 = m_w->List()->GetItemData(3);
+    const Json::Value before2 = Device(2);
+    const Json::Value before3 = Device(3);
+    QString mac2 = QString::fromStdString(d2->netWorkMacAddress).toLower();
+    mac2.replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString path = m_fx->Path("plan.csv");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QString text =
+            QString::fromUtf8("\xEF\xBB\xBF安装位置;序列号;MAC地址;IP地址;子网掩码;网关;首选DNS\r\n") +
+            QString::fromUtf8("东门;%1;;10.77.7.20;255.255.0.0;10.77.0.1;10.77.0.53\r\n")
+                .arg(QString::fromStdString(d0->deviceId)) +
+            QStringLiteral("Store room;;%1;10.77.7.5;255.255.0.0;10.77.0.1;10.77.0.53\r\n").arg(mac2) +
+            QString::fromUtf8("门厅 3;%1;;10.77.7.30;255.255.0.0;10.77.0.1;\r\n")
+                .arg(QString::fromStdString(d3->deviceId)) +
+            QStringLiteral("Gone;PF0000000000;;10.77.7.40;255.255.0.0;10.77.0.1;\r\n");
+        f.write(text.toUtf8());
+    }
+    ClearStatus();
+    UiSeam::QueuePath(path);
+    UiSeam::QueueDialog([&](ZoDialog& d) {
+        // The first choice of 按计划 asks for the file.
+        d.ClickDlgItem(CAddressWnd::IDC_PLAN_MODE);
+        SCRIPT_COMPARE(d.GetDlgItemText(CAddressWnd::IDC_PLAN_FILE), path);
+        auto* rows = d.Item<QTreeWidget>(CAddressWnd::IDC_PLAN_ROWS);
+        SCRIPT_COMPARE(rows->topLevelItemCount(), 2);
+        const auto row = [&](int i) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c) cells << rows->topLevelItem(i)->text(c);
+            return cells;
+        };
+        SCRIPT_COMPARE(row(0), (QStringList{QString::fromUtf8("东门"),
+                                            QString::fromStdString(d0->deviceId),
+                                            QString::fromStdString(d0->netWorkMacAddress),
+                                            QString::fromStdString(d0->netWorkIpAddress),
+                                            QStringLiteral("10.77.7.20")}));
+        SCRIPT_COMPARE(row(1), (QStringList{QStringLiteral("Store room"),
+                                            QString::fromStdString(d2->deviceId),
+                                            QString::fromStdString(d2->netWorkMacAddress),
+                                            QString::fromStdString(d2->netWorkIpAddress),
+                                            QStringLiteral("10.77.7.5")}));
+        SCRIPT_VERIFY(rows->topLevelItem(1)->text(5).startsWith(
+            QString::fromUtf8("将修改：IP地址 %1 → 10.77.7.5")
+                .arg(QString::fromStdString(d2->netWorkIpAddress))));
+        const QString notes = d.GetDlgItemText(CAddressWnd::IDC_PLAN_NOTES);
+        for (const QString& said :
+             {QString::fromUtf8("勾选的 3 台设备中，2 台在计划中，2 台将修改"),
+              QString::fromUtf8("不在计划中的勾选设备（不修改）：1 台\n  %1 (%2)")
+                  .arg(QString::fromStdString(d1->deviceId),
+                       QString::fromStdString(d1->netWorkMacAddress)),
+              QString::fromUtf8("第4行 %1（已发现，未勾选）").arg(QString::fromStdString(d3->deviceId)),
+              QString::fromUtf8("第5行 PF0000000000（未发现）")}) {
+            SCRIPT_VERIFY(notes.contains(said));
+            if (!notes.contains(said)) qWarning("notes: %s", qPrintable(notes));
+        }
+        UiSeam::QueueAnswer(zo::IDYES);
+        d.ClickDlgItem(zo::IDOK);
+        SCRIPT_VERIFY(d.HasEnded());
+        return zo::IDCANCEL;
+    });
+    QVERIFY(m_w->ClickDlgItem(IDC_ADDRESS));
+    QCOMPARE(UiSeam::MessageTexts(),
+             QStringList{QString::fromUtf8("将把 2 台设备设置为 10.77.7.5 – 10.77.7.20\n"
+                                           "每台设备按计划文件 plan.csv 中它的一行设置")});
+    QTRY_COMPARE_WITH_TIMEOUT(Column(*m_w, kColumnStatus),
+                              (QStringList{kOk, QString(), kOk, QString()}), 5000);
+    // Each its own single-device change: its MAC, its planned address, the plan's netmask,
+    // gateway and first DNS, the second DNS it had (the plan has no such column).
+    const std::vector<Json::Value> sent = Received(3);
+    QCOMPARE(sent.size(), std::size_t{2});
+    const struct {
+        const SVelmoraDevice* device;
+        int row;
+        const char* address;
+    } planned[] = {{d0, 0, "10.77.7.20"}, {d2, 2, "10.77.7.5"}};
+    for (const auto& p : planned) {
+        const auto it = std::find_if(sent.begin(), sent.end(), [&](const Json::Value& v) {
+            return v["body"].asString().find(p.device->netWorkMacAddress) != std::string::npos;
+        });
+        QVERIFY2(it != sent.end(), p.device->netWorkMacAddress.c_str());
+        const std::string body = (*it)["body"].asString();
+        QVERIFY2(body.find(std::string("\"wiredIpv4Address\":\"") + p.address + "\"") !=
+                     std::string::npos,
+                 body.c_str());
+        const Json::Value now = Device(p.row)["address"];
+        QCOMPARE(now["netWorkIpAddress"].asString(), std::string(p.address));
+        QCOMPARE(now["netWorkmask"].asString(), std::string("255.255.0.0"));
+        QCOMPARE(now["netWorkGateway"].asString(), std::string("10.77.0.1"));
+        QCOMPARE(now["netWorkDns1"].asString(), std::string("10.77.0.53"));
+        QCOMPARE(m_w->List()->GetItemText(p.row, kColumnIp).toStdString(), std::string(p.address));
+    }
+    QCOMPARE(Device(2)["address"]["netWorkDns2"], before2["address"]["netWorkDns2"]);
+    QCOMPARE(Device(3)["address"], before3["address"]);
 }
 
 void OperationsE2eTest::deviceSettingsDialog() {

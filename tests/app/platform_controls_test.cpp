@@ -224,7 +224,7 @@ void PlatformControlsTest::kindsSkinsAndNamesFromTheTable() {
         {IDC_DHCP, typeid(QRadioButton), "动态"},
         {IDC_THRESHOLD, typeid(CEditEx), "测温补偿"},
         {IDC_OK, typeid(ColorButton), "确认"},
-        {IDC_BROWSE, typeid(CPicButton), "..."},
+        {IDC_BROWSE, typeid(CPicButton), "浏览"},  // dots alone say nothing
         {IDC_REFRESH, typeid(CPicButton), "刷新"},
         {IDC_BRIGHTNESS, typeid(CustomSlider), ""},
     };

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAccessible>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -91,11 +92,14 @@ private Q_SLOTS:
     void blockingCallGivesUpWhenUnwanted();
     void codePage936();
     void singleInstanceLock();
+    void defaultGatewayOfAnInterface();
     void resourceBesideExecutable();
     void numericEditFilter_data();
     void numericEditFilter();
     void numericEditRefusesComposedText();
     void radioGroupsOfTheTable();
+    void radioGroupsByKeyboard();
+    void skinnedButtonsShowTheFocus();
     void passwordCharacter();
     void windowFontStaysOffTheControls();
     void pictureButton();
@@ -353,6 +357,72 @@ void PlatformTest::radioGroupsOfTheTable() {
     QCOMPARE(CheckedRadios(d), (QStringList{"A2", "B2", "C2"}));
 }
 
+// A radio group is one Tab stop (its checked radio, else its first), the arrows move inside it,
+// round at the ends, and check what they reach; screen readers hear radio buttons.
+void PlatformTest::radioGroupsByKeyboard() {
+    ZoDialog d(kGroupTemplate);
+    d.Create();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QVERIFY(d.ClickDlgItem(10));
+    QVERIFY(d.ClickDlgItem(31));
+    QStringList stops;
+    d.GetDlgItem(10)->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        stops << QString::number(QApplication::focusWidget()->property("zoControlId").toInt());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(stops, (QStringList{"10", "20", "31", "40"}));
+    int commands = 0;
+    d.BindCommand(30, Notify::Clicked, [&] { ++commands; });
+    d.GetDlgItem(31)->setFocus();
+    QTest::keyClick(d.GetDlgItem(31), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), d.GetDlgItem(30));
+    QCOMPARE(CheckedRadios(d), (QStringList{"A1", "C1"}));
+    QCOMPARE(commands, 1);  // an arrow's check is the operator's, as a click
+    QTest::keyClick(d.GetDlgItem(30), Qt::Key_Up);  // round to the group's end
+    QCOMPARE(QApplication::focusWidget(), d.GetDlgItem(31));
+    QCOMPARE(CheckedRadios(d), (QStringList{"A1", "C2"}));
+    // A disabled radio is passed over; the group's Tab stop follows the check.
+    d.EnableDlgItem(21, false);
+    d.GetDlgItem(20)->setFocus();
+    QTest::keyClick(d.GetDlgItem(20), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), d.GetDlgItem(20));
+    QVERIFY(d.GetDlgItem(20)->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(d.GetDlgItem(30)->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(QAccessible::queryAccessibleInterface(d.GetDlgItem(20))->role(), QAccessible::RadioButton);
+}
+
+// The keyboard focus of a skinned button shows in the highlight colour, apart from hovering.
+void PlatformTest::skinnedButtonsShowTheFocus() {
+    QWidget window;
+    auto* color = new ColorButton(QStringLiteral("OK"), &window);
+    color->setGeometry(10, 10, 100, 30);
+    auto* picture = new CPicButton(QStringLiteral("Refresh"), &window);
+    picture->setGeometry(10, 50, 150, 30);
+    auto* elsewhere = new QPushButton(QStringLiteral("x"), &window);
+    elsewhere->setGeometry(10, 90, 40, 20);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRgb highlight = window.palette().color(QPalette::Highlight).rgb();
+    const auto highlighted = [highlight](QPushButton* b) {
+        const QImage image = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == highlight;
+        }
+        return n;
+    };
+    for (QPushButton* b : {static_cast<QPushButton*>(color), static_cast<QPushButton*>(picture)}) {
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCOMPARE(highlighted(b), 0);
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY2(highlighted(b) > 2 * b->width(), qPrintable(b->text()));
+    }
+}
+
 void PlatformTest::passwordCharacter() {
     ZoDialog d(kGroupTemplate);
     d.Create();
@@ -451,6 +521,28 @@ void PlatformTest::sliderJumpsToClick() {
     QVERIFY(s.value() > 60 && s.value() < 80);
     QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(1, 12));
     QCOMPARE(s.value(), 0);
+}
+
+// The routing table as the system lists it: only an interface's own default route through a
+// gateway counts (the addresses are the 32-bit number in memory order, in hexadecimal).
+void PlatformTest::defaultGatewayOfAnInterface() {
+    const std::string table =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth1\t00004D0A\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+        "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+        "eth1\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "eth2\t00000000\t0201A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "eth3\t00000000\t01004D0A\t0003\t0\t0\t0\t00000000\t0\t0\t0";
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth0"), std::string("192.168.1.1"));
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth1"), std::string());  // on-link routes only
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth2"), std::string());  // a route that is down
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth3"), std::string("10.77.0.1"));  // last line, no newline
+    QCOMPARE(zo::DefaultGatewayIn(table, "eth"), std::string());
+    std::string mask, gateway;
+    QVERIFY(zo::LocalAddressNetwork("127.0.0.1", &mask, &gateway));
+    QCOMPARE(mask, std::string("255.0.0.0"));
+    QVERIFY(!zo::LocalAddressNetwork("203.0.113.77", &mask, &gateway));
+    QVERIFY(!zo::LocalAddressNetwork("no address", &mask, &gateway));
 }
 
 QTEST_MAIN(PlatformTest)

@@ -179,9 +179,10 @@ void TransfersTest::upgradeRefusals_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("rowText");
-    const QString confirm = QString::fromUtf8("确认升级！");
+    // The three checked rows are named in the question.
+    const QString confirm = QString::fromUtf8("确认升级！（3 台设备）");
     QTest::newRow("no account") << QString() << 10 << int(zo::IDYES)
-                                << QStringList{QString::fromUtf8("用户名或密码不能为空")}
+                                << QStringList{QString::fromUtf8("请输入设备用户名")}
                                 << QString::fromUtf8("在线");
     QTest::newRow("not confirmed") << "admin" << 10 << int(zo::IDNO) << QStringList{confirm}
                                    << QString::fromUtf8("在线");
@@ -299,7 +300,7 @@ void TransfersTest::upgradeRowsAgreeWithTheSummary() {
     QVERIFY(w.ClickDlgItem(IDC_UPDATEAPK));
     QTRY_VERIFY_WITH_TIMEOUT(!w.upgradeJob->Running(), 10000);
     QCOMPARE(Column(w, kColumnStatus), rows);
-    QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("确认升级！")} + messages);
+    QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("确认升级！（3 台设备）")} + messages);
     if (failAt < 0 && rows.contains(QString::fromUtf8("已停止")))
         QVERIFY2(log->sends < chunks + 1, "the stream went on after the device's error");
     QVERIFY(w.IsDlgItemEnabled(IDC_REFRESH));

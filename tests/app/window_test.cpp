@@ -16,6 +16,10 @@
 #include "app/velmora.h"
 #include "appfixture.h"
 #include "inventory/listctrlex.h"
+#include "parameters/deviceparameterwnd.h"
+#include "parameters/pages/workparameterwnd.h"
+#include "parameters/panelparamsreader.h"
+#include "platform/text.h"
 #include "platform/sysinfo.h"
 
 using zo::UiSeam;
@@ -66,6 +70,9 @@ private Q_SLOTS:
     void duplicateKeepsFirstNumber();
     void filterAndReset();
     void rowCheckAndSelectAllEnableBatch();
+    void checkedCountAcrossPagesAndFilters();
+    void headerSortsAndPagesFollow();
+    void parameterWindowReadsDeviceText();
     void csvHasExactBytes();
     void csvExportFailure_data();
     void csvExportFailure();
@@ -133,6 +140,7 @@ void WindowTest::secondStartShowsOpened() {
     CVelmoraApp second;
     QVERIFY(!second.InitInstance());
     QCOMPARE(UiSeam::MessageTexts(), QStringList{QString::fromUtf8("已打开")});
+    QCOMPARE(UiSeam::Messages().back().caption, QString::fromUtf8("提示"));
     QCOMPARE(UiSeam::ModalCaptions().size(), 1);  // no second window
     QCOMPARE(second.ExitCode(), 1);
     // The first copy still holds the lock: a third start is refused as well.
@@ -232,7 +240,7 @@ void WindowTest::credentialLengths() {
     }
     QCOMPARE(r, result);
     QCOMPARE(UiSeam::MessageTexts(),
-             result == 0 ? QStringList() : QStringList{QString::fromUtf8("用户名错误")});
+             result == 0 ? QStringList() : QStringList{QString::fromUtf8("用户名过长")});
     if (result == 0) {
         QCOMPARE(std::string(password), std::string("pw"));
         QCOMPARE(std::string(address), w.localAddress);
@@ -252,7 +260,7 @@ void WindowTest::emptyCredentialsRefused() {
     QCOMPARE(w.GetUserInfor(user, 128, password, 128, address, 64), -2);
     QCOMPARE(w.GetUserInfor(nullptr, 128, password, 128, address, 64), -1);
     QCOMPARE(UiSeam::MessageTexts(),
-             (QStringList{QString::fromUtf8("用户名错误"), QString::fromUtf8("密码错误")}));
+             (QStringList{QString::fromUtf8("请输入设备用户名"), QString::fromUtf8("请输入设备密码")}));
 }
 
 void WindowTest::showPasswordForOneSecond() {
@@ -548,7 +556,7 @@ void WindowTest::csvHasExactBytes() {
         return zo::IDCANCEL;
     });
     w.OnBnClickedButton_CSV();
-    QCOMPARE(UiSeam::ModalCaptions().last(), QString::fromUtf8("导出CSV"));
+    QCOMPARE(UiSeam::ModalCaptions().last(), QString::fromUtf8("导出CSV（2 台设备）"));
     QCOMPARE(ReadAll(folder + "/devices.csv"),
              QByteArray("No,Device ID,Device Model,Software Version,MAC,Address,PORT\r\n"
                         "4,SN1003,FP-200,V2.3.3,00:1A:2B:00:00:03,192.168.1.13,9090\r\n"
@@ -634,6 +642,140 @@ void WindowTest::csvExportFailure() {
     } else {
         QCOMPARE(left, QStringList());
     }
+}
+
+// The count beside the batch buttons and 全选 follow the rows on screen through pages, filters
+// and the one-step ticks of every device or every match.
+void WindowTest::checkedCountAcrossPagesAndFilters() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    for (int i = 0; i < 25; ++i) AppendDevice(w, MakeDevice(i, i % 5 == 0 ? "FP-300" : "FP-200"));
+    CListCtrlEx* list = w.List();
+    auto shown = [&] {
+        return std::make_pair(w.GetDlgItemText(IDC_SELECTED_COUNT),
+                              w.IsDlgButtonChecked(IDC_SELECT_ALL) != 0);
+    };
+    auto is = [](int count, bool all) {
+        return std::make_pair(QString::fromUtf8("已选 %1 台").arg(count), all);
+    };
+    QCOMPARE(shown(), is(0, false));
+    for (int row : {0, 3, 7}) list->SetItemCheck(row, true);
+    QCOMPARE(shown(), is(3, false));
+    QVERIFY(w.ClickDlgItem(IDC_SELECT_ALL));  // the page only
+    QCOMPARE(shown(), is(10, true));
+    // The next page's rows are new: nothing ticked, and 全选 says so.
+    w.OnBnClickedButton_Next();
+    QCOMPARE(shown(), is(0, false));
+    QVERIFY(w.ClickDlgItem(IDC_SELECT_ALL));
+    list->SetItemCheck(4, false);
+    QCOMPARE(shown(), is(9, false));
+    QCOMPARE(DisabledBatch(w), QStringList());
+
+    // Every device the filter finds, on one list, ticked.
+    w.SetDlgItemText(IDC_FILTER_MODEL, QStringLiteral("FP-300"));
+    QVERIFY(w.ClickDlgItem(IDC_CHECK_FILTERED));
+    QCOMPARE(list->GetItemCount(), 5);
+    QCOMPARE(shown(), is(5, true));
+    // A device answering now joins the short list unticked.
+    AppendDevice(w, MakeDevice(40, "FP-300"));
+    QCOMPARE(shown(), is(5, false));
+
+    // Every device of the store: the filter is emptied.
+    QVERIFY(w.ClickDlgItem(IDC_CHECK_ALL_DEVICES));
+    QCOMPARE(list->GetItemCount(), 26);
+    QCOMPARE(shown(), is(26, true));
+    QCOMPARE(w.GetDlgItemText(IDC_FILTER_MODEL), QString());
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 26));
+
+    // The filter step with an empty filter asks for one and changes nothing.
+    QVERIFY(w.ClickDlgItem(IDC_CHECK_FILTERED));
+    QCOMPARE(UiSeam::MessageTexts().back(), QString::fromUtf8("请输入搜索内容"));
+    QCOMPARE(shown(), is(26, true));
+    // A refresh empties the list: nothing ticked.
+    UiSeam::QueueAnswer(zo::IDYES);
+    w.OnBnClickedButton_Refresh();
+    QCOMPARE(shown(), is(0, false));
+}
+
+// A click on a header sorts by that column, a second click reverses; the pages are parts of the
+// sorted store (no device on two pages), and sorting keeps each row's tick and status.
+void WindowTest::headerSortsAndPagesFollow() {
+    AppFixture fx;
+    CVelmora w;
+    w.Create();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Versions that sort wrong as plain text: V2.3.9 before V2.3.10.
+    const int order[] = {9, 10, 2, 11, 1, 0, 8, 3, 7, 4, 12, 6, 5};
+    for (int i : order) AppendDevice(w, MakeDevice(i));
+    w.currentPage = 1;  // as a search leaves it
+    CListCtrlEx* list = w.List();
+    QHeaderView* header = list->horizontalHeader();
+    auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    auto versions = [](int from, int to, bool descending) {
+        QStringList out;
+        for (int i = from; i <= to; ++i) out << QStringLiteral("V2.3.%1").arg(descending ? 12 - i : i);
+        return out;
+    };
+    list->SetItemCheck(0, true);  // V2.3.9
+    list->SetItemText(0, kColumnStatus, QString::fromUtf8("成功"));
+    click(kColumnSoftVersion);
+    QCOMPARE(Column(w, kColumnSoftVersion), versions(0, 9, false));
+    // The ticked device is still ticked and keeps its result where it went.
+    QCOMPARE(list->GetCheckedDevices().size(), std::size_t{1});
+    QCOMPARE(list->GetCheckedDevices()[0]->softVersion, std::string("V2.3.9"));
+    QCOMPARE(list->GetItemText(9, kColumnStatus), QString::fromUtf8("成功"));
+    w.OnBnClickedButton_Next();
+    QCOMPARE(Column(w, kColumnSoftVersion), versions(10, 12, false));
+    click(kColumnSoftVersion);
+    QCOMPARE(Column(w, kColumnSoftVersion), versions(10, 12, true));
+    w.OnBnClickedButton_Prev();
+    QCOMPARE(Column(w, kColumnSoftVersion), versions(0, 9, true));
+    // The page shows its devices' discovery numbers; the list of all renumbers in its order.
+    QCOMPARE(list->GetItemText(0, kColumnNumber), QStringLiteral("11"));  // V2.3.12 came 11th
+    w.OnBnClickedButton_Reset();
+    QCOMPARE(Column(w, kColumnSoftVersion), versions(0, 12, true));
+    QCOMPARE(Column(w, kColumnNumber), Numbers(1, 13));
+    // Columns without an order (port, actions, status) ignore clicks.
+    click(kColumnStatus);
+    QCOMPARE(w.ListSort().key, DeviceSortKey::Version);
+    // IP addresses by their numbers, not their text.
+    list->GetItemData(0)->netWorkIpAddress = "10.0.0.100";
+    list->GetItemData(1)->netWorkIpAddress = "10.0.0.9";
+    click(kColumnIp);
+    QCOMPARE(list->GetItemData(0)->netWorkIpAddress, std::string("10.0.0.9"));
+    QCOMPARE(list->GetItemData(12)->netWorkIpAddress, std::string("192.168.1.20"));
+}
+
+// Texts a device keeps in code page 936 show as the Chinese they are; left alone they go back
+// byte for byte, and typed ones are sent in code page 936.
+void WindowTest::parameterWindowReadsDeviceText() {
+    AppFixture fx;
+    const std::string gbk = zo::ToAnsi(QString::fromUtf8("门禁平台"));
+    QCOMPARE(gbk.size(), std::size_t{8});
+    const std::string reply =
+        "{\"panelWorkModelEntity\":{\"platform2key\":{\"value\":\"" + gbk +
+        "\",\"defaultValue\":\"key0\"},\"platform2secret\":{\"value\":\"s\"},"
+        "\"platform2tcp\":{\"value\":\"\xE5\xB9\xB3\xE5\x8F\xB0:9000\"},"
+        "\"platform2http\":{\"value\":\"http://h\"}}}";
+    PanelParams params;
+    QCOMPARE(ReadPanelParamsReply(reply, &params), 0);
+    QCOMPARE(params.workModel.platform2key.value, gbk);
+    CDeviceParameterWnd window(&params);
+    QCOMPARE(window.Create(), 0);
+    CWorkParameterWnd& page = window.WorkPage();
+    QCOMPARE(page.GetDlgItemText(CWorkParameterWnd::IDC_KEY), QString::fromUtf8("门禁平台"));
+    // A panel that answers UTF-8 is read as UTF-8.
+    QCOMPARE(page.GetDlgItemText(CWorkParameterWnd::IDC_TCP), QString::fromUtf8("平台:9000"));
+    page.SetDlgItemText(CWorkParameterWnd::IDC_HTTP, QString::fromUtf8("http://平台"));
+    QCOMPARE(page.Save(), 0);
+    QCOMPARE(params.workModel.platform2key.value, gbk);
+    QCOMPARE(params.workModel.platform2tcp.value, std::string("\xE5\xB9\xB3\xE5\x8F\xB0:9000"));
+    QCOMPARE(params.workModel.platform2http.value, "http://" + gbk.substr(4));
 }
 
 QTEST_MAIN(WindowTest)

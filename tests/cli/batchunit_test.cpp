@@ -23,10 +23,15 @@
 #include "batchoptions.h"
 #include "batchoutput.h"
 #include "batchparams.h"
+#include "catalogue.h"
 #include "inventory/device.h"
+#include "inventory/deviceresult.h"
 #include "messagetext.h"
 #include "operations/addressplan.h"
+#include "operations/exportconfig.h"
 #include "operations/importconfig.h"
+#include "operations/logdownload.h"
+#include "operations/operationresult.h"
 #include "operations/passwordrequest.h"
 #include "operations/upgradestream.h"
 #include "parameters/panelparamsjson.h"
@@ -202,6 +207,40 @@ TEST(BatchOutput, StatusTextsInEnglish) {
     for (const auto& [chinese, english] : cases) EXPECT_EQ(english, EnglishStatusText(chinese));
 }
 
+// zobatch's texts come from the window's catalogue: every status a row can carry has a finished
+// English form there, so a text added or changed in Chinese without its translation fails here
+// (the cores' result, upgrade and export texts and zobatch's own).
+TEST(BatchOutput, EveryStatusTextIsTranslatedInTheCatalogue) {
+    std::vector<std::string> texts = {kSendFailedText,      kNoAnswerText,
+                                      kNotFoundText,        kLogTimeoutStatus,
+                                      kLogTimeoutPartialStatus, kLogWriteFailStatus,
+                                      kLogRefusedStatus,    "升级后未找到",
+                                      "版本未变",           "错误码"};
+    for (int code = 0; *DeviceResultText(code) != '\0'; ++code) texts.push_back(DeviceResultText(code));
+    for (UpgradeTargetState state :
+         {UpgradeTargetState::NoAnswer, UpgradeTargetState::Succeeded, UpgradeTargetState::Failed,
+          UpgradeTargetState::SendFailed, UpgradeTargetState::Stopped, UpgradeTargetState::Error})
+        texts.push_back(UpgradeTargetStatus(state, 1));
+    for (int result = -8; result <= 8; ++result) {
+        const char* text = ExportStatusText(result, 2);
+        if (text != nullptr && *text != '\0') texts.push_back(text);
+    }
+    for (const std::string& chinese : texts) {
+        const SCatalogueEntry* entry = FindCatalogueEntry(chinese);
+        ASSERT_NE(nullptr, entry) << "not in the catalogue: " << chinese;
+        ASSERT_NE(nullptr, entry->english) << "unfinished in the catalogue: " << chinese;
+        EXPECT_TRUE(IsAscii(EnglishStatusText(chinese))) << chinese;
+    }
+    // The table is searched by halves: it must be sorted as the look-up compares.
+    std::size_t count = 0;
+    const SCatalogueEntry* entries = CatalogueEntries(&count);
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 1; i < count; ++i)
+        ASSERT_LT(std::string_view(entries[i - 1].chinese), std::string_view(entries[i].chinese));
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(&entries[i], FindCatalogueEntry(entries[i].chinese)) << entries[i].chinese;
+}
+
 TEST(BatchParams, DiffNamesEachChangedFieldAndItemsPresentOnOneSide) {
     PanelParams a, b;
     EXPECT_TRUE(DiffParams(a, b).empty());
@@ -282,6 +321,7 @@ TEST(BatchMessages, CoreTextsInEnglish) {
 
     for (const std::string& chinese : texts) {
         const std::string english = EnglishMessage(chinese);
+        EXPECT_NE(nullptr, CatalogueEnglish(chinese)) << "no finished translation: " << chinese;
         EXPECT_TRUE(IsAscii(english)) << chinese;
         EXPECT_EQ(Placeholders(chinese), Placeholders(english)) << chinese;
     }

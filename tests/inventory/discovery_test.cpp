@@ -66,10 +66,14 @@ struct Discovery {
             if (work) preparer->Prepare(work.get());
         }
         // The window hands the body on up to its first zero byte.
-        auto device = discovery.OnSearchDatagram(address, 9090, body.c_str(), isFinal, kLocal,
-                                                 store,
-                                                 dynamic_cast<SPreparedSearchAnswer*>(work.get()));
-        if (device && store.Append(std::move(device)) != kDeviceStoreAppended) ++refused;
+        const std::size_t before = store.Size();
+        const SVelmoraDevice* device = discovery.OnSearchDatagram(
+            address, 9090, body.c_str(), isFinal, kLocal, store,
+            dynamic_cast<SPreparedSearchAnswer*>(work.get()));
+        // A record handed out is the store's, and the store grew by it alone.
+        if (device && (store.Size() != before + 1 || store.FindByMac(device->netWorkMacAddress) != device))
+            ++refused;
+        if (!device && store.Size() != before) ++refused;
     }
     // A search answer datagram as it arrives: header, then the body.
     static std::vector<unsigned char> Wire(const std::string& body, bool isFinal,
@@ -384,9 +388,8 @@ TEST(DatagramPath, ShorterDatagramAfterALongerOneCarriesNoStaleBytes) {
     CReplyDispatcher dispatcher;
     dispatcher.Bind(0, [&](const ReplyDatagram& r) {
         bodies.emplace_back(r.body);  // as the window takes it: up to the first zero
-        auto device = discovery.OnSearchDatagram(r.from.sin_addr.s_addr, r.from.sin_port,
-                                                 bodies.back(), r.isFinal != 0, kLocal, store);
-        if (device) store.Append(std::move(device));
+        discovery.OnSearchDatagram(r.from.sin_addr.s_addr, r.from.sin_port, bodies.back(),
+                                   r.isFinal != 0, kLocal, store);
     });
     auto receive = [&](const std::string& body, bool isFinal) {
         ClearSockBuffer(buffer);
@@ -483,6 +486,64 @@ TEST(Discovery, AnswersReadAheadGiveTheSameRecordsAndLines) {
     EXPECT_EQ(plain.fullStore, ahead.fullStore);
     EXPECT_EQ(0u, plain.readAhead);
     EXPECT_EQ(ahead.answers, ahead.readAhead);
+}
+
+// The socket hands the window a datagram without work when the preparing threads are behind:
+// taken before they ordered it (their joiner never sees it) or while they read it (the work is
+// lost). Whatever mix of these a search meets, the records are those of reading on the UI thread
+// alone, and an answer of one datagram is taken as the preparer joined it only when neither side
+// had anything of its sender pending.
+TEST(Discovery, DatagramsTakenWithoutWorkNeverMixAnswers) {
+    enum Taken { kPrepared, kUnordered, kLate };
+    struct Case {
+        const char* what;
+        std::vector<Taken> first;   // how sender 1's two fragments are taken
+        std::vector<Taken> second;  // then its single-datagram answer (another MAC, same sender)
+        std::size_t readAhead;
+    };
+    const Case cases[] = {
+        {"all prepared", {kPrepared, kPrepared}, {kPrepared}, 2},
+        {"first fragment unordered", {kUnordered, kPrepared}, {kPrepared}, 1},
+        {"final fragment unordered", {kPrepared, kUnordered}, {kPrepared}, 0},
+        {"first fragment's work lost", {kLate, kPrepared}, {kPrepared}, 2},
+        {"final fragment's work lost", {kPrepared, kLate}, {kPrepared}, 1},
+        {"single answer unordered", {kPrepared, kPrepared}, {kUnordered}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSearchPreparer preparer;
+        CDeviceStore store;
+        CDeviceDiscovery discovery;
+        const auto feed = [&](const std::string& body, bool isFinal, Taken taken,
+                              int sender = 1) {
+            const std::vector<unsigned char> wire = Discovery::Wire(body, isFinal);
+            sockaddr_in from{};
+            from.sin_addr.s_addr = Address(sender);
+            from.sin_port = 9090;
+            std::unique_ptr<DatagramWork> work;
+            if (taken != kUnordered) work = preparer.Order(wire.data(), wire.size(), from);
+            if (work) preparer.Prepare(work.get());
+            if (taken == kLate) work.reset();
+            discovery.OnSearchDatagram(Address(sender), 9090, body, isFinal, kLocal, store,
+                                       dynamic_cast<SPreparedSearchAnswer*>(work.get()));
+        };
+        const auto parts = Split(Text(Answer(Mac(1), "192.168.1.1")), 2);
+        feed(parts[0], false, c.first[0]);
+        feed(parts[1], true, c.first[1]);
+        feed(Text(Answer(Mac(2), "192.168.1.2")), true, c.second[0]);
+        // A third answer, prepared, from a sender the mix above never touched.
+        const std::string third = Text(Answer(Mac(3), "192.168.1.3"));
+        feed(third, true, kPrepared, 2);
+        ASSERT_EQ(3u, store.Size()) << discovery.Stats().unparsable << " unparsable";
+        for (int i = 1; i <= 3; ++i) {
+            const SVelmoraDevice* record = store.FindByMac(Mac(i));
+            ASSERT_NE(nullptr, record) << i;
+            EXPECT_EQ("192.168.1." + std::to_string(i), record->netWorkIpAddress);
+            EXPECT_EQ(i, record->number);
+        }
+        EXPECT_EQ(0u, discovery.Stats().unparsable);
+        EXPECT_EQ(c.readAhead + 1, discovery.Stats().readAhead);
+    }
 }
 
 // What was read ahead of another text (the preparer joined differently, or forgot a sender)

@@ -74,8 +74,8 @@ private Q_SLOTS:
             QCOMPARE(list->GetColumnTitle(c), QString::fromUtf8(titles[c]));
             QCOMPARE(list->horizontalHeader()->sectionSize(c), widths[c]);
         }
-        // The header refuses resizing and clicks.
-        QVERIFY(!list->horizontalHeader()->isEnabled());
+        // The header refuses resizing; its clicks ask for an order.
+        QVERIFY(list->horizontalHeader()->sectionsClickable());
         QCOMPARE(list->horizontalHeader()->sectionResizeMode(3), QHeaderView::Fixed);
         QCOMPARE(list->rowHeight(0), 25);
         list->SetRowHeight(31);  // rows already there are measured again

@@ -185,6 +185,24 @@ TEST(BatchCore, SafeRepeatsStopAtTheLimitAndSaySentNoAnswer) {
     EXPECT_EQ(9u, run.core.Requests());
 }
 
+// A restart repeated twice could restart a device three times: its policy bounds the repeats
+// below what the driver allows.
+TEST(BatchCore, AnOperationsOwnBoundOnRepeatsHolds) {
+    SBatchOperation op = Restart(BatchRepeat::Safe);
+    op.repeat.maxRepeats = 1;
+    Batch run(2, std::move(op));
+    run.core.SetRetries(2);
+    run.core.SendAll();
+    EXPECT_EQ(2u, run.core.Repeatable(2));
+    EXPECT_EQ(2u, run.core.Retry());
+    EXPECT_EQ(0u, run.core.Repeatable(2)) << "nothing left to offer";
+    EXPECT_EQ(0u, run.core.Retry()) << "one repeat at most";
+    run.core.CloseUnanswered();
+    run.ExpectEachClosedOnce();
+    EXPECT_EQ(4u, run.core.Requests());
+    EXPECT_EQ("已发送，设备未应答", run.core.State(0).status);
+}
+
 // The password's repeat carries the old password: refused, it may mean that the first change
 // landed, so the new password is tried by a harmless request before anything is reported.
 SBatchOperation PasswordChange() {

@@ -36,7 +36,8 @@ void CsvExportTest::checkedRowsAreWrittenToTheChosenFolder() {
         return zo::IDOK;
     });
     QCOMPARE(ExportDevicesCsv(host), 0);
-    QCOMPARE(UiSeam::ModalCaptions(), QStringList{QString::fromUtf8("导出CSV")});
+    // The title counts the two checked rows.
+    QCOMPARE(UiSeam::ModalCaptions(), QStringList{QString::fromUtf8("导出CSV（2 台设备）")});
     QFile csv(folder.filePath(QStringLiteral("devices.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray text = csv.readAll();

@@ -48,8 +48,8 @@ TEST(DeviceOpsIdentity, DialogFieldsAndOperations) {
     EXPECT_EQ(CheckDeviceOpsInput("", "p", false), kDeviceOpsNoUserName);
     EXPECT_EQ(CheckDeviceOpsInput("u", "", false), kDeviceOpsNoPassword);
     EXPECT_EQ(CheckDeviceOpsInput("u", "", true), kDeviceOpsOk);
-    EXPECT_STREQ(DeviceOpsErrorText(kDeviceOpsNoUserName), "账户名不能为空");
-    EXPECT_STREQ(DeviceOpsErrorText(kDeviceOpsNoPassword), "密码不能为空");
+    EXPECT_STREQ(DeviceOpsErrorText(kDeviceOpsNoUserName), "请输入设备用户名");
+    EXPECT_STREQ(DeviceOpsErrorText(kDeviceOpsNoPassword), "请输入设备密码");
     for (int code = 0; code < 256; ++code) {
         const bool expected =
             code == 1 || code == 2 || code == 3 || code == 4 || code == 5 || code == 9;

@@ -13,6 +13,7 @@
 #include "inventory/devicestore.h"
 #include "link/broadcast.h"
 #include "operations/operationhost.h"
+#include "operations/windowbatch.h"
 
 class FakeOperationHost : public IOperationHost {
 public:
@@ -28,6 +29,7 @@ public:
     CDeviceStore store;
     std::string exportFolder;
     std::atomic<bool> transfer{false};
+    CWindowBatches batches{*this};
 
     FakeOperationHost() { buffer.GetSockBuffer(zolink::kSockBufferSize); }
 
@@ -49,6 +51,7 @@ public:
         return Copy(password, pass, passSize);
     }
     int GetLocalAddress(char* out, std::size_t size) override { return Copy(localAddress, out, size); }
+    std::string ReplyAddress() const override { return localAddress; }
     int GetEditUserName(char* out, std::size_t size) override { return Copy(userName, out, size); }
     int GetEditPassword(char* out, std::size_t size) override { return Copy(password, out, size); }
     std::string SavedAccount() const override { return userName; }
@@ -96,8 +99,18 @@ public:
         *pass = opsPassword;
         return true;
     }
-    int StartWindowTimer(int, int) override { return 0; }
-    void StopWindowTimer(int) override {}
+    int StartWindowTimer(int id, int periodMs) override {
+        timers[id] = periodMs;
+        return 0;
+    }
+    void StopWindowTimer(int id) override { timers.erase(id); }
+    CWindowBatches& Batches() override { return batches; }
+    // The running window timers (id -> period); a test ticks one with Tick.
+    std::map<int, int> timers;
+    bool Tick(int id) {
+        if (timers.count(id) == 0) return false;
+        return batches.OnTimer(id);
+    }
     int UpdateDeviceAPK(const char*, const char*, const SVelmoraDevice*, int) override { return 0; }
     int RequestParametersAs(int, const std::string&, const std::string&) override { return 0; }
 

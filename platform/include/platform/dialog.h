@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -362,6 +363,10 @@ protected:
     // dialog whose sizes follow from its fitted captions may run it first itself, as a second run
     // changes nothing.
     void FitCaptions();
+    // Lays the controls ids (one row, left to right) out anew for their captions: each label or
+    // button as wide as its caption needs at least, each control at least gapPixels right of the
+    // one before, none moved left. Nothing moves when the row would pass the window's edge.
+    void FlowRow(std::initializer_list<int> ids, int gapPixels);
 
 private:
     QWidget* BuildStandard(const ControlSpec& spec, QWidget* parent, const QRect& pixels);
@@ -402,6 +407,7 @@ private:
     // Radio groups of the table: an operator's click checks its radio and clears the rest of
     // its group; CheckDlgButton sets one radio only, as the dialog manager does.
     std::vector<std::vector<QAbstractButton*>> m_radioGroups;
+    std::vector<QObject*> m_radioKeys;  // by group: its Tab stop and arrow keys (children of this)
 };
 
 // Sets the character an edit shows for each character of its text, as a password edit does;

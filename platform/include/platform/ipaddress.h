@@ -55,6 +55,9 @@ public:
     bool IsBlank() const;
 
     IpOctetField* Field(int index) const;
+    // Names the four fields after this control's accessible name and their place ("Gateway,
+    // octet 2 of 4"); for a name given after the control was made, call it again.
+    void NameFields();
     // Runs after every change the operator makes (typing, pasting, deleting).
     void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
 

@@ -58,6 +58,7 @@ public:
     void SetFaceColor(const QColor& color);
     void SetTextColor(const QColor& color);
     QColor FaceColor() const { return m_face; }
+    int CornerWidth() const { return m_cornerW; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,14 @@ namespace zo {
 // the system gives none.
 std::vector<std::string> LocalIPv4Addresses();
 
+// The network of the interface that holds the local address: its netmask and its default
+// gateway, as dotted text. False when no interface holds the address; the gateway is empty when
+// the interface has no default route.
+bool LocalAddressNetwork(const std::string& address, std::string* netmask, std::string* gateway);
+// The default gateway of interface in a routing table as the system lists it (the text of
+// /proc/net/route); empty when it has none.
+std::string DefaultGatewayIn(const std::string& routeTable, const std::string& interface);
+
 // A named lock the OS releases when the process ends (flock on "<name>.lock" in
 // $XDG_RUNTIME_DIR; when that is unset, in a private folder of the user's cache folder, then of
 // the temporary folder).

@@ -36,6 +36,10 @@ QString BrowseForFolder(QWidget* parent, const QString& title, const QString& st
 QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter = QString());
 QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter = QString());
 
+// Opens a file or folder with the desktop's program for it (a text viewer, a file manager).
+// True when the request was handed on; scripted, it is recorded (UiSeam::OpenedPaths) instead.
+bool OpenWithDesktop(const QString& path);
+
 // What a message box showed.
 struct ShownMessage {
     QString text;
@@ -64,6 +68,7 @@ public:
     static const std::vector<ShownMessage>& Messages();
     static QStringList ModalCaptions();  // window titles of the dialogs run, in order
     static QStringList MessageTexts();
+    static QStringList OpenedPaths();  // what OpenWithDesktop was asked to open, in order
     // Forgets queued answers and everything logged.
     static void Reset();
 
