@@ -1552,3 +1552,31 @@ TEST_F(BatchLinesTest, TerminatedRunTellsEachPanelsState) {
             EXPECT_EQ(std::string::npos, hex.find(macHex)) << rows[i]["mac"];
     }
 }
+
+// A set whose answers are all lost, interrupted once its first repeat has gone: no further
+// repeat, the panel reads what may have happened (never Stopped: it may hold the document), the
+// others were never begun.
+TEST_F(BatchLinesTest, InterruptedRepeatIsTheLastRequest) {
+    const std::string document = dir + "/params.json";
+    EXPECT_RAN(Run({"params", "get", "--mac", kMacs[0], "--out", document}), 0);
+    ASSERT_EQ(0, sim.Stop());
+    Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+    for (Json::Value& d : devices["devices"]) d["dropAnswers"] = 100;
+    WriteText(dir + "/devices.json", Json::FastWriter().write(devices));
+    ASSERT_EQ(0, StartSim());
+    const Result r = Interrupted({"-v", "--json", "--retry", "3", "params", "set", document,
+                                  "--all"},
+                                 "asked again", SIGTERM);
+    EXPECT_RAN(r, 130);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(3u, rows.size()) << r.out << r.err;
+    EXPECT_EQ("已发送，设备未应答", rows[0]["status"].asString()) << r.out;
+    EXPECT_EQ("no answer to 2 requests", rows[0]["detail"].asString()) << r.out;
+    for (int i : {1, 2}) EXPECT_EQ("Not started", rows[i]["statusText"].asString()) << r.out;
+    std::map<std::string, int> writes;
+    const Json::Value state = State();
+    for (const Json::Value& d : state["devices"])
+        writes[d["netWorkMacAddress"].asString()] = d["parameterWrites"].asInt();
+    EXPECT_EQ(2, writes[rows[0]["mac"].asString()]);
+    for (int i : {1, 2}) EXPECT_EQ(0, writes[rows[i]["mac"].asString()]) << rows[i]["mac"];
+}
