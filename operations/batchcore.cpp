@@ -45,6 +45,7 @@ CBatchCore::CBatchCore(std::vector<SVelmoraDevice> targets, SBatchOperation oper
       m_states(m_targets.size()),
       m_unseen(m_targets.size(), false),
       m_verifyTries(m_targets.size(), 0),
+      m_stepped(m_targets.size(), false),
       m_operation(std::move(operation)),
       m_sender(sender),
       m_localAddress(std::move(localAddress)) {
@@ -146,11 +147,37 @@ bool CBatchCore::OnReply(DeviceCommand command, std::string_view body) {
         return true;
     }
     if (m_operation.accept) m_operation.accept(index, body, &answer);
-    Close(index,
-          !answer.failure.empty()  ? BatchOutcome::Failed
-          : answer.errorCode == 0 ? BatchOutcome::Success
-                                  : BatchOutcome::DeviceError,
-          &answer);
+    if (answer.more) {
+        ++state.answers;
+        return true;
+    }
+    Close(index, AnswerOutcome(answer), &answer);
+    return true;
+}
+
+BatchOutcome CBatchCore::AnswerOutcome(const SBatchAnswer& answer) {
+    return !answer.failure.empty()  ? BatchOutcome::Failed
+           : answer.errorCode == 0 ? BatchOutcome::Success
+                                   : BatchOutcome::DeviceError;
+}
+
+bool CBatchCore::SendStep(std::size_t index, const BatchRequestBuilder& build) {
+    if (index >= m_targets.size() || m_states[index].outcome != BatchOutcome::Open) return false;
+    SockBuffer* buffer = m_buffer.Buffer();
+    if (buffer == nullptr || !build ||
+        build(buffer, m_targets[index], index, m_states[index].tries - 1) != 0 ||
+        m_sender.Send(buffer) != 0) {
+        Close(index, BatchOutcome::SendFailed, nullptr);
+        return false;
+    }
+    ++m_requests;
+    m_stepped[index] = true;
+    return true;
+}
+
+bool CBatchCore::Finish(std::size_t index, const SBatchAnswer& answer) {
+    if (index >= m_targets.size() || m_states[index].outcome != BatchOutcome::Open) return false;
+    Close(index, AnswerOutcome(answer), &answer);
     return true;
 }
 
@@ -236,8 +263,10 @@ void CBatchCore::CloseUnanswered() {
             state.possiblyDelivered = true;
             state.detail = m_operation.verify.unansweredDetail;
         } else {
+            // A device that answered a step exists, whatever the search said.
             state.possiblyDelivered =
-                state.tries > 0 && m_operation.repeat.mayActUnanswered && !m_unseen[i];
+                state.tries > 0 &&
+                ((m_operation.repeat.mayActUnanswered && !m_unseen[i]) || m_stepped[i]);
             if (state.tries > 1)
                 state.detail = "no answer to " + std::to_string(state.tries) + " requests";
         }

@@ -47,6 +47,9 @@ struct SBatchAnswer {
     int errorCode = 0;    // the device's result code
     std::string failure;  // not empty: the work here failed; the row's status text
     std::string detail;   // a file written, ...
+    // Set by accept: the answer is one step of a longer exchange (a piece of a download, an
+    // upload's go-ahead); the target stays open for the next step, its last answer or Finish.
+    bool more = false;
 };
 
 // Reads one answer body: 0 with *answer filled when it is a result of this PC's request;
@@ -104,7 +107,8 @@ struct SBatchOperation {
     // Empty: ReadOperationReply with the local address (errorCode, netWorkMacAddress).
     BatchReplyReader read;
     // Called with an answer matched to an open target before it closes it: may finish the work
-    // (write a file) and say how it went in *answer. Optional.
+    // (write a file) and say how it went in *answer, or keep the target open (answer->more).
+    // Optional.
     std::function<void(std::size_t index, std::string_view body, SBatchAnswer* answer)> accept;
     SBatchRepeatPolicy repeat;
     SBatchVerification verify;     // BatchRepeat::VerifyByRequest
@@ -118,6 +122,7 @@ struct SBatchTargetState {
     int tries = 0;       // requests of the operation that left
     bool possiblyDelivered = false;  // NoAnswer: a request left and may have acted
     bool verifying = false;          // Open: the answer to a repeat is being checked
+    int answers = 0;                 // Open: the steps answered (accept set more)
     std::string status;  // the row's text once closed
     std::string detail;
 };
@@ -151,6 +156,15 @@ public:
     bool OnReply(std::string_view body) { return OnReply(m_operation.command, body); }
     bool OnReply(DeviceCommand command, std::string_view body);
 
+    // An exchange of several datagrams. SendStep sends a further datagram of an open target's
+    // exchange (an upload's chunk) through the core's buffer and sender; one that cannot be
+    // built or sent closes the target as SendFailed (false). A target that was sent a step and
+    // then falls silent may have acted. Finish closes an open target with what the driver made
+    // out of several answers (a download whose last piece was written): the outcome as OnReply
+    // gives it, accept not called. False when the target was not open.
+    bool SendStep(std::size_t index, const BatchRequestBuilder& build);
+    bool Finish(std::size_t index, const SBatchAnswer& answer);
+
     // What the driver asks once a wait has passed.
     std::vector<std::size_t> OpenTargets() const;
     // Whether a search should precede the next step (BatchRepeat::VerifyBySearch, targets open).
@@ -172,6 +186,7 @@ public:
     void Stop();
 
     bool Done() const { return m_closed == m_targets.size(); }
+    DeviceCommand Command() const { return m_operation.command; }
     std::size_t Size() const { return m_targets.size(); }
     const SVelmoraDevice& Target(std::size_t index) const { return m_targets[index]; }
     const SBatchTargetState& State(std::size_t index) const { return m_states[index]; }
@@ -186,11 +201,13 @@ private:
     void Close(std::size_t index, BatchOutcome outcome, const SBatchAnswer* answer);
     void ReportProgress();
     int Read(const BatchReplyReader& reader, std::string_view body, SBatchAnswer* answer) const;
+    static BatchOutcome AnswerOutcome(const SBatchAnswer& answer);
 
     std::vector<SVelmoraDevice> m_targets;
     std::vector<SBatchTargetState> m_states;
     std::vector<bool> m_unseen;
     std::vector<int> m_verifyTries;
+    std::vector<bool> m_stepped;
     std::unordered_map<std::string, std::size_t> m_byMac;
     SBatchOperation m_operation;
     IBatchSender& m_sender;

@@ -259,7 +259,7 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
                                      "netWorkDns2",      "simNo",
                                      "productModel",     "userName",
                                      "userPassword",     "logFileName",
-                                     "logText"};
+                                     "logText",          "upgradeVersion"};
     devices.clear();
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& e = list[i];
@@ -305,7 +305,8 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             TakeString(e, "productModel", d.productModel, w) &&
             TakeString(e, "userName", d.userName, w) &&
             TakeString(e, "userPassword", d.userPassword, w) &&
-            TakeString(e, "logFileName", d.logFileName, w) && TakeString(e, "logText", logText, w);
+            TakeString(e, "logFileName", d.logFileName, w) && TakeString(e, "logText", logText, w) &&
+            TakeString(e, "upgradeVersion", d.upgradeVersion, w);
         if (!ok) {
             why = where + w;
             return -1;

@@ -70,6 +70,9 @@ struct Device {
     // the way back); search answers are not counted.
     int dropAnswers = 0;
     int answersDropped = 0;
+    // The softVersion a complete upgrade package gives this device (its searches show it from
+    // then on); empty: the version stays, as a package of the same version would leave it.
+    std::string upgradeVersion;
 
     Json::Value params;               // current parameter document
     Json::Value defaults;             // the document of a factory-new device of this kind

@@ -46,6 +46,8 @@ const char kUsage[] =
     "                       ignoreSearches (searches it leaves unanswered first),\n"
     "                       dropAnswers (answers it loses after acting on the requests:\n"
     "                       the first N answers to requests naming it are never sent),\n"
+    "                       upgradeVersion (the softVersion its searches show once a\n"
+    "                       whole upgrade package arrived; without it the version stays),\n"
     "                       parameters (entity/item overrides, null removes) and errors\n"
     "                       ({\"restart\":5}); the rest is generated\n"
     "  --seed S             seed of the generated values and of the jitter (default 1)\n"

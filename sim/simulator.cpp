@@ -500,6 +500,9 @@ void Simulator::Upgrade(const Json::Value& root, Context& c) {
         if (!t.active) continue;
         int failAt = d.upgradeFailAt >= 0 ? d.upgradeFailAt : config_.upgradeFailAt;
         int code = AddChunk(t, root, "data", kUpgradeFailed, failAt, c);
+        // The whole package installed: the device runs the version it brought.
+        if (code == kOk && t.complete && !d.upgradeVersion.empty())
+            d.softVersion = d.upgradeVersion;
         if (code != kRepeated && (code != kOk || t.complete)) Result(d, c, t.replyIp, code);
     }
 }

@@ -1,22 +1,35 @@
-// zobatch log DIR: each selected panel's log into DIR/<MAC>/, one download at a time.
+// zobatch log DIR: each selected panel's log into DIR/<MAC>/, one download at a time; a
+// download that gets nothing, or stops short, is asked for again from the beginning (--retry).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <memory>
 #include <thread>
+#include <json/json.h>
 
 #include "batchfiles.h"
 #include "batchinterrupt.h"
 #include "batchprogress.h"
 #include "commands/commands.h"
+#include "commands/onetarget.h"
+#include "inventory/device.h"
+#include "link/replyjson.h"
 #include "operations/logdownload.h"
 #include "operations/operationresult.h"
 #include "operations/safefilename.h"
 
 using std::chrono::milliseconds;
+
+namespace {
+
+// A download that ended on its last piece with a piece missing or unreadable.
+constexpr char kLogIncompleteStatus[] = "日志不完整";
+
+}  // namespace
 
 int RunLog(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("log takes one DIR");
@@ -34,7 +47,6 @@ int RunLog(SRun& run) {
         folders.push_back({name, name});
     }
     const std::vector<std::string> folderNames = UniqueDeviceNames(folders, "");
-    SockBuffer* buffer = run.session.SendBuffer();
     if (run.o.dryRun) {
         run.PreviewEach(
             [&](SockBuffer* b, const SVelmoraDevice& d, std::size_t) {
@@ -43,7 +55,7 @@ int RunLog(SRun& run) {
             "the log is written into " + folder + "/<MAC>/");
         return run.Print();
     }
-    // Log pieces do not name their device: one download at a time.
+    // Log pieces do not name their device: one download at a time, on a core of its own.
     for (std::size_t i = 0; i < run.targets.size(); ++i) {
         if (BatchInterrupted()) {
             MarkNotStarted(run, i);
@@ -59,83 +71,136 @@ int RunLog(SRun& run) {
             row.detail = FileFailure(own, made);
             continue;
         }
-        CLogQueue queue;
-        std::atomic<bool> transfer{true};
         LogDownloadOptions options;
         options.folder = own;
         options.refuseFolderLink = true;
         options.localAddress = run.identity.localAddress;
         options.mac = d.netWorkMacAddress;
         options.timeoutMs = run.AnswerMs();
-        CLogDownload download(queue, transfer, options);
-        if (BuildLogRequest(buffer, run.identity, d.netWorkMacAddress) != 0 ||
-            run.session.Send() != 0) {
-            SetRowFailure(&row, kSendFailedText);
-            continue;
-        }
-        std::atomic<bool> finished{false};
-        int result = 0;
-        std::thread worker([&] {
-            result = download.Run();
-            finished = true;
-            queue.Wake();
+        // The queue of the download under way; every try starts one afresh.
+        CLogQueue* queue = nullptr;
+        SBatchOperation op;
+        op.command = DeviceCommand::DownloadLog;
+        op.build = [&run](SockBuffer* b, const SVelmoraDevice& target, std::size_t, int) {
+            return BuildLogRequest(b, run.identity, target.netWorkMacAddress);
+        };
+        // Every datagram of the log's command goes to the download, which tells a piece, a
+        // refusal and another PC's apart (and logs what it cannot read).
+        op.read = [mac = d.netWorkMacAddress](std::string_view, SBatchAnswer* answer) {
+            answer->mac = mac;
+            return 0;
+        };
+        // The pieces are written as they arrive: one lost on the way leaves a log with a hole
+        // that still ends on its last piece. Their numbers tell.
+        int nextPiece = 0;
+        int missingPiece = -1;
+        op.accept = [&](std::size_t, std::string_view body, SBatchAnswer* answer) {
+            Json::Value root;
+            int number = -1;
+            if (ParseJsonObject(body, &root) &&
+                IsLocalAddress(JsonMember(root, "pcServerIp"), run.identity.localAddress) &&
+                JsonMember(root, "data").isString() && JsonMemberInt(root["number"], &number)) {
+                if (number != nextPiece && missingPiece < 0) missingPiece = nextPiece;
+                nextPiece = number + 1;
+            }
+            if (queue != nullptr) queue->Push(std::string(body));
+            answer->more = true;  // the download's end closes the target
+        };
+        // A download asked for again starts from the beginning: a read, and its file is made
+        // afresh.
+        op.repeat.repeat = BatchRepeat::Safe;
+        COneTarget one(run, i, std::move(op));
+        // A download that stopped short: kept for the row unless a later try does better.
+        SBatchAnswer cut;
+        bool wasCut = false;
+        one.Run([&](int) {
+            CLogQueue attemptQueue;
+            std::atomic<bool> transfer{true};
+            CLogDownload download(attemptQueue, transfer, options);
+            queue = &attemptQueue;
+            nextPiece = 0;
+            missingPiece = -1;
+            std::atomic<bool> finished{false};
+            int result = 0;
+            std::thread worker([&] {
+                result = download.Run();
+                finished = true;
+                attemptQueue.Wake();
+            });
+            // The bytes received of the length the pieces give, once the first has told it.
+            std::unique_ptr<CProgress> bar;
+            while (!finished) {
+                one.Receive(BatchClock::now() + milliseconds(100), [&] { return finished.load(); });
+                if (BatchInterrupted()) transfer = false;
+                const std::int64_t length = download.FileLength();
+                if (!bar && length > 0)
+                    bar = std::make_unique<CProgress>(run.o, "log " + d.netWorkMacAddress,
+                                                      static_cast<std::uint64_t>(length));
+                if (bar) bar->Show(download.Received());
+            }
+            worker.join();
+            queue = nullptr;
+            if (bar) bar->Finish();
+            SBatchAnswer end;
+            end.mac = d.netWorkMacAddress;
+            end.detail = download.FilePath();
+            const std::string received = std::to_string(download.Received()) + " of " +
+                                         std::to_string(download.FileLength()) + " bytes";
+            switch (download.End()) {
+                case LogDownloadEnd::Completed:
+                    if (missingPiece < 0 && download.SkippedPieces() == 0) break;
+                    // Not the whole log: it goes back to NAME.partial, and is asked for again.
+                    cut.failure = kLogIncompleteStatus;
+                    cut.detail = std::string(::rename(download.FilePath().c_str(),
+                                                      download.PartialPath().c_str()) == 0
+                                                 ? download.PartialPath()
+                                                 : download.FilePath()) +
+                                 " (" + received + "; " +
+                                 (missingPiece >= 0
+                                      ? "piece " + std::to_string(missingPiece) + " did not arrive"
+                                      : std::to_string(download.SkippedPieces()) +
+                                            " pieces unreadable") +
+                                 ")";
+                    wasCut = true;
+                    return;
+                case LogDownloadEnd::TimedOut:
+                    if (download.Pieces() == 0) return;  // nothing arrived: no answer
+                    cut.failure = kLogTimeoutStatus;
+                    cut.detail = download.KeptPartial()
+                                     ? download.PartialPath() + " (" + received +
+                                           "; what arrived is kept there)"
+                                     : "no file kept (" + received + ")";
+                    wasCut = true;
+                    return;  // asked again from the beginning while tries are left
+                case LogDownloadEnd::DeviceError:
+                    end.errorCode = download.ErrorCode();
+                    end.detail = "no file written";
+                    break;
+                case LogDownloadEnd::FileError:
+                    end.failure = kLogWriteFailStatus;
+                    end.detail =
+                        FileFailure(download.FilePath().empty() ? own : download.FilePath(),
+                                    result > 0 ? result : EIO) +
+                        "; no file left";
+                    break;
+                case LogDownloadEnd::Stopped:
+                    // A read stopped halfway changed nothing on the device.
+                    one.Core().Stop();
+                    row.detail = download.KeptPartial()
+                                     ? download.PartialPath() + " (interrupted after " +
+                                           received + "; what arrived is kept there)"
+                                     : "interrupted after " + received + "; no file kept";
+                    return;
+                default:
+                    end.failure = kLogRefusedStatus;
+            }
+            one.Core().Finish(0, end);
         });
-        CReplyDispatcher dispatcher;
-        dispatcher.Bind(DeviceCommand::DownloadLog, [&](const ReplyDatagram& reply) {
-            queue.Push(std::string(reply.body, reply.bodyLength));
-        });
-        // The bytes received of the length the pieces give, once the first has told it.
-        std::unique_ptr<CProgress> bar;
-        while (!finished) {
-            run.session.Receive(dispatcher, BatchClock::now() + milliseconds(100),
-                                [&] { return finished.load(); });
-            if (BatchInterrupted()) transfer = false;
-            const std::int64_t length = download.FileLength();
-            if (!bar && length > 0)
-                bar = std::make_unique<CProgress>(run.o, "log " + d.netWorkMacAddress,
-                                                  static_cast<std::uint64_t>(length));
-            if (bar) bar->Show(download.Received());
-        }
-        worker.join();
-        if (bar) bar->Finish();
-        row.detail = download.FilePath();
-        const std::string received = std::to_string(download.Received()) + " of " +
-                                     std::to_string(download.FileLength()) + " bytes";
-        switch (download.End()) {
-            case LogDownloadEnd::Completed:
-                SetRowResult(&row, 0);
-                break;
-            case LogDownloadEnd::TimedOut:
-                if (download.Pieces() == 0) break;  // nothing arrived: no answer
-                SetRowFailure(&row, kLogTimeoutStatus);
-                row.detail = download.KeptPartial()
-                                 ? download.PartialPath() + " (" + received +
-                                       "; what arrived is kept there)"
-                                 : "no file kept (" + received + ")";
-                break;
-            case LogDownloadEnd::DeviceError:
-                SetRowResult(&row, download.ErrorCode());
-                row.detail = "no file written";
-                break;
-            case LogDownloadEnd::FileError:
-                SetRowFailure(&row, kLogWriteFailStatus);
-                row.detail = FileFailure(download.FilePath().empty() ? own : download.FilePath(),
-                                         result > 0 ? result : EIO) +
-                             "; no file left";
-                break;
-            case LogDownloadEnd::Stopped:
-                SetRowFailure(&row, kStoppedText);
-                row.detail = download.KeptPartial()
-                                 ? download.PartialPath() + " (interrupted after " + received +
-                                       "; what arrived is kept there)"
-                                 : "interrupted after " + received + "; no file kept";
-                break;
-            default:
-                SetRowFailure(&row, kLogRefusedStatus);
-        }
+        if (wasCut) one.Core().Finish(0, cut);
+        one.Core().CloseUnanswered();
         // A folder made for a download that left nothing in it goes again (rmdir takes only an
         // empty one): what is left in DIR is what arrived.
-        if (!existed && download.End() != LogDownloadEnd::Completed) ::rmdir(own.c_str());
+        if (!existed && !row.Succeeded()) ::rmdir(own.c_str());
     }
     return run.Print();
 }

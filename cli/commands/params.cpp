@@ -1,5 +1,5 @@
 // zobatch params get|set|diff: the panels' parameter documents, one device at a time (the
-// answers to a refusal name no device).
+// answers to a refusal and to a set name no device).
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,6 +9,7 @@
 #include "batchfiles.h"
 #include "batchparams.h"
 #include "commands/commands.h"
+#include "commands/onetarget.h"
 #include "link/replyjson.h"
 #include "inventory/deviceresult.h"
 #include "operations/operationresult.h"
@@ -19,34 +20,66 @@
 
 namespace {
 
-// Asks one device for its document. 0 with *params filled; otherwise the row says why.
+// Asks one device for its document (again, where --retry allows: a read). 0 with *params
+// filled; otherwise the row says why.
 int GetParams(SRun& run, std::size_t i, PanelParams* params) {
-    SBatchRow& row = run.rows[i];
-    const std::string& mac = run.targets[i].netWorkMacAddress;
-    if (BuildGetParamsRequest(run.session.SendBuffer(), run.ParamsIdentity(mac)) != 0 ||
-        run.session.Send() != 0) {
-        SetRowFailure(&row, kSendFailedText);
-        return -1;
-    }
-    CReplyDispatcher dispatcher;
-    dispatcher.Bind(DeviceCommand::Parameters, [&](const ReplyDatagram& reply) {
-        const std::string_view body(reply.body, reply.bodyLength);
+    const std::string mac = run.targets[i].netWorkMacAddress;
+    SBatchOperation op;
+    op.command = DeviceCommand::Parameters;
+    op.build = [&run](SockBuffer* b, const SVelmoraDevice& d, std::size_t, int) {
+        return BuildGetParamsRequest(b, run.ParamsIdentity(d.netWorkMacAddress));
+    };
+    op.read = [&run, &mac, params](std::string_view body, SBatchAnswer* answer) {
         Json::Value root;
-        if (!ParseJsonObject(body, &root)) return;
-        if (!IsLocalAddress(JsonMember(root, "pcServerIp"), run.identity.localAddress)) return;
+        if (!ParseJsonObject(body, &root)) return -1;
+        if (!IsLocalAddress(JsonMember(root, "pcServerIp"), run.identity.localAddress)) return -1;
+        answer->mac = mac;
         if (!JsonMember(root, "errorCode").isNull()) {
             // A refusal names no device; ours is the only request in flight.
             OperationReply result;
-            if (ReadOperationReply(body, run.identity.localAddress, &result) == kDeviceResultOk)
-                SetRowResult(&row, result.errorCode);
-            return;
+            if (ReadOperationReply(body, run.identity.localAddress, &result) != kDeviceResultOk ||
+                (!result.netWorkMacAddress.empty() && result.netWorkMacAddress != mac))
+                return -1;
+            answer->errorCode = result.errorCode;
+            return 0;
         }
         std::string who;
-        if (!JsonMemberText(JsonMember(root, "netWorkMacAddress"), &who) || who != mac) return;
-        if (ReadPanelParamsReply(body, params) == 0) SetRowResult(&row, 0);
-    });
-    run.session.Receive(dispatcher, run.WaitEnd(), [&] { return row.answered; });
-    return row.Succeeded() ? 0 : -1;
+        if (!JsonMemberText(JsonMember(root, "netWorkMacAddress"), &who) || who != mac) return -1;
+        return ReadPanelParamsReply(body, params) == 0 ? 0 : -1;
+    };
+    // Asking again for the document reads it again; a silent device has changed nothing.
+    op.repeat.repeat = BatchRepeat::Safe;
+    COneTarget one(run, i, std::move(op));
+    one.Run();
+    one.Core().CloseUnanswered();
+    return run.rows[i].Succeeded() ? 0 : -1;
+}
+
+// Sends one device its whole document; the answer names no device, so one set is in flight.
+void SetParams(SRun& run, std::size_t i, const PanelParams& params) {
+    const std::string mac = run.targets[i].netWorkMacAddress;
+    SBatchOperation op;
+    op.command = DeviceCommand::Parameters;
+    op.build = [&run, &params](SockBuffer* b, const SVelmoraDevice& d, std::size_t, int) {
+        return BuildSetParamsRequest(b, run.ParamsIdentity(d.netWorkMacAddress), params);
+    };
+    op.read = [&run, &mac](std::string_view body, SBatchAnswer* answer) {
+        OperationReply result;
+        if (ReadOperationReply(body, run.identity.localAddress, &result) != kDeviceResultOk ||
+            body.find("\"errorCode\"") == std::string_view::npos ||
+            (!result.netWorkMacAddress.empty() && result.netWorkMacAddress != mac))
+            return -1;  // not a result: a document read late, another device's
+        answer->mac = mac;
+        answer->errorCode = result.errorCode;
+        return 0;
+    };
+    // The request carries the whole document, every entity and field, made before the first
+    // send, and no account change: a device that takes it twice ends as after once. One that
+    // stays silent may have taken it.
+    op.repeat = SafeRepeat();
+    COneTarget one(run, i, std::move(op));
+    one.Run();
+    one.Core().CloseUnanswered();
 }
 
 int ParamsGet(SRun& run) {
@@ -183,23 +216,7 @@ int ParamsSet(SRun& run) {
             row = RowOfDevice(run.targets[i]);  // the read's answer is not the set's
         }
         LeaveOutMaskedSecret(path, &params);
-        if (BuildSetParamsRequest(run.session.SendBuffer(),
-                                  run.ParamsIdentity(run.targets[i].netWorkMacAddress),
-                                  params) != 0 ||
-            run.session.Send() != 0) {
-            SetRowFailure(&row, kSendFailedText);
-            continue;
-        }
-        CReplyDispatcher dispatcher;
-        dispatcher.Bind(DeviceCommand::Parameters, [&](const ReplyDatagram& reply) {
-            OperationReply result;
-            if (ReadOperationReply(std::string_view(reply.body, reply.bodyLength),
-                                   run.identity.localAddress, &result) == kDeviceResultOk &&
-                std::string_view(reply.body, reply.bodyLength).find("\"errorCode\"") !=
-                    std::string_view::npos)
-                SetRowResult(&row, result.errorCode);
-        });
-        run.session.Receive(dispatcher, run.WaitEnd(), [&] { return row.answered; });
+        SetParams(run, i, params);
     }
     return run.Print();
 }

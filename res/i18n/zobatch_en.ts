@@ -374,6 +374,11 @@
       <translation>Not started</translation>
     </message>
     <message>
+      <location filename="../../cli/commands/log.cpp" />
+      <source>日志不完整</source>
+      <translation>Log incomplete</translation>
+    </message>
+    <message>
       <location filename="../../cli/commands/params.cpp" />
       <source>写入失败</source>
       <translation>Write failed</translation>

@@ -467,11 +467,12 @@ TEST_F(BatchSimTest, ParamsSetOfOneItemChangesOnlyThatItem) {
     EXPECT_EQ("Success", rows[0]["statusText"].asString()) << r.out;
     EXPECT_EQ("No answer", rows[1]["statusText"].asString()) << r.out;
     EXPECT_NE(std::string::npos, rows[1]["detail"].asString().find("nothing sent")) << r.out;
-    // The read and the set of the first panel, the read alone of the absent one.
+    // The read and the set of the first panel, the read alone of the absent one (asked again
+    // as often as --retry allows: a read).
     const std::vector<std::string> sent = Received(9);
-    ASSERT_EQ(3u, sent.size());
+    ASSERT_EQ(5u, sent.size());
     ASSERT_EQ(0, BuildGetParamsRequest(buffer, {"admin", kPassword, kLocal, absent}));
-    EXPECT_EQ(Hex(buffer), sent[2]);
+    for (std::size_t k = 2; k < 5; ++k) EXPECT_EQ(Hex(buffer), sent[k]) << k;
 
     Json::Value expected = before;
     expected["panelAlgoParamsEntity"]["compareIntervalTime"]["value"] = 7;
@@ -938,6 +939,44 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
     }
 }
 
+// upgrade --verify: no chunk is acknowledged, so the version a search shows after the stream
+// decides. A panel that installed the package with its answers lost on the way reads Success
+// verified; one that answered but still runs the version it had reads 版本未变.
+TEST_F(BatchSimTest, UpgradeVerifyTellsTheVersionTheSearchShows) {
+    ASSERT_EQ(0, sim.Stop());
+    Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+    for (Json::Value& d : devices["devices"]) d["softVersion"] = "1.0.0";
+    devices["devices"][1]["upgradeVersion"] = "2.0.0";
+    devices["devices"][1]["dropAnswers"] = 2;  // the start's answer and the final one
+    WriteText(dir + "/upgrade.json", Json::FastWriter().write(devices));
+    ASSERT_EQ(0, sim.Start({"--devices", dir + "/upgrade.json", "--add-addresses",
+                            Env("ZO_DEV_IFACE"), "--record", record},
+                           Env("ZO_NETNS_DEV")));
+    const std::string package = dir + "/package.apk";
+    WriteText(package, std::string(3 * 32768, 'p'));
+    const Result r = Run({"--json", "upgrade", "--verify", package, "--all"});
+    EXPECT_RAN(r, 1);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    std::map<std::string, Json::Value> of;
+    for (const Json::Value& row : rows) of[row["mac"].asString()] = row;
+    ASSERT_EQ(2u, of.size()) << r.out;
+    EXPECT_EQ("版本未变", of[kMacs[0]]["status"].asString()) << r.out;
+    EXPECT_EQ("Version unchanged", of[kMacs[0]]["statusText"].asString());
+    EXPECT_EQ("1.0.0 -> 1.0.0", of[kMacs[0]]["detail"].asString());
+    EXPECT_EQ("验证成功", of[kMacs[1]]["status"].asString()) << r.out;
+    EXPECT_EQ("Success verified", of[kMacs[1]]["statusText"].asString());
+    EXPECT_EQ(0, of[kMacs[1]]["code"].asInt());
+    EXPECT_EQ("1.0.0 -> 2.0.0", of[kMacs[1]]["detail"].asString());
+    const Json::Value state = State();
+    ASSERT_EQ(2u, state["devices"].size());
+    for (const Json::Value& d : state["devices"]) {
+        const bool lossy = d["netWorkMacAddress"].asString() == kMacs[1];
+        EXPECT_EQ(lossy ? "2.0.0" : "1.0.0", d["softVersion"].asString()) << d;
+        EXPECT_EQ(lossy ? 2 : 0, d["answersDropped"].asInt()) << d;
+        EXPECT_EQ(98304, d["upgrade"]["size"].asInt64()) << d["upgrade"].toStyledString();
+    }
+}
+
 // More targets than one datagram's MAC list can hold with a full chunk (1 088 and more) are
 // split into streams run one after another: every panel receives the whole package, and only
 // then is it reported upgraded.
@@ -1109,6 +1148,8 @@ TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
     EXPECT_RAN(r, 0);
     const std::string conf = dir + "/conf/FRT-710_SN0.json";
     WriteText(dir + "/password", "n3w-pass");
+    EXPECT_RAN(Run({"params", "get", "--mac", kMacs[0], "--out", dir + "/params.json"}), 0);
+    WriteText(dir + "/prompt.wav", std::string(40000, 'w'));
     const struct {
         std::vector<std::string> args;
         int exitCode;
@@ -1122,6 +1163,13 @@ TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
         {{"time", "--ntp"}, 0, "Success", "timeSyncs", 2},
         {{"import", conf}, 0, "Success", "imports", 2},
         {{"export", dir + "/again"}, 0, "Success", "exports", 2},
+        {{"params", "get", "--out", dir + "/got"}, 0, "Success", "parameterReads", 2},
+        {{"params", "set", dir + "/params.json"}, 0, "Success", "parameterWrites", 2},
+        // The first piece lost: the log has a hole, and is asked for again from the start.
+        {{"log", dir + "/logs"}, 0, "Success", "logDownloads", 2},
+        {{"--retry", "0", "log", dir + "/cut"}, 1, "Log incomplete", "logDownloads", 1},
+        // The start's answer lost: the upload begins again, one whole prompt on the panel.
+        {{"audio", dir + "/prompt.wav", "--type", "fail"}, 0, "Success", "audio", 1},
         // The repeat with the old password is refused: the new one is tried, and accepted.
         {{"password", "--new-password-file", dir + "/password"}, 0, "Success verified",
          "passwordChanges", 1},
@@ -1154,8 +1202,23 @@ TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
         const Json::Value state = State();
         for (const Json::Value& d : state["devices"]) {
             const bool lossy = d["netWorkMacAddress"].asString() == kMacs[1];
-            EXPECT_EQ(lossy ? c.count : 1, d[c.counter].asInt()) << d;
+            const Json::Value& done = d[c.counter];
+            EXPECT_EQ(lossy ? c.count : 1, done.isArray() ? static_cast<int>(done.size())
+                                                          : done.asInt())
+                << d;
             EXPECT_EQ(lossy ? 1 : 0, d["answersDropped"].asInt()) << d;
+        }
+        if (std::find(c.args.begin(), c.args.end(), "log") != c.args.end()) {
+            // What is left under the log's name is whole; a cut one only as NAME.partial.
+            const std::string kept = of[kMacs[1]]["detail"].asString();
+            if (c.exitCode == 0) {
+                EXPECT_EQ(100000u, ReadText(kept).size()) << r.out << r.err;
+            } else {
+                const std::string partial = kept.substr(0, kept.find(" ("));
+                ASSERT_EQ(".partial", partial.substr(partial.size() - 8)) << r.out;
+                EXPECT_EQ(70000u, ReadText(partial).size()) << r.out;
+                EXPECT_EQ("", ReadText(partial.substr(0, partial.size() - 8))) << "no cut log";
+            }
         }
         if (std::string(c.status) == "Success verified")
             EXPECT_NE("", of[kMacs[1]]["detail"].asString()) << r.out;
@@ -1488,4 +1551,32 @@ TEST_F(BatchLinesTest, TerminatedRunTellsEachPanelsState) {
         for (const std::string& hex : uploads)
             EXPECT_EQ(std::string::npos, hex.find(macHex)) << rows[i]["mac"];
     }
+}
+
+// A set whose answers are all lost, interrupted once its first repeat has gone: no further
+// repeat, the panel reads what may have happened (never Stopped: it may hold the document), the
+// others were never begun.
+TEST_F(BatchLinesTest, InterruptedRepeatIsTheLastRequest) {
+    const std::string document = dir + "/params.json";
+    EXPECT_RAN(Run({"params", "get", "--mac", kMacs[0], "--out", document}), 0);
+    ASSERT_EQ(0, sim.Stop());
+    Json::Value devices = ParseJson(ReadText(dir + "/devices.json"));
+    for (Json::Value& d : devices["devices"]) d["dropAnswers"] = 100;
+    WriteText(dir + "/devices.json", Json::FastWriter().write(devices));
+    ASSERT_EQ(0, StartSim());
+    const Result r = Interrupted({"-v", "--json", "--retry", "3", "params", "set", document,
+                                  "--all"},
+                                 "asked again", SIGTERM);
+    EXPECT_RAN(r, 130);
+    const Json::Value rows = ParseJson(r.out)["results"];
+    ASSERT_EQ(3u, rows.size()) << r.out << r.err;
+    EXPECT_EQ("已发送，设备未应答", rows[0]["status"].asString()) << r.out;
+    EXPECT_EQ("no answer to 2 requests", rows[0]["detail"].asString()) << r.out;
+    for (int i : {1, 2}) EXPECT_EQ("Not started", rows[i]["statusText"].asString()) << r.out;
+    std::map<std::string, int> writes;
+    const Json::Value state = State();
+    for (const Json::Value& d : state["devices"])
+        writes[d["netWorkMacAddress"].asString()] = d["parameterWrites"].asInt();
+    EXPECT_EQ(2, writes[rows[0]["mac"].asString()]);
+    for (int i : {1, 2}) EXPECT_EQ(0, writes[rows[i]["mac"].asString()]) << rows[i]["mac"];
 }

@@ -310,6 +310,53 @@ TEST(BatchCore, TheAcceptStepCanTurnAnAnswerIntoAFailure) {
     EXPECT_EQ("写入失败", run.core.State(1).status);
 }
 
+// An exchange of several datagrams: the go-ahead keeps its target open, the steps leave through
+// the core, the end closes it once; a target that was sent a step and then fell silent may have
+// acted, one whose download its driver ends is closed by Finish.
+TEST(BatchCore, ALongerExchangeStaysOpenUntilItsEnd) {
+    SBatchOperation op = Restart(BatchRepeat::Safe);  // a read: silence alone acts on nothing
+    op.repeat.mayActUnanswered = false;
+    std::map<std::size_t, int> answers;
+    op.accept = [&](std::size_t index, std::string_view, SBatchAnswer* a) {
+        if (a->errorCode == 0 && answers[index]++ == 0) a->more = true;  // the go-ahead
+    };
+    const BatchRequestBuilder chunk = [](SockBuffer* b, const SVelmoraDevice& d, std::size_t,
+                                         int) {
+        return BuildIdentityRequest(b, DeviceCommand::UploadAudio, {"admin", "old", kLocal},
+                                    d.netWorkMacAddress);
+    };
+    Batch run(5, op);
+    run.core.SetRetries(1);
+    run.core.SetUnseen(2);
+    EXPECT_EQ(5u, run.core.SendAll());
+    for (int i : {0, 1, 2, 3}) EXPECT_TRUE(run.core.OnReply(Answer(Mac(i), 0)));
+    EXPECT_EQ(0u, run.core.Count(BatchOutcome::Success)) << "a go-ahead closes nothing";
+    EXPECT_EQ(1, run.core.State(0).answers);
+    run.sender.failAt = {8};  // the third step below
+    for (std::size_t i : {0, 2}) EXPECT_TRUE(run.core.SendStep(i, chunk));
+    EXPECT_FALSE(run.core.SendStep(1, chunk)) << "the step that cannot leave closes its target";
+    EXPECT_EQ(BatchOutcome::SendFailed, run.core.State(1).outcome);
+    EXPECT_FALSE(run.core.SendStep(1, chunk)) << "closed";
+    EXPECT_TRUE(run.core.OnReply(Answer(Mac(0), 0))) << "the end";
+    EXPECT_FALSE(run.core.OnReply(Answer(Mac(0), 0)));
+    SBatchAnswer written;
+    written.detail = "panel.log";
+    EXPECT_TRUE(run.core.Finish(3, written));
+    EXPECT_FALSE(run.core.Finish(3, written)) << "closed already";
+    EXPECT_EQ(2u, run.core.Requests() - 5) << "the steps that left";
+    EXPECT_EQ(2u, run.core.Retry()) << "2 and 4 asked again, 2 from its start";
+    run.core.CloseUnanswered();
+    run.ExpectEachClosedOnce();
+    EXPECT_EQ(BatchOutcome::Success, run.core.State(0).outcome);
+    EXPECT_EQ(BatchOutcome::Success, run.core.State(3).outcome);
+    EXPECT_EQ("panel.log", run.core.State(3).detail);
+    // 2 was not found by the search, yet it answered and was sent a step: it exists and may
+    // have acted. 4 never answered a read.
+    EXPECT_EQ("已发送，设备未应答", run.core.State(2).status);
+    EXPECT_EQ("无响应", run.core.State(4).status);
+    EXPECT_FALSE(run.core.State(4).possiblyDelivered);
+}
+
 }  // namespace
 
 // What a search after an upgrade says of a device, from what it answered and what it shows.
