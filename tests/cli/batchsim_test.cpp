@@ -1220,8 +1220,9 @@ TEST_F(BatchSimTest, RetriesAndChecksTellWhatHappenedToALostAnswer) {
                 EXPECT_EQ("", ReadText(partial.substr(0, partial.size() - 8))) << "no cut log";
             }
         }
-        if (std::string(c.status) == "Success verified")
+        if (std::string(c.status) == "Success verified") {
             EXPECT_NE("", of[kMacs[1]]["detail"].asString()) << r.out;
+        }
         if (std::string(c.status) == "Sent, no answer") {
             EXPECT_EQ("已发送，设备未应答", of[kMacs[1]]["status"].asString());
             EXPECT_TRUE(of[kMacs[1]]["code"].isNull()) << r.out;
@@ -1268,8 +1269,12 @@ TEST_F(BatchSimTest, LossyLinkRestartEndsKnownAndRestartsAtMostTwice) {
         EXPECT_LE(n, 2) << d;
         // Success means that it restarted; a panel never restarted never says so.
         const std::string& said = outcome[d["netWorkMacAddress"].asString()];
-        if (said == "Success") EXPECT_GE(n, 1) << d;
-        if (said == "Send failed") EXPECT_EQ(0, n) << d;
+        if (said == "Success") {
+            EXPECT_GE(n, 1) << d;
+        }
+        if (said == "Send failed") {
+            EXPECT_EQ(0, n) << d;
+        }
     }
     std::printf("restart of %d panels at %s%% loss: %zu rows, %d restarts\n", count,
                 Env("ZO_LOSS_OUT").c_str(), outcome.size(), restarts);
