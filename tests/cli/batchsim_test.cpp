@@ -34,48 +34,12 @@
 #include "parameters/panelparamsjson.h"
 #include "parameters/panelparamswriter.h"
 #include "parameters/parameterrequest.h"
+#include "clitestutil.h"
 #include "simprocess.h"
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-Json::Value ParseJson(const std::string& text) {
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return {};
-    return root;
-}
-
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string Hex(const SockBuffer* buffer) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint32_t i = 0; i < buffer->length; ++i) {
-        out += digits[buffer->data[i] >> 4];
-        out += digits[buffer->data[i] & 15];
-    }
-    return out;
-}
+using namespace clitest;
 
 constexpr char kLocal[] = "10.77.0.1";
 constexpr char kPassword[] = "pa\"ss";
