@@ -11,3 +11,5 @@ int MakeFolder(const std::string& path, bool refuseLink = false);
 std::string FileFailure(const std::string& path, int error);
 // Writes the text to path readable by its owner alone, whole or not at all. 0 or the error.
 int WritePrivateFile(const std::string& path, const std::string& text);
+// The whole of a file, or of standard input for "-". False when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* text);

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "batcherror.h"
+#include "batchfiles.h"
 #include "batchinterrupt.h"
 #include "batchinventory.h"
 #include "batchsecret.h"
@@ -83,22 +84,6 @@ int SRun::Print() {
 }
 
 int Usage(const std::string& why) { return ReportFailure(kExitUsage, why); }
-
-namespace {
-
-// The whole of a file, or of standard input for "-". False when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* text) {
-    if (path == "-") {
-        text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-}  // namespace
 
 void MarkNotStarted(SRun& run, std::size_t from) {
     for (std::size_t i = from; i < run.targets.size(); ++i) {
