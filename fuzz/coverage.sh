@@ -68,6 +68,7 @@ parameters/cp936text.cpp Cp936ToUtf8|IsUtf8|Utf8CharLength|FromCp936|Converter
 link/src/replyjson.cpp .
 libbase/src/zoini.cpp .
 cli/batchoptions.cpp ParseBatchOptions
+operations/siteplan.cpp ReadSitePlan|PlanColumnOfName|ColumnKey|SplitRecords|Trim|AllEmpty|SeparatorOf|FirstNonUtf8Line|ParseDottedQuad|ParseDhcp|IsContiguousMask|ReservedAddressReason|CheckRowAddresses
 operations/importconfig.cpp .
 parameters/panelparamsreader.cpp .
 parameters/panelparamsjson.cpp ."

@@ -205,6 +205,10 @@ seeds("sim", "sim_devices_fuzz", {
                                                "panelFlashLightEntity": None}}]),
     "duplicate_mac": '[{"netWorkMacAddress":"A"},{"netWorkMacAddress":"A"}]',
     "misspelt": '[{"netWorkMacAddres":"x"}]',
+    # The knobs of lossy panels and of upgrades that change the version.
+    "knobs": json.dumps([{"netWorkMacAddress": "02:5A:4F:00:00:03", "dropAnswers": 2,
+                          "upgradeVersion": "2.0.0", "logFileLength": 99, "netWorkType": 1},
+                         {"dropAnswers": -1}, {"upgradeVersion": 7}, {"dropAnswers": "x"}]),
 })
 dictionary("sim", "devices.dict",
            ['"devices"', '"netWorkMacAddress"', '"deviceId"', '"netWorkIpAddress"', '"netWorkmask"',
@@ -253,7 +257,10 @@ seeds("parameters", "params_videoaudio_fuzz", {"reply": reply, "defaults": param
 seeds("parameters", "params_roundtrip_fuzz", {"reply": reply, "defaults": params_doc})
 seeds("parameters", "params_patch_fuzz", {"reply": reply, "defaults": params_doc,
                                           "ours_partial": '{"panelAlgoParamsEntity":{"maskSwitch":{"value":1}}}',
-                                          "masked": '{"panelWorkModelEntity":{"platform2secret":{"present":true,"value":"********"}}}'})
+                                          "masked": '{"panelWorkModelEntity":{"platform2secret":{"present":true,"value":"********"}}}',
+                                          # A null number, and nesting past the reader's bound (it throws inside).
+                                          "null_float": '{"panelAlgoParamsEntity":{"faceQualityScore":{"present":true,"value":null}}}',
+                                          "deep_nesting": '{"a":' * 1200 + '1' + '}' * 1200})
 dictionary("parameters", "params.dict",
            ['"present"', '"value"', '"defaultValue"', '"min"', '"max"', '"start"', '"end"', '"hour"',
             '"minute"', '"pcServerIp"', '"netWorkMacAddress"', '"platform2secret"',

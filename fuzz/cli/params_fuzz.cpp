@@ -3,8 +3,8 @@
 // loads is printed as "params get" prints it (secrets in clear) and reads back to the same
 // document: no field differs; printed masked, it reads back without the secret. Compared with
 // the empty document every present item differs as a whole; with a changed secret only the
-// secret differs, and masked its value is never shown. The bytes are also read as code page 936
-// text, and as UTF-8 made into code page 936.
+// secret differs, and masked its value is never shown, nor in the CSV rows. The bytes are also
+// read as code page 936 text, and as UTF-8 made into code page 936.
 // Seeds: fuzz/cli/corpus/cli_params_fuzz/; dictionary: fuzz/cli/params.dict.
 #include <cstdint>
 #include <string>
@@ -64,5 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (d.item != "platform2secret") __builtin_trap();
     for (const SParamsDifference& d : DiffParams(params, changed, SecretForm::Masked))
         if (d.right.find("\\u0001changed") != std::string::npos) __builtin_trap();
+
+    // As "params get --csv" rows: each names its entity, item and field, and masked the changed
+    // secret's value is in none of them.
+    bool maskedRows = false;
+    for (const SParamsField& f : ParamsFields(changed, false, &maskedRows)) {
+        if (f.entity.empty() || f.item.empty() || f.field.empty()) __builtin_trap();
+        if (f.value.find("\x01changed") != std::string::npos) __builtin_trap();
+    }
+    if (!maskedRows) __builtin_trap();
     return 0;
 }
