@@ -45,9 +45,19 @@ std::string Reduce(std::string_view name, std::size_t maxBytes) {
 
 std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return std::string(text);
+    auto continuation = [&](std::size_t i) {
+        return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    // Back up over continuation bytes to the lead byte of the sequence that would be split: three
+    // at most, a sequence has four bytes at the most. A longer run is no UTF-8 (device text may be
+    // any bytes): it is cut where it is, not backed up to nothing.
     std::size_t end = maxBytes;
-    // Back up over continuation bytes to the lead byte of the sequence that would be split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::size_t back = 0;
+    while (end > 0 && back < 3 && continuation(end)) {
+        --end;
+        ++back;
+    }
+    if (end > 0 && continuation(end)) end = maxBytes;
     return std::string(text.substr(0, end));
 }
 

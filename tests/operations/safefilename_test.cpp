@@ -32,8 +32,16 @@ TEST(SafeFileName, ReducesToOnePlainName) {
         {"ab日志", 4, "ab"},
         {"ab日志", 5, "ab日"},
         {std::string(300, 'x'), 255, std::string(255, 'x')},
+        // Device bytes that are no UTF-8 (a run of continuation bytes) are cut where they are.
+        {"_" + std::string(300, '\xb7'), 8, "_" + std::string(7, '\xb7')},
     };
     for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in, c.max), c.out) << c.in;
+    // The partial file of such a name keeps the name's head: never ".partial" alone, which would
+    // be a hidden file and the same for every such device.
+    const std::string partial = PartialFileName("_" + std::string(300, '\xb7'));
+    EXPECT_EQ(partial.size(), 255u);
+    EXPECT_EQ(partial.substr(0, 2), "_\xb7");
+    EXPECT_EQ(partial.substr(partial.size() - 8), ".partial");
     EXPECT_EQ(SafeFileName("", 255, "device.log"), "device.log");
     EXPECT_EQ(SafeFileName("/", 255, "device.log"), "_");
 }
