@@ -177,6 +177,9 @@ int CLogDownload::Handle(const std::string& entry) {
     m_fileLength.store(fileLength);
     m_received.store(received);
     ++m_pieces;
+    // The numbers follow on from the first piece's (where a device starts counting is its own).
+    if (m_pieces > 1 && number != m_nextPiece && m_missingPiece < 0) m_missingPiece = m_nextPiece;
+    m_nextPiece = number + 1;
     ZOLOG(32, kWorker, "number:%d; curDownloadSize:%llu; outSize:%d; address:%s", number,
           static_cast<unsigned long long>(received), decoded, address.c_str());
 
@@ -207,6 +210,14 @@ int CLogDownload::Handle(const std::string& entry) {
         return -error;
     }
     if (!isEnd) return 1;
+    // A hole in the log: the end came, the log did not (a number skipped, a piece unreadable,
+    // fewer bytes than the pieces said the file has).
+    if (m_missingPiece >= 0 || m_skipped > 0 ||
+        (fileLength > 0 && received < static_cast<std::uint64_t>(fileLength))) {
+        ZOLOG(64, kWorker, "log incomplete, missing piece:%d, skipped:%d", m_missingPiece,
+              m_skipped);
+        return 3;
+    }
     error = m_file.Commit();
     if (error != 0) {
         ZOLOG(64, kWorker, "write %s fail, ERROR:%d", m_path.c_str(), error);
@@ -223,6 +234,8 @@ int CLogDownload::Run() {
     m_fileLength.store(0);
     m_pieces = 0;
     m_skipped = 0;
+    m_nextPiece = 0;
+    m_missingPiece = -1;
     m_errorCode = 0;
     m_keptPartial = false;
     m_path.clear();
@@ -249,6 +262,10 @@ int CLogDownload::Run() {
                 m_end = LogDownloadEnd::Completed;
                 break;
             }
+            if (step == 3) {
+                m_end = LogDownloadEnd::Incomplete;
+                break;
+            }
             if (step == 2) {
                 m_end = LogDownloadEnd::DeviceError;
                 const char* text = DeviceResultText(m_errorCode);
@@ -272,13 +289,15 @@ int CLogDownload::Run() {
     // What arrived of a download that ended short stays beside the name, never under it; what
     // a refusal or a failed write left is removed.
     if (m_file.IsOpen()) {
-        if ((m_end == LogDownloadEnd::TimedOut || m_end == LogDownloadEnd::Stopped) &&
+        if ((m_end == LogDownloadEnd::TimedOut || m_end == LogDownloadEnd::Stopped ||
+             m_end == LogDownloadEnd::Incomplete) &&
             m_file.Written() > 0) {
             m_keptPartial = m_file.Keep() == 0;
         } else {
             m_file.Discard();
         }
     }
+    if (m_end == LogDownloadEnd::Incomplete) ShowStatus(kLogIncompleteStatus);
     if (m_end == LogDownloadEnd::TimedOut) {
         ZOLOG(64, kWorker, "download timeout, received:%llu",
               static_cast<unsigned long long>(m_received.load()));

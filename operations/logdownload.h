@@ -57,6 +57,9 @@ enum class LogDownloadEnd {
     TimedOut,     // 10 s without a piece: status "下载超时"
     FileError,    // the file could not be made or written whole: Run's result is the errno
     DeviceError,  // the device refused the download (a result reply, e.g. errorCode 2)
+    // The last piece came, but a piece before it did not (a number skipped) or could not be
+    // read: the log has a hole, so it stays as NAME.partial, never under its name.
+    Incomplete,
 };
 
 inline constexpr int kLogDownloadTimeoutMs = 10000;
@@ -66,6 +69,8 @@ inline constexpr const char* kLogTimeoutStatus = "下载超时";
 // The time-out's status when the bytes that had arrived were kept as NAME.partial.
 inline constexpr const char* kLogTimeoutPartialStatus = "下载超时，部分已保存";
 inline constexpr const char* kLogWriteFailStatus = "写入失败";
+// The last piece arrived with a piece before it missing or unreadable.
+inline constexpr const char* kLogIncompleteStatus = "日志不完整";
 // A refusal whose code has no text of its own.
 inline constexpr const char* kLogRefusedStatus = "下载中止";
 
@@ -100,7 +105,8 @@ struct LogDownloadOptions {
 // "<folder>/<fileName>": a second download of the same log replaces the first whole, and the
 // name never holds a cut log. A piece whose data is not valid Base64 is logged and skipped: not
 // written and not counted; a skipped last piece does not end the download (it would end it with
-// the log cut), the time-out does. Pieces are written in arrival order; their numbers are only logged.
+// the log cut), the time-out does. Pieces are written in arrival order; a last piece after a
+// number skipped or a piece unreadable ends the download Incomplete, kept as NAME.partial.
 // A result reply with a non-zero errorCode (the device refused the account) ends the download
 // at once with the code's status text.
 class CLogDownload {
@@ -124,6 +130,9 @@ public:
     std::int64_t FileLength() const { return m_fileLength.load(); }
     int Pieces() const { return m_pieces; }
     int SkippedPieces() const { return m_skipped; }
+    // The first piece number that did not arrive before a later one did (counted on from the
+    // first piece's); -1 when none.
+    int MissingPiece() const { return m_missingPiece; }
     // The file's final path, and the partial one (empty before the first piece).
     const std::string& FilePath() const { return m_path; }
     const std::string& PartialPath() const { return m_file.PartialPath(); }
@@ -144,6 +153,8 @@ private:
     std::atomic<std::int64_t> m_fileLength{0};
     int m_pieces = 0;
     int m_skipped = 0;
+    int m_nextPiece = 0;
+    int m_missingPiece = -1;
     int m_errorCode = 0;
     bool m_keptPartial = false;
     CDeviceFileWriter m_file;

@@ -24,13 +24,6 @@
 
 using std::chrono::milliseconds;
 
-namespace {
-
-// A download that ended on its last piece with a piece missing or unreadable.
-constexpr char kLogIncompleteStatus[] = "日志不完整";
-
-}  // namespace
-
 int RunLog(SRun& run) {
     if (run.o.arguments.size() != 1) return Usage("log takes one DIR");
     const std::string folder = run.o.arguments[0];
@@ -90,19 +83,9 @@ int RunLog(SRun& run) {
             answer->mac = mac;
             return 0;
         };
-        // The pieces are written as they arrive: one lost on the way leaves a log with a hole
-        // that still ends on its last piece. Their numbers tell.
-        int nextPiece = 0;
-        int missingPiece = -1;
+        // A piece lost on the way leaves a log with a hole that still ends on its last piece:
+        // the download tells it by the pieces' numbers and the file's length (Incomplete).
         op.accept = [&](std::size_t, std::string_view body, SBatchAnswer* answer) {
-            Json::Value root;
-            int number = -1;
-            if (ParseJsonObject(body, &root) &&
-                IsLocalAddress(JsonMember(root, "pcServerIp"), run.identity.localAddress) &&
-                JsonMember(root, "data").isString() && JsonMemberInt(root["number"], &number)) {
-                if (number != nextPiece && missingPiece < 0) missingPiece = nextPiece;
-                nextPiece = number + 1;
-            }
             if (queue != nullptr) queue->Push(std::string(body));
             answer->more = true;  // the download's end closes the target
         };
@@ -118,8 +101,6 @@ int RunLog(SRun& run) {
             std::atomic<bool> transfer{true};
             CLogDownload download(attemptQueue, transfer, options);
             queue = &attemptQueue;
-            nextPiece = 0;
-            missingPiece = -1;
             std::atomic<bool> finished{false};
             int result = 0;
             std::thread worker([&] {
@@ -148,19 +129,20 @@ int RunLog(SRun& run) {
                                          std::to_string(download.FileLength()) + " bytes";
             switch (download.End()) {
                 case LogDownloadEnd::Completed:
-                    if (missingPiece < 0 && download.SkippedPieces() == 0) break;
-                    // Not the whole log: it goes back to NAME.partial, and is asked for again.
+                    break;
+                case LogDownloadEnd::Incomplete:
+                    // Not the whole log: it stays as NAME.partial, and is asked for again.
                     cut.failure = kLogIncompleteStatus;
-                    cut.detail = std::string(::rename(download.FilePath().c_str(),
-                                                      download.PartialPath().c_str()) == 0
-                                                 ? download.PartialPath()
-                                                 : download.FilePath()) +
-                                 " (" + received + "; " +
-                                 (missingPiece >= 0
-                                      ? "piece " + std::to_string(missingPiece) + " did not arrive"
-                                      : std::to_string(download.SkippedPieces()) +
-                                            " pieces unreadable") +
-                                 ")";
+                    cut.detail =
+                        (download.KeptPartial() ? download.PartialPath() : "no file kept") +
+                        " (" + received + "; " +
+                        (download.MissingPiece() >= 0
+                             ? "piece " + std::to_string(download.MissingPiece()) +
+                                   " did not arrive"
+                             : download.SkippedPieces() > 0
+                                   ? std::to_string(download.SkippedPieces()) + " pieces unreadable"
+                                   : std::string("fewer bytes than the log has")) +
+                        ")";
                     wasCut = true;
                     return;
                 case LogDownloadEnd::TimedOut:

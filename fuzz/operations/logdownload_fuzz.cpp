@@ -3,7 +3,7 @@
 // run ends on the last piece, a refusal, a file error or the time-out once the queue is empty.
 // Whatever the device names, every file lands directly in the chosen folder and nowhere else:
 // the whole file under its name after a completed download, only NAME.partial after a time-out
-// that had bytes, nothing after a refusal or a failed write.
+// that had bytes or a last piece after a hole, nothing after a refusal or a failed write.
 // Seeds: fuzz/operations/corpus/logdownload_fuzz/; dictionary: fuzz/operations/logdownload.dict.
 #include <sys/stat.h>
 
@@ -90,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (!inside.empty()) {
             __builtin_trap();
         }
+        break;
+    case LogDownloadEnd::Incomplete:
+        // The last piece came after a hole: only NAME.partial, never the name.
+        if (result != 0 || statuses == 0 || inside.size() > 1) __builtin_trap();
+        if (download.KeptPartial() != (inside.size() == 1)) __builtin_trap();
+        if (download.KeptPartial() && !Contains(inside, BaseName(download.PartialPath(), folder)))
+            __builtin_trap();
         break;
     case LogDownloadEnd::DeviceError:
         if (result != 0 || download.ErrorCode() == 0 || !inside.empty()) __builtin_trap();

@@ -45,6 +45,7 @@ struct Download {
         end = download.End();
         received = download.Received();
         skipped = download.SkippedPieces();
+        missing = download.MissingPiece();
         path = download.FilePath();
         return result;
     }
@@ -56,6 +57,7 @@ struct Download {
     LogDownloadEnd end = LogDownloadEnd::NotRun;
     std::uint64_t received = 0;
     int skipped = 0;
+    int missing = -1;
     std::string path;
 };
 
@@ -214,8 +216,45 @@ TEST(LogDownload, InvalidBase64PieceIsSkippedAndNotCounted) {
     ASSERT_EQ(d.Run(), 0);
     EXPECT_EQ(d.skipped, 3);
     EXPECT_EQ(d.received, 6u);
-    EXPECT_EQ(d.statuses, (std::vector<std::string>{"下载:33.33", "下载:66.67"}));
-    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log")), "abcdef");
+    // The log has a hole where the unreadable piece was: kept beside its name, never under it.
+    EXPECT_EQ(d.end, LogDownloadEnd::Incomplete);
+    EXPECT_EQ(d.statuses, (std::vector<std::string>{"下载:33.33", "下载:66.67", "日志不完整"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("device.log")));
+    EXPECT_EQ(transfertest::ReadFile(dir.File("device.log.partial")), "abcdef");
+}
+
+// Pieces are written in arrival order; the last one after a lost one gives a log with a hole,
+// which is no completed download. Where a device starts counting is its own.
+TEST(LogDownload, ALastPieceAfterAHoleIsNoCompletedLog) {
+    const struct {
+        const char* name;
+        std::vector<int> numbers;
+        long long fileLength;
+        LogDownloadEnd end;
+        int missing;
+    } cases[] = {
+        {"whole, from 0", {0, 1, 2}, 9, LogDownloadEnd::Completed, -1},
+        {"whole, from 1", {1, 2, 3}, 9, LogDownloadEnd::Completed, -1},
+        {"piece 1 lost", {0, 2, 3}, 12, LogDownloadEnd::Incomplete, 1},
+        {"numbers whole, bytes short", {0, 1, 2}, 12, LogDownloadEnd::Incomplete, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Download d(dir.Path());
+        for (std::size_t k = 0; k < c.numbers.size(); ++k)
+            d.queue.Push(Piece(c.numbers[k], "abc", c.fileLength,
+                               k + 1 == c.numbers.size() ? R"("1")" : R"("0")"));
+        ASSERT_EQ(d.Run(), 0);
+        EXPECT_EQ(d.end, c.end);
+        EXPECT_EQ(d.missing, c.missing);
+        const bool whole = c.end == LogDownloadEnd::Completed;
+        EXPECT_EQ(std::filesystem::exists(dir.File("device.log")), whole);
+        EXPECT_EQ(std::filesystem::exists(dir.File("device.log.partial")), !whole);
+        if (!whole) {
+            EXPECT_EQ(d.statuses.back(), "日志不完整");
+        }
+    }
 }
 
 // A last piece that cannot be read is no end: the download was not completed, so it runs on to
