@@ -9,9 +9,13 @@
 
 #include "inventory/device.h"
 #include "operations/address.h"
+#include "operations/addressrequest.h"
+#include "operations/batchcore.h"
+#include "operations/identityrequest.h"
 #include "operations/addressplan.h"
 #include "operations/operationhost.h"
 #include "operations/plancheckwnd.h"
+#include "operations/windowbatch.h"
 #include "platform/dialog.h"
 #include "platform/language.h"
 #include "platform/uiseam.h"
@@ -249,17 +253,57 @@ bool CPlanAddressBatch::Confirm() {
 
 int CPlanAddressBatch::Send(const char* userName, const char* password) {
     if (!m_loaded) return -1;
-    int result = 0;
+    std::vector<const SVelmoraDevice*> targets;
+    std::vector<AddressSetting> settings;
+    std::vector<SitePlanRow> rows;  // copies: the batch outlives this dialog's run
     for (const Target& t : m_targets) {
         if (!t.fault.empty()) continue;
         const PlanRowCheck& r = m_check.rows[t.row];
         ZOLOG(32, kPlanFunction, "plan line %d: %s to %s", r.row->line,
               r.device->netWorkMacAddress.c_str(),
               t.setting.dhcp != 0 ? "dhcp" : t.setting.start.Text().c_str());
-        result = ResetAddress(m_host, userName, password, r.device, &t.setting, 0);
-        if (result == 0) {
-            m_host.NoteAddressChange(r.device->netWorkMacAddress,
-                                     AddressChangeOf(t.setting, t.setting.start));
+        targets.push_back(r.device);
+        settings.push_back(t.setting);
+        rows.push_back(*r.row);
+    }
+    if (targets.empty()) return 0;
+    // The local address as each single-device request reads it.
+    char local[64] = {};
+    const int localRead = m_host.GetLocalAddress(local, sizeof local);
+    if (localRead != 0) {
+        zo::MessageBox(m_host.DialogParent(), QString::fromUtf8("读取PC网络地址错误"),
+                       QString::fromUtf8("提示"), zo::MB_ICONERROR);
+    }
+    const OperationIdentity identity{userName, password, local};
+    const bool buffered = m_host.Buffer() != nullptr;
+    // Each device its own single-device change, on the batch core: the rows are written from
+    // the outcomes, and the silent devices are offered again as any address batch is.
+    SBatchOperation batch;
+    batch.command = DeviceCommand::ResetAddress;
+    batch.build = [identity, settings, localRead, buffered](
+                      SockBuffer* buffer, const SVelmoraDevice& device, std::size_t i, int) {
+        if (localRead != 0) return localRead;
+        if (!buffered) return -1;
+        return BuildAddressRequest(buffer, identity, device, settings[i], 0);
+    };
+    // A search before a repeat and before "no answer": a device found with its planned
+    // settings took the change (a DHCP row cannot be seen so, and is asked again).
+    batch.repeat.repeat = BatchRepeat::VerifyBySearch;
+    batch.repeat.mayActUnanswered = true;
+    IOperationHost& host = m_host;
+    batch.searchCheck = [&host, rows](const SVelmoraDevice& target, std::size_t i,
+                                      const SVelmoraDevice& found) {
+        const bool made = i < rows.size() && rows[i].IsStatic() &&
+                          DeviceShowsPlan(rows[i], found) && !DeviceShowsPlan(rows[i], target);
+        if (made) host.OnAddressConfirmed(target.netWorkMacAddress);
+        return made;
+    };
+    const int result = m_host.Batches().Start(targets, std::move(batch), "CVelmora::ResetAddress");
+    if (const CBatchCore* core = m_host.Batches().Running(DeviceCommand::ResetAddress)) {
+        for (std::size_t i = 0; i < core->Size() && i < settings.size(); ++i) {
+            if (core->State(i).tries == 0) continue;
+            m_host.NoteAddressChange(core->Target(i).netWorkMacAddress,
+                                     AddressChangeOf(settings[i], settings[i].start));
         }
     }
     return result;
