@@ -13,28 +13,10 @@ std::string Name(const AddressBatchRow& row) {
     return row.device != nullptr ? row.device->netWorkMacAddress : std::string();
 }
 
-// True for a netmask of leading ones followed by zeros, /1 to /32.
-bool IsContiguousMask(std::uint32_t mask) {
-    if (mask == 0) return false;
-    const std::uint32_t hosts = ~mask;
-    return (hosts & (hosts + 1)) == 0;
-}
-
 // A netmask a panel on a LAN can use: contiguous and leaving at least two host addresses beside
 // the network and broadcast ones (/30 at most: /31 and /32 have none of their own).
 bool IsUsableMask(std::uint32_t mask) {
     return IsContiguousMask(mask) && ~mask >= 3;
-}
-
-// Why no host can have this address whatever the netmask (a Chinese text), nullptr when one can.
-const char* ReservedAddressReason(std::uint32_t value) {
-    const std::uint32_t first = value >> 24;
-    if (value == 0xFFFFFFFFu) return "受限广播地址";
-    if (first == 0) return "本网络地址（0/8）";
-    if (first == 127) return "回环地址";
-    if (first >= 224 && first <= 239) return "组播地址";
-    if (first >= 240) return "保留地址（240/4）";
-    return nullptr;
 }
 
 // The network or broadcast address of its own subnet under a usable mask; nullptr otherwise.
@@ -53,6 +35,24 @@ std::string Line(const AddressTextForm& form, const char* chinese,
 }
 
 }  // namespace
+
+bool IsContiguousMask(std::uint32_t mask) {
+    if (mask == 0) return false;
+    const std::uint32_t hosts = ~mask;
+    return (hosts & (hosts + 1)) == 0;
+}
+
+// Why no host can have this address whatever the netmask (a Chinese text), nullptr when one can.
+const char* ReservedAddressReason(std::uint32_t value) {
+    const std::uint32_t first = value >> 24;
+    if (value == 0xFFFFFFFFu) return "受限广播地址";
+    if (first == 0) return "本网络地址（0/8）";
+    if (first == 127) return "回环地址";
+    if (first >= 224 && first <= 239) return "组播地址";
+    if (first >= 240) return "保留地址（240/4）";
+    return nullptr;
+}
+
 
 std::string FillAddressText(const std::string& form, const std::vector<std::string>& args) {
     std::string out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,3 +74,9 @@ std::vector<std::string> FindAddressConflicts(const AddressSetting& setting,
 // The lines joined for one message box: at most maxLines lines, then a line "…" when there were
 // more.
 std::string JoinConflictLines(const std::vector<std::string>& lines, std::size_t maxLines = 10);
+
+// A netmask of ones then zeros (not 0).
+bool IsContiguousMask(std::uint32_t mask);
+// Why no host can have this address whatever the netmask (a Chinese text: limited broadcast,
+// network 0, loopback, multicast, 240/4), nullptr when one can.
+const char* ReservedAddressReason(std::uint32_t value);

@@ -260,23 +260,6 @@ bool ParseDhcp(const std::string& text, PlanDhcp* dhcp) {
     return false;
 }
 
-bool IsContiguousMask(std::uint32_t mask) {
-    if (mask == 0) return false;
-    const std::uint32_t hosts = ~mask;
-    return (hosts & (hosts + 1)) == 0;
-}
-
-// Why no host can have this address whatever the netmask (a Chinese text), nullptr when one can.
-const char* ReservedAddressReason(std::uint32_t value) {
-    const std::uint32_t first = value >> 24;
-    if (value == 0xFFFFFFFFu) return "受限广播地址";
-    if (first == 0) return "本网络地址（0/8）";
-    if (first == 127) return "回环地址";
-    if (first >= 224 && first <= 239) return "组播地址";
-    if (first >= 240) return "保留地址（240/4）";
-    return nullptr;
-}
-
 std::string SubnetText(std::uint32_t address, std::uint32_t mask) {
     return Ipv4Octets::FromValue(address & mask).Text() + "/" + Ipv4Octets::FromValue(mask).Text();
 }
