@@ -938,6 +938,13 @@ void CVelmora::OnBnClickedButton_Prev() {
     ShowPageNumber();
 }
 
+bool CVelmora::TakeFilter(DeviceFilter* filter) {
+    *filter = FilterOfEdits();
+    if (!filter->IsEmpty()) return true;
+    MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"), MB_ICONERROR);
+    return false;
+}
+
 DeviceFilter CVelmora::FilterOfEdits() const {
     DeviceFilter filter;
     filter.deviceId = GetDlgItemText(IDC_FILTER_SN).toStdString();
@@ -950,10 +957,8 @@ DeviceFilter CVelmora::FilterOfEdits() const {
 
 void CVelmora::OnBnClickedButton_Search() {
     ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_Search");
-    const DeviceFilter filter = FilterOfEdits();
-    if (filter.IsEmpty()) {
-        MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
-                   MB_ICONERROR);
+    DeviceFilter filter;
+    if (!TakeFilter(&filter)) {
         scope.SkipExitLine();
         return;
     }
@@ -1025,10 +1030,8 @@ void CVelmora::OnBnClickedButton_CheckAllDevices() {
 
 void CVelmora::OnBnClickedButton_CheckFiltered() {
     ZOLOG_SCOPE(scope, "CVelmora::OnBnClickedButton_CheckFiltered");
-    const DeviceFilter filter = FilterOfEdits();
-    if (filter.IsEmpty()) {
-        MessageBox(this, QString::fromUtf8("请输入搜索内容"), QString::fromUtf8("提示"),
-                   MB_ICONERROR);
+    DeviceFilter filter;
+    if (!TakeFilter(&filter)) {
         scope.SkipExitLine();
         return;
     }

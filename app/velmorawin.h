@@ -308,6 +308,8 @@ private:
     void ShowPageNumber();
     // The five filter edits (UTF-8).
     DeviceFilter FilterOfEdits() const;
+    // The filter of the edits; false, said to the operator, when every edit is empty.
+    bool TakeFilter(DeviceFilter* filter);
     // The count beside the batch buttons and 全选 (ticked only when every row shown is).
     void ShowSelection();
     // Rows appended by a discovery put in the chosen order (the first page rebuilt from the
