@@ -261,6 +261,7 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
                                      "userPassword",     "logFileName",
                                      "logText",          "upgradeVersion"};
     devices.clear();
+    devices.reserve(list.size());  // each Device holds two documents: no copies on growth
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& e = list[i];
         std::string where = "device " + std::to_string(i) + ": ";

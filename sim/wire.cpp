@@ -63,13 +63,20 @@ std::string BuildDatagram(uint8_t command, uint8_t isFinal, std::string_view bod
 
 namespace {
 
-std::unique_ptr<Json::CharReader> MakeReader(bool strictRoot, bool allowDuplicates) {
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder.settings_["strictRoot"] = strictRoot;
-    builder.settings_["rejectDupKeys"] = !allowDuplicates;
-    builder.settings_["stackLimit"] = 200;
-    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+Json::CharReader& Reader(bool strictRoot, bool allowDuplicates) {
+    // A reader is made once per thread and kind (building one costs more than a small request's
+    // parse) and is reused: each parse starts afresh.
+    thread_local std::unique_ptr<Json::CharReader> readers[2][2];
+    std::unique_ptr<Json::CharReader>& reader = readers[strictRoot][allowDuplicates];
+    if (!reader) {
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        builder.settings_["strictRoot"] = strictRoot;
+        builder.settings_["rejectDupKeys"] = !allowDuplicates;
+        builder.settings_["stackLimit"] = 200;
+        reader.reset(builder.newCharReader());
+    }
+    return *reader;
 }
 
 }  // namespace
@@ -94,8 +101,8 @@ int ParseStrictObject(std::string_view text, Json::Value& root, bool allowDuplic
         if (inString && c == '\\') ++i;
     }
     try {
-        auto reader = MakeReader(true, allowDuplicates);
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &error)) {
+        if (!Reader(true, allowDuplicates)
+                 .parse(text.data(), text.data() + text.size(), &root, &error)) {
             if (error.empty()) error = "not JSON";
             return -1;
         }
@@ -113,8 +120,9 @@ int ParseStrictObject(std::string_view text, Json::Value& root, bool allowDuplic
 int ParseValue(std::string_view text, Json::Value& value) {
     std::string error;
     try {
-        auto reader = MakeReader(false, true);
-        return reader->parse(text.data(), text.data() + text.size(), &value, &error) ? 0 : -1;
+        return Reader(false, true).parse(text.data(), text.data() + text.size(), &value, &error)
+                   ? 0
+                   : -1;
     } catch (const Json::Exception&) {
         return -1;
     }
