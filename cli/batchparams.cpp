@@ -5,23 +5,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include "parameters/panelparamsjson.h"
 #include "parameters/panelparamsreader.h"
 
 namespace {
-
-bool ParseJson(const std::string& text, Json::Value* root) {
-    try {
-        Json::CharReaderBuilder builder;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        std::string errors;
-        return reader->parse(text.data(), text.data() + text.size(), root, &errors);
-    } catch (const Json::Exception&) {
-        return false;
-    }
-}
 
 std::string Compact(const Json::Value& value) {
     try {
@@ -46,14 +34,14 @@ bool g_maskNoted = false;
 
 }  // namespace
 
-std::string PrintedParamsJson(const PanelParams& params, bool showSecrets, bool* masked) {
+namespace {
+
+SecretForm PrintedForm(const PanelParams& params, bool showSecrets, bool* masked) {
     const bool hide = !showSecrets && params.workModel.platform2secret.present &&
                       HoldsSecret(params.workModel.platform2secret);
     if (masked != nullptr) *masked = hide;
-    return PanelParamsToJson(params, hide ? SecretForm::Masked : SecretForm::Clear);
+    return hide ? SecretForm::Masked : SecretForm::Clear;
 }
-
-namespace {
 
 // A field that is an object (a clock time's hour and minute) or a list gives a row per member:
 // "end.hour", "range.0.fileName".
@@ -74,13 +62,15 @@ void AddFields(const std::string& entity, const std::string& item, const std::st
 
 }  // namespace
 
-std::vector<SParamsField> ParamsFields(const PanelParams& params, bool showSecrets,
-                                       bool* masked) {
+std::string PrintedParamsJson(const PanelParams& params, bool showSecrets, bool* masked) {
+    return PanelParamsToJson(params, PrintedForm(params, showSecrets, masked));
+}
+
+std::vector<SParamsField> ParamsFields(const PanelParams& params, bool showSecrets, bool* masked) {
     std::vector<SParamsField> fields;
-    Json::Value root;
-    if (!ParseJson(PrintedParamsJson(params, showSecrets, masked), &root) || !root.isObject())
-        return fields;
     try {
+        const Json::Value root =
+            PanelParamsJsonTree(params, PrintedForm(params, showSecrets, masked));
         for (const std::string& entity : root.getMemberNames()) {
             const Json::Value& e = root[entity];
             if (!e.isObject()) continue;
@@ -148,14 +138,14 @@ bool LeaveOutMaskedSecret(const std::string& path, PanelParams* params) {
 std::vector<SParamsDifference> DiffParams(const PanelParams& left, const PanelParams& right,
                                           SecretForm form) {
     std::vector<SParamsDifference> out;
-    // Compared in clear (two different secrets differ), shown in `form`.
-    Json::Value a, b, shownA, shownB;
-    if (!ParseJson(PanelParamsToJson(left), &a) || !ParseJson(PanelParamsToJson(right), &b) ||
-        !ParseJson(PanelParamsToJson(left, form), &shownA) ||
-        !ParseJson(PanelParamsToJson(right, form), &shownB) || !a.isObject() || !b.isObject() ||
-        !shownA.isObject() || !shownB.isObject())
-        return out;
     try {
+        // Compared in clear (two different secrets differ), shown in `form`.
+        const Json::Value a = PanelParamsJsonTree(left), b = PanelParamsJsonTree(right);
+        const bool clear = form == SecretForm::Clear;
+        const Json::Value maskedA = clear ? Json::Value() : PanelParamsJsonTree(left, form);
+        const Json::Value maskedB = clear ? Json::Value() : PanelParamsJsonTree(right, form);
+        const Json::Value& shownA = clear ? a : maskedA;
+        const Json::Value& shownB = clear ? b : maskedB;
         for (const std::string& entity : a.getMemberNames()) {
             const Json::Value& ea = a[entity];
             const Json::Value& eb = b[entity];

@@ -347,26 +347,27 @@ private:
 
 }  // namespace
 
-std::string PanelParamsToJson(const PanelParams& params, SecretForm form) {
+Json::Value PanelParamsJsonTree(const PanelParams& params, SecretForm form) {
     Json::Value root(Json::objectValue);
     VisitEntities(params, [&](const char* key, const auto& entity) {
         Json::Value& e = root[key] = Json::Value(Json::objectValue);
         VisitItems(entity, ToJson{e, form});
     });
+    return root;
+}
+
+std::string PanelParamsToJson(const PanelParams& params, SecretForm form) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     builder["emitUTF8"] = true;
-    return Json::writeString(builder, root) + "\n";
+    return Json::writeString(builder, PanelParamsJsonTree(params, form)) + "\n";
 }
 
-int PanelParamsFromJson(std::string_view text, PanelParams* params, std::string* why) {
-    if (params == nullptr) return -1;
+namespace {
+
+// Reads a document tree into *params (left in its initial state when the tree is refused).
+int DocumentFromTree(const Json::Value& root, PanelParams* params, std::string* why) {
     *params = PanelParams();
-    Json::Value root;
-    if (!ParseJsonObject(text, &root)) {
-        if (why != nullptr) *why = "not a JSON object";
-        return -1;
-    }
     FromJson reader;
     bool ok = true;
     try {
@@ -397,6 +398,19 @@ int PanelParamsFromJson(std::string_view text, PanelParams* params, std::string*
         return -1;
     }
     return 0;
+}
+
+}  // namespace
+
+int PanelParamsFromJson(std::string_view text, PanelParams* params, std::string* why) {
+    if (params == nullptr) return -1;
+    *params = PanelParams();
+    Json::Value root;
+    if (!ParseJsonObject(text, &root)) {
+        if (why != nullptr) *why = "not a JSON object";
+        return -1;
+    }
+    return DocumentFromTree(root, params, why);
 }
 
 // ---- patches ----
@@ -447,7 +461,7 @@ bool PatchOfReply(std::string_view text, Json::Value* tree) {
     PanelParams params;
     Json::Value root;
     if (ReadPanelParamsReply(text, &params) != 0 || !ParseJsonObject(text, &root)) return false;
-    if (!ParseJsonObject(PanelParamsToJson(params), tree)) return false;
+    *tree = PanelParamsJsonTree(params);
     for (const std::string& entity : tree->getMemberNames()) {
         Json::Value& e = (*tree)[entity];
         const Json::Value& held = JsonMember(root, entity);
@@ -471,17 +485,17 @@ int ReadPanelParamsPatch(std::string_view text, PanelParamsPatch* patch, std::st
     try {
         Json::Value tree;
         PanelParams checked;
-        std::string ours;
-        if (PanelParamsFromJson(text, &checked, &ours) == 0) {
-            if (!ParseJsonObject(text, &tree)) return -1;
-        } else if (text.find("\"present\"") != std::string_view::npos ||
-                   !PatchOfReply(text, &tree)) {
+        std::string ours = "not a JSON object";
+        const bool object = ParseJsonObject(text, &tree);
+        if (!object || DocumentFromTree(tree, &checked, &ours) != 0) {
             // A file with "present" flags is ours: its own error says what is wrong with it.
-            if (why != nullptr) *why = ours;
-            return -1;
+            tree = Json::Value();
+            if (text.find("\"present\"") != std::string_view::npos || !PatchOfReply(text, &tree)) {
+                if (why != nullptr) *why = ours;
+                return -1;
+            }
         }
-        Json::Value full;
-        if (!ParseJsonObject(PanelParamsToJson(PanelParams()), &full)) return -1;
+        static const Json::Value full = PanelParamsJsonTree(PanelParams());
         patch->json = CompactJson(tree);
         patch->whole = Covers(tree, full);
         patch->empty = !GivesAnItem(tree);
@@ -498,9 +512,8 @@ int ApplyPanelParamsPatch(const PanelParams& base, const PanelParamsPatch& patch
                           PanelParams* merged, std::string* why) {
     if (merged == nullptr) return -1;
     try {
-        Json::Value tree, given;
-        if (!ParseJsonObject(PanelParamsToJson(base), &tree) ||
-            !ParseJsonObject(patch.json, &given)) {
+        Json::Value tree = PanelParamsJsonTree(base), given;
+        if (!ParseJsonObject(patch.json, &given)) {
             if (why != nullptr) *why = "not a JSON object";
             return -1;
         }
@@ -515,7 +528,7 @@ int ApplyPanelParamsPatch(const PanelParams& base, const PanelParamsPatch& patch
             }
         }
         PanelParams result;
-        if (PanelParamsFromJson(CompactJson(tree), &result, why) != 0) return -1;
+        if (DocumentFromTree(tree, &result, why) != 0) return -1;
         *merged = std::move(result);
         return 0;
     } catch (const Json::Exception&) {

@@ -11,6 +11,8 @@
 // device's layout: the wire goes through panelparamswriter.
 #pragma once
 
+#include <json/value.h>
+
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,10 @@
 
 // The document as indented UTF-8 JSON. Masked replaces platform2secret for logging.
 std::string PanelParamsToJson(const PanelParams& params, SecretForm form = SecretForm::Clear);
+
+// The same document as the tree PanelParamsToJson writes: for comparing documents or walking
+// their items without writing and reading them back.
+Json::Value PanelParamsJsonTree(const PanelParams& params, SecretForm form = SecretForm::Clear);
 
 // Reads a document written by PanelParamsToJson (or edited by hand) into a fresh *params.
 // Entities, items and fields left out keep their initial state. 0 on success; -1 when the text
