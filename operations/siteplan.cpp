@@ -374,10 +374,16 @@ std::string SitePlanRow::Name() const {
 }
 
 bool PlanColumnOfName(std::string_view name, PlanColumn* column) {
+    // The table's names as ColumnKey gives them, made once.
+    static const std::vector<std::pair<std::string, PlanColumn>> keys = [] {
+        std::vector<std::pair<std::string, PlanColumn>> made;
+        for (const ColumnName& c : kColumnNames) made.emplace_back(ColumnKey(c.name), c.column);
+        return made;
+    }();
     const std::string key = ColumnKey(name);
-    for (const ColumnName& c : kColumnNames) {
-        if (key == ColumnKey(c.name)) {
-            if (column != nullptr) *column = c.column;
+    for (const auto& [known, c] : keys) {
+        if (key == known) {
+            if (column != nullptr) *column = c;
             return true;
         }
     }

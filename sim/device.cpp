@@ -154,7 +154,14 @@ int MaskPrefix(uint32_t mask) {
     return PrefixMask(prefix) == mask ? prefix : -1;
 }
 
-Device GenerateDevice(const GenerateOptions& o, int index, const Json::Value& params) {
+std::shared_ptr<const Json::Value> DefaultsOf(const Json::Value& params) {
+    auto defaults = std::make_shared<Json::Value>(params);
+    RestoreDefaults(*defaults);
+    return defaults;
+}
+
+Device GenerateDevice(const GenerateOptions& o, int index, const Json::Value& params,
+                      std::shared_ptr<const Json::Value> defaults) {
     std::mt19937 rng(o.seed * 2654435761u + static_cast<unsigned>(index) * 40503u + 1u);
     const Model& model = kModels[rng() % (sizeof kModels / sizeof kModels[0])];
     Device d;
@@ -209,15 +216,15 @@ Device GenerateDevice(const GenerateOptions& o, int index, const Json::Value& pa
     d.index = index;
     d.logSize = o.logSize;
     d.params = params;
-    d.defaults = params;
-    RestoreDefaults(d.defaults);
+    d.defaults = defaults ? std::move(defaults) : DefaultsOf(params);
     return d;
 }
 
 std::vector<Device> GenerateDevices(const GenerateOptions& o, const Json::Value& params) {
     std::vector<Device> devices;
     devices.reserve(static_cast<size_t>(o.count));
-    for (int i = 0; i < o.count; ++i) devices.push_back(GenerateDevice(o, i, params));
+    const auto defaults = DefaultsOf(params);
+    for (int i = 0; i < o.count; ++i) devices.push_back(GenerateDevice(o, i, params, defaults));
     return devices;
 }
 
@@ -261,7 +268,8 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
                                      "userPassword",     "logFileName",
                                      "logText",          "upgradeVersion"};
     devices.clear();
-    devices.reserve(list.size());  // each Device holds two documents: no copies on growth
+    devices.reserve(list.size());  // each Device holds its document: no copies on growth
+    const auto defaults = DefaultsOf(params);
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& e = list[i];
         std::string where = "device " + std::to_string(i) + ": ";
@@ -288,7 +296,7 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
             }
             local.logSize = e["logSize"].asLargestInt();
         }
-        Device d = GenerateDevice(local, static_cast<int>(i), params);
+        Device d = GenerateDevice(local, static_cast<int>(i), params, defaults);
         std::string w, logText;
         bool ok =
             TakeString(e, "deviceId", d.deviceId, w) &&
@@ -353,8 +361,7 @@ int ReadDevices(const std::string& text, const GenerateOptions& o, const Json::V
                 why = where + w;
                 return -1;
             }
-            d.defaults = d.params;
-            RestoreDefaults(d.defaults);
+            d.defaults = DefaultsOf(d.params);
         }
         if (e.isMember("errors")) {
             const Json::Value& errors = e["errors"];

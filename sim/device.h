@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ struct Device {
     std::string upgradeVersion;
 
     Json::Value params;               // current parameter document
-    Json::Value defaults;             // the document of a factory-new device of this kind
+    // The document of a factory-new device of this kind, shared by the devices of one kind.
+    std::shared_ptr<const Json::Value> defaults;
     std::map<int, int> forcedErrors;  // command code -> errorCode from the device file
 
     // What happened to the device.
@@ -114,7 +116,11 @@ struct GenerateOptions {
 };
 
 // Device i of a generated set: distinct MAC, SN and IP, a mix of models and versions.
-Device GenerateDevice(const GenerateOptions& options, int index, const Json::Value& params);
+// `defaults`: params restored to their defaults (DefaultsOf), when the caller has it already.
+Device GenerateDevice(const GenerateOptions& options, int index, const Json::Value& params,
+                      std::shared_ptr<const Json::Value> defaults = nullptr);
+// The document of a factory-new device whose current document is `params`.
+std::shared_ptr<const Json::Value> DefaultsOf(const Json::Value& params);
 std::vector<Device> GenerateDevices(const GenerateOptions& options, const Json::Value& params);
 // Reads a device set: {"devices":[{...}]} or a bare array. Members not given take the values a
 // generated device of the same index would have. 0, or -1 with the reason.

@@ -356,7 +356,7 @@ void Simulator::Simple(const Json::Value& root, Context& c) {
         Admit(root, d, {"userName", "userPassword", "ip", "netWorkMacAddress"}, c.command, c);
     if (code == kOk) {
         if (c.command == 1) {
-            d.params = d.defaults;
+            d.params = *d.defaults;
             ++d.restores;
         } else {
             ++d.restarts;
