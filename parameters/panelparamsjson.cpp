@@ -24,6 +24,9 @@ const Json::Value* MemberOf(const Json::Value& object, const char* name) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// Keys of the trees written here are string literals: held as StaticString, they are not copied
+// into every object (a document is some thousand members).
+
 Json::Value HexText(const std::string& bytes) {
     std::string hex;
     for (unsigned char c : bytes) {
@@ -31,7 +34,7 @@ Json::Value HexText(const std::string& bytes) {
         hex.push_back(kHexDigits[c & 0x0F]);
     }
     Json::Value v(Json::objectValue);
-    v["hex"] = hex;
+    v[Json::StaticString("hex")] = hex;
     return v;
 }
 
@@ -51,18 +54,18 @@ Json::Value Number(float f) {
 
 Json::Value ClockJson(const ClockTime& c) {
     Json::Value v(Json::objectValue);
-    v["hour"] = c.hour;
-    v["minute"] = c.minute;
-    v["defaultHour"] = c.defaultHour;
-    v["defaultMinute"] = c.defaultMinute;
+    v[Json::StaticString("hour")] = c.hour;
+    v[Json::StaticString("minute")] = c.minute;
+    v[Json::StaticString("defaultHour")] = c.defaultHour;
+    v[Json::StaticString("defaultMinute")] = c.defaultMinute;
     return v;
 }
 
 Json::Value VolumeJson(const VolumeItem& item) {
     Json::Value v(Json::objectValue);
-    v["index"] = item.index;
-    v["type"] = item.type;
-    v["fileName"] = Cp936Text(item.fileName);
+    v[Json::StaticString("index")] = item.index;
+    v[Json::StaticString("type")] = item.type;
+    v[Json::StaticString("fileName")] = Cp936Text(item.fileName);
     return v;
 }
 
@@ -71,34 +74,34 @@ struct ToJson {
     SecretForm form;
 
     Json::Value& Item(const char* key, bool present) {
-        Json::Value& v = entity[key];
+        Json::Value& v = entity[Json::StaticString(key)];
         v = Json::Value(Json::objectValue);
-        v["present"] = present;
+        v[Json::StaticString("present")] = present;
         return v;
     }
     void operator()(const char* key, const SwitchItem& i) {
         Json::Value& v = Item(key, i.present);
-        v["value"] = i.value;
-        v["defaultValue"] = i.defaultValue;
+        v[Json::StaticString("value")] = i.value;
+        v[Json::StaticString("defaultValue")] = i.defaultValue;
     }
     void operator()(const char* key, const RangeItem& i) {
         Json::Value& v = Item(key, i.present);
-        v["min"] = i.min;
-        v["max"] = i.max;
-        v["value"] = i.value;
-        v["defaultValue"] = i.defaultValue;
+        v[Json::StaticString("min")] = i.min;
+        v[Json::StaticString("max")] = i.max;
+        v[Json::StaticString("value")] = i.value;
+        v[Json::StaticString("defaultValue")] = i.defaultValue;
     }
     void operator()(const char* key, const FloatRangeItem& i) {
         Json::Value& v = Item(key, i.present);
-        v["min"] = Number(i.min);
-        v["max"] = Number(i.max);
-        v["value"] = Number(i.value);
-        v["defaultValue"] = Number(i.defaultValue);
+        v[Json::StaticString("min")] = Number(i.min);
+        v[Json::StaticString("max")] = Number(i.max);
+        v[Json::StaticString("value")] = Number(i.value);
+        v[Json::StaticString("defaultValue")] = Number(i.defaultValue);
     }
     void operator()(const char* key, const FloatItem& i) {
         Json::Value& v = Item(key, i.present);
-        v["value"] = Number(i.value);
-        v["defaultValue"] = Number(i.defaultValue);
+        v[Json::StaticString("value")] = Number(i.value);
+        v[Json::StaticString("defaultValue")] = Number(i.defaultValue);
     }
     void operator()(const char* key, const TextItem& i) {
         Json::Value& v = Item(key, i.present);
@@ -106,27 +109,29 @@ struct ToJson {
         const auto text = [&](const std::string& t) {
             return secret && !t.empty() ? Json::Value(kSecretMask) : Utf8Text(t);
         };
-        v["value"] = text(i.value);
-        v["defaultValue"] = text(i.defaultValue);
+        v[Json::StaticString("value")] = text(i.value);
+        v[Json::StaticString("defaultValue")] = text(i.defaultValue);
     }
     void operator()(const char* key, const ChoiceItem& i) {
         Json::Value& v = Item(key, i.present);
-        v["value"] = i.value;
-        v["defaultValue"] = i.defaultValue;
-        Json::Value& range = v["range"] = Json::Value(Json::arrayValue);
+        v[Json::StaticString("value")] = i.value;
+        v[Json::StaticString("defaultValue")] = i.defaultValue;
+        Json::Value& range = v[Json::StaticString("range")] = Json::Value(Json::arrayValue);
         for (std::uint8_t n : i.range) range.append(n);
     }
-    void operator()(const char* key, const ClockTime& c) { entity[key] = ClockJson(c); }
+    void operator()(const char* key, const ClockTime& c) {
+        entity[Json::StaticString(key)] = ClockJson(c);
+    }
     void operator()(const char* key, const TimeRangeItem& i) {
         Json::Value& v = Item(key, i.present);
-        v["start"] = ClockJson(i.start);
-        v["end"] = ClockJson(i.end);
+        v[Json::StaticString("start")] = ClockJson(i.start);
+        v[Json::StaticString("end")] = ClockJson(i.end);
     }
     void operator()(const char* key, const TipsItem& i) {
         Json::Value& v = Item(key, i.present);
-        v["value"] = VolumeJson(i.value);
-        v["defaultValue"] = VolumeJson(i.defaultValue);
-        Json::Value& range = v["range"] = Json::Value(Json::arrayValue);
+        v[Json::StaticString("value")] = VolumeJson(i.value);
+        v[Json::StaticString("defaultValue")] = VolumeJson(i.defaultValue);
+        Json::Value& range = v[Json::StaticString("range")] = Json::Value(Json::arrayValue);
         for (const VolumeItem& e : i.range) range.append(VolumeJson(e));
     }
 };
@@ -350,7 +355,7 @@ private:
 Json::Value PanelParamsJsonTree(const PanelParams& params, SecretForm form) {
     Json::Value root(Json::objectValue);
     VisitEntities(params, [&](const char* key, const auto& entity) {
-        Json::Value& e = root[key] = Json::Value(Json::objectValue);
+        Json::Value& e = root[Json::StaticString(key)] = Json::Value(Json::objectValue);
         VisitItems(entity, ToJson{e, form});
     });
     return root;
