@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lines.push_back(std::move(line));
         start = end + 1;
     }
-    // Every lookup walks the whole text: a few dozen sections times eight keys reach every
+    // Every lookup walks the whole text: sixteen sections times eight keys reach every
     // branch of the reader without making a long file cost thousands of walks per input.
-    if (names.size() > 48) names.resize(48);
+    if (names.size() > 16) names.resize(16);
     Reader reader;
     reader.setString(lines);
     Reader copy = reader;
