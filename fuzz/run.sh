@@ -10,6 +10,11 @@ shift $(( $# < 3 ? $# : 3 ))
 bin=$root/build/fuzz/bin
 work=${TMPDIR:-/tmp}/zo-fuzz-run
 mkdir -p "$work"
+# Allocation stacks and the leak check at exit cost the JSON-heavy targets a third of their speed:
+# a run leaves them out (a crash found is run again with the defaults; ctest's corpus replay
+# checks leaks). The targets that write files write their scratch files to memory.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:quarantine_size_mb=16:detect_leaks=0}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # target area dictionary
 table="zobase64_fuzz base base64.dict
 link_base64_fuzz link base64.dict
