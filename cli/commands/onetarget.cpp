@@ -54,6 +54,6 @@ void COneTarget::Run(const std::function<void(int attempt)>& exchange) {
         if (m_core.Retry() == 0) return;
         if (m_run.o.verbosity > 0)
             std::fprintf(stderr, "zobatch: %s asked again\n",
-                         m_core.Target(0).netWorkMacAddress.c_str());
+                         TerminalText(m_core.Target(0).netWorkMacAddress).c_str());
     }
 }

@@ -76,7 +76,9 @@ int Apply(SRun& run, const SitePlan& plan) {
     }
     if (!blockers.empty()) {
         std::fprintf(stderr, "The plan and the site disagree:\n");
-        for (const std::string& b : blockers) std::fprintf(stderr, "  %s\n", b.c_str());
+        // A mismatch names what the panels answered: their text is escaped as in the tables.
+        for (const std::string& b : blockers)
+            std::fprintf(stderr, "  %s\n", TerminalText(b).c_str());
         if (!o.force)
             return Usage("nothing was sent; correct the plan, or give --force to send the other "
                          "rows (mismatched rows are never sent)");

@@ -241,4 +241,25 @@ TEST_F(PlanSimTest, AFaultyPlanSendsNothing) {
     EXPECT_TRUE(AddressRequests().empty());
 }
 
+// What a panel answered reaches the terminal escaped, also in the disagreement on stderr: a
+// serial number with a control sequence cannot clear the screen or hide the line.
+TEST_F(PlanSimTest, APanelsTextInTheDisagreementIsEscaped) {
+    ASSERT_EQ(0, sim.Stop());
+    WriteText(dir + "/odd.json",
+              "{\"devices\":[{\"netWorkMacAddress\":\"" + Mac(0) +
+                  "\",\"deviceId\":\"PL1\\u001b[2J\",\"netWorkIpAddress\":\"" + OldIp(0) +
+                  "\",\"netWorkmask\":\"255.255.0.0\"}]}");
+    ASSERT_EQ(0, sim.Start({"--devices", dir + "/odd.json", "--add-addresses",
+                            Env("ZO_DEV_IFACE"), "--record", record},
+                           Env("ZO_NETNS_DEV")));
+    WriteText(dir + "/one.csv", "sn;mac;ip;mask;gateway\r\n" + Sn(0) + ";" + Mac(0) +
+                                    ";10.77.3.100;255.255.0.0;10.77.0.1\r\n");
+    AddressRequests();
+    const Result r = Run({"plan", "apply", dir + "/one.csv"});
+    EXPECT_EQ(2, r.exitCode) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find('\x1b')) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("PL1\\x1b[2J")) << r.err;
+    EXPECT_TRUE(AddressRequests().empty());
+}
+
 }  // namespace
