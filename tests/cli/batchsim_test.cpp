@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -159,6 +160,13 @@ protected:
     // standard error, and waits for its end.
     Result Interrupted(const std::vector<std::string>& args, const std::string& marker,
                        int signal) {
+        return Interrupted(
+            args, [&](const std::string& err) { return err.find(marker) != std::string::npos; },
+            signal);
+    }
+    // Sends `signal` once `ready` holds for what standard error says (or after ten seconds).
+    Result Interrupted(const std::vector<std::string>& args,
+                       const std::function<bool(const std::string& err)>& ready, int signal) {
         const std::string line = "exec " + Command(args) + " >" + Quote(dir + "/out") + " 2>" +
                                  Quote(dir + "/err") + " </dev/null";
         std::remove((dir + "/err").c_str());
@@ -171,8 +179,7 @@ protected:
             ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 400 && ReadText(dir + "/err").find(marker) == std::string::npos; ++i)
-            ::usleep(25000);
+        for (int i = 0; i < 400 && !ready(ReadText(dir + "/err")); ++i) ::usleep(25000);
         ::kill(child, signal);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -875,7 +882,19 @@ TEST_F(BatchSimTest, UpgradeProgressIsTrueAndCtrlCStops) {
     // Some six seconds of chunks, interrupted once they flow: the run stops sending, prints
     // how far each panel got and exits 130.
     WriteText(package, std::string(200 * 32768, 'q'));
-    r = Interrupted({"-v", "--json", "upgrade", package, "--all"}, "upgrade: 10%", SIGINT);
+    // The progress lines fall where the chunks are when a tenth is passed ("upgrade: 11%"): the
+    // interrupt comes with the first one past a tenth and short of the end.
+    const auto flowing = [](const std::string& err) {
+        std::istringstream progress(err);
+        std::string line;
+        unsigned percent = 0;
+        while (std::getline(progress, line))
+            if (std::sscanf(line.c_str(), "upgrade: %u%%", &percent) == 1 && percent >= 10 &&
+                percent < 100)
+                return true;
+        return false;
+    };
+    r = Interrupted({"-v", "--json", "upgrade", package, "--all"}, flowing, SIGINT);
     EXPECT_RAN(r, 130);
     const Json::Value rows = ParseJson(r.out)["results"];
     ASSERT_EQ(2u, rows.size()) << r.out << r.err;
