@@ -58,7 +58,7 @@ readers="operations/upgradestream.cpp CUpgradeTracker::|UpgradeTargetStatus|Form
 operations/logdownload.cpp CLogDownload::(Handle|Run|Show)|anonymous
 operations/exportconfig.cpp HandleExportAnswer|ExportFile|ExportStatusText|WriteExportFile|CExportPlan|anonymous
 operations/safefilename.cpp SafeFileName|CutUtf8|JoinDevicePath|UniqueDeviceNames|CDeviceFileWriter|WriteAll|Fold|Plain|Dots
-sim/wire.cpp ReadHeader|CheckRequestHeader|MakeReader|ParseStrictObject|ParseValue|Skip|TopLevelMembers|ArrayElements|HasSpaceOutsideStrings|IsIntegerToken|IsTwoDecimalToken|CheckMemberOrder|Sextet|Base64Decode|IsUtf8
+sim/wire.cpp ReadHeader|CheckRequestHeader|Reader|ParseStrictObject|ParseValue|Skip|TopLevelMembers|ArrayElements|HasSpaceOutsideStrings|IsIntegerToken|IsTwoDecimalToken|CheckMemberOrder|Sextet|Base64Decode|IsUtf8
 sim/device.cpp LoadDevices|ParseIpv4|Read|Apply|Member
 link/src/base64.cpp ValidPrefix|DecodedLength|DecodeInto|base64_decode
 libbase/src/zobase64.cpp Decode
