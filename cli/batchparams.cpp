@@ -103,7 +103,14 @@ int LoadParamsDocument(const std::string& path, PanelParams* params, std::string
         *why = "cannot read " + path;
         return -1;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        // A folder opens but throws on its first read.
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        *why = "cannot read " + path;
+        return -1;
+    }
     // Our own layout names its items with a "present" flag; the device's does not.
     bool read = PanelParamsFromJson(text, params, why) == 0;
     if (!read) {

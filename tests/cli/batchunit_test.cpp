@@ -536,6 +536,10 @@ TEST(BatchParams, SecretMaskedWhenPrintedKeptWhenAskedOrSaved) {
     ASSERT_EQ(0, load(PanelParamsToJson(params), &read));
     EXPECT_EQ(params.workModel.platform2secret, read.workModel.platform2secret);
     ::unlink(name);
+    // A folder (what "params get --all --out" writes) is refused with its reason, not a crash.
+    std::string why;
+    EXPECT_EQ(-1, LoadParamsDocument("/tmp", &read, &why));
+    EXPECT_EQ("cannot read /tmp", why);
 
     PanelParams other = params;
     other.workModel.platform2secret.value = "another";
